@@ -1,0 +1,34 @@
+# phasekit: the user-facing verbs.
+#   make        build every plug-in into dist/
+#   make test   build and run every test
+#   make demo   build and run the demo analysis (SERIES=file.txt for your own series)
+#   make bench  build and run the benchmarks
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+OCTAVE ?= octave-cli
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	@$(OCTAVE) -q -f toolbox/demo/phasekit_demo.m $(SERIES)
+
+bench: build
+	@cmake --build $(BUILD) --target bench
+
+clean:
+	rm -rf $(BUILD) dist demo-output

@@ -1,0 +1,25 @@
+// Working memory and the one error exit of the numerical core.
+//
+// The core never sees a host. These four calls are bound at link time:
+// in a plug-in to the host's allocator and error exit (host/workspace_mex.cpp),
+// in host-free builds to the C library (core/common/workspace_libc.cpp).
+//
+// No result of work_malloc or work_calloc needs testing: a binding that
+// cannot supply the block ends the call through work_fail instead.
+// Core code must stay exception-neutral (no noexcept on routines that
+// allocate or fail), because a binding may end the call by unwinding.
+#pragma once
+
+#include <cstddef>
+
+namespace phasekit {
+
+void* work_malloc(std::size_t bytes);                     // uninitialised block
+void* work_calloc(std::size_t count, std::size_t size);  // zero-filled block
+void work_free(void* block);
+
+// Ends the current call with a NUL-terminated message; never returns.
+// The binding reclaims the blocks the call still holds.
+[[noreturn]] void work_fail(const char* message);
+
+}  // namespace phasekit

@@ -1,0 +1,47 @@
+#include "workspace.h"
+#include "workspace_libc.h"
+
+#include <cstdlib>
+#include <unordered_set>
+
+namespace phasekit {
+namespace {
+
+// Blocks handed out on this thread and not yet released.
+std::unordered_set<void*>& held_blocks() {
+    thread_local std::unordered_set<void*> blocks;
+    return blocks;
+}
+
+void* remember(void* block) {
+    if (block == nullptr) work_fail("out of memory");
+    held_blocks().insert(block);
+    return block;
+}
+
+}  // namespace
+
+void* work_malloc(std::size_t bytes) {
+    return remember(std::malloc(bytes == 0 ? 1 : bytes));
+}
+
+void* work_calloc(std::size_t count, std::size_t size) {
+    if (count == 0 || size == 0) return remember(std::calloc(1, 1));
+    return remember(std::calloc(count, size));
+}
+
+void work_free(void* block) {
+    if (block == nullptr) return;
+    held_blocks().erase(block);
+    std::free(block);
+}
+
+void work_fail(const char* message) {
+    for (void* block : held_blocks()) std::free(block);
+    held_blocks().clear();
+    throw CallFailed{message};
+}
+
+std::size_t work_blocks_outstanding() { return held_blocks().size(); }
+
+}  // namespace phasekit

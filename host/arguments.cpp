@@ -1,0 +1,156 @@
+#include "arguments.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace phasekit::host {
+namespace {
+
+constexpr std::size_t kLongestLength = std::numeric_limits<std::int32_t>::max();
+
+const mxArray* argument(const Call& call, int index) { return call.prhs[index]; }
+
+bool is_full_double(const mxArray* array) {
+    return mxIsDouble(array) && !mxIsSparse(array);
+}
+
+bool has_no_elements(const mxArray* array) {
+    return mxGetM(array) == 0 || mxGetN(array) == 0;
+}
+
+void require_full_double(const Call& call, int index, const char* name) {
+    if (!is_full_double(argument(call, index))) {
+        refuse(call, "notDouble",
+               "Input %d (%s) must be a full double array (real or complex; not sparse, "
+               "integer, single, logical, char, cell, struct or function handle).",
+               index + 1, name);
+    }
+}
+
+void require_element(const Call& call, int index, const char* name) {
+    if (has_no_elements(argument(call, index))) {
+        refuse(call, "emptyInput", "Input %d (%s) is empty; a value is needed.", index + 1, name);
+    }
+}
+
+std::int32_t narrowed_length(const Call& call, std::size_t length, int index,
+                             const char* name) {
+    if (length > kLongestLength) {
+        refuse(call, "tooLong",
+               "Input %d (%s) has %zu elements along its length; at most %zu are supported.",
+               index + 1, name, length, kLongestLength);
+    }
+    return static_cast<std::int32_t>(length);
+}
+
+}  // namespace
+
+void refuse(const Call& call, const char* reason, const char* format, ...) {
+    char identifier[160];
+    std::snprintf(identifier, sizeof identifier, "phasekit:%s:%s", call.function, reason);
+    char message[512];
+    va_list values;
+    va_start(values, format);
+    std::vsnprintf(message, sizeof message, format, values);
+    va_end(values);
+    // The message is passed as data, never as a format.
+    mexErrMsgIdAndTxt(identifier, "%s", message);
+    std::abort();  // not reached: the error exit does not return
+}
+
+void require_inputs(const Call& call, int count) {
+    if (call.nrhs < count) {
+        refuse(call, "notEnoughInputs",
+               "Not enough input arguments: %d given, %d needed. Call as %s.", call.nrhs,
+               count, call.usage);
+    }
+}
+
+double first_element(const Call& call, int index, const char* name) {
+    require_full_double(call, index, name);
+    require_element(call, index, name);
+    return mxGetPr(argument(call, index))[0];
+}
+
+double scalar(const Call& call, int index, const char* name) {
+    const mxArray* array = argument(call, index);
+    if (!(mxIsNumeric(array) || mxIsLogical(array))) {
+        refuse(call, "notNumeric", "Input %d (%s) must be a numeric scalar.", index + 1, name);
+    }
+    require_element(call, index, name);
+    return mxGetScalar(array);
+}
+
+std::int32_t truncate_to_int32(const Call& call, double value, const char* name) {
+    // The open interval (-2^31 - 1, 2^31) holds exactly the values whose
+    // truncation is a 32-bit integer; NaN fails both comparisons.
+    if (!(value > -2147483649.0 && value < 2147483648.0)) {
+        refuse(call, "notInteger",
+               "%s must be finite and within the 32-bit integer range; got %.17g.", name,
+               value);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t truncated_first_element(const Call& call, int index, const char* name) {
+    return truncate_to_int32(call, first_element(call, index, name), name);
+}
+
+std::int32_t truncated_scalar(const Call& call, int index, const char* name) {
+    return truncate_to_int32(call, scalar(call, index, name), name);
+}
+
+Series series_by_rows(const Call& call, int index, const char* name) {
+    require_full_double(call, index, name);
+    const mxArray* array = argument(call, index);
+    const std::size_t rows = has_no_elements(array) ? 0 : mxGetM(array);
+    return Series{mxGetPr(array), narrowed_length(call, rows, index, name)};
+}
+
+Series vector_by_longer_side(const Call& call, int index, const char* name) {
+    require_full_double(call, index, name);
+    const mxArray* array = argument(call, index);
+    const std::size_t rows = mxGetM(array);
+    const std::size_t columns = mxGetN(array);
+    const std::size_t length = has_no_elements(array) ? 0 : (rows > columns ? rows : columns);
+    return Series{mxGetPr(array), narrowed_length(call, length, index, name)};
+}
+
+const double* leading_elements(const Call& call, int index, std::int32_t count,
+                               const char* name) {
+    require_full_double(call, index, name);
+    const mxArray* array = argument(call, index);
+    const std::size_t elements = has_no_elements(array) ? 0 : mxGetM(array) * mxGetN(array);
+    if (elements < static_cast<std::size_t>(count)) {
+        refuse(call, "tooFewElements",
+               "Input %d (%s) needs at least %d elements; it has %zu.", index + 1, name,
+               count, elements);
+    }
+    return mxGetPr(array);
+}
+
+void require_at_least(const Call& call, std::int32_t value, std::int32_t lowest,
+                      const char* name) {
+    if (value < lowest) {
+        refuse(call, "outOfRange", "%s must be at least %d; got %d.", name, lowest, value);
+    }
+}
+
+void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
+                     const char* name) {
+    if (value > highest) {
+        refuse(call, "outOfRange", "%s must be at most %d; got %d.", name, highest, value);
+    }
+}
+
+double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t rows,
+                      std::int32_t columns) {
+    require_at_least(call, rows, 0, "The number of result rows");
+    require_at_least(call, columns, 0, "The number of result columns");
+    plhs[k] = create_real_matrix(rows, columns);
+    return mxGetPr(plhs[k]);
+}
+
+}  // namespace phasekit::host

@@ -1,0 +1,88 @@
+// The stand-in host: a small MEX host of the project's own, for tests and
+// for running plug-ins without MATLAB.
+//
+// libmx (standin_mx.cpp) implements arrays, working memory and the call
+// scope; libmex (standin_mex.cpp) the error exit. A call made through
+// call_plugin() tracks every block obtained with mxMalloc/mxCalloc and
+// every array created; the error exit ends the call by unwinding back to
+// call_plugin(), which hands the message bytes to the caller and reclaims
+// what the call allocated, as a real host does. On a normal return, blocks
+// still held are reclaimed too and counted, so tests can prove that a
+// plug-in frees its own memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "mex_api.h"
+
+#if defined(_WIN32)
+#if defined(PHASEKIT_BUILDING_STANDIN)
+#define PHASEKIT_STANDIN_API __declspec(dllexport)
+#else
+#define PHASEKIT_STANDIN_API __declspec(dllimport)
+#endif
+#else
+#define PHASEKIT_STANDIN_API __attribute__((visibility("default")))
+#endif
+
+namespace phasekit::standin {
+
+using MexFunction = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+enum class ArrayClass { Double, Single, Int32, Logical, Char, Cell, Struct, FunctionHandle };
+
+// --- Arrays owned by the caller (inputs) ----------------------------------
+// A rows x columns array of `cls`; `real` (and `imag`) give its elements in
+// column-major order, missing elements are 0.
+PHASEKIT_STANDIN_API mxArray* new_array(std::size_t rows, std::size_t columns,
+                                        const std::vector<double>& real = {},
+                                        ArrayClass cls = ArrayClass::Double);
+PHASEKIT_STANDIN_API mxArray* new_complex_array(std::size_t rows, std::size_t columns,
+                                                const std::vector<double>& real,
+                                                const std::vector<double>& imag);
+PHASEKIT_STANDIN_API mxArray* new_sparse_array(std::size_t rows, std::size_t columns,
+                                               const std::vector<double>& real = {});
+PHASEKIT_STANDIN_API void destroy_array(mxArray* array);
+PHASEKIT_STANDIN_API std::size_t rows_of(const mxArray* array);
+PHASEKIT_STANDIN_API std::size_t columns_of(const mxArray* array);
+PHASEKIT_STANDIN_API std::vector<double> values_of(const mxArray* array);
+
+// --- Calls -----------------------------------------------------------------
+struct CallOutcome {
+    bool raised = false;       // ended through the error exit
+    std::string identifier;    // empty for mexErrMsgTxt
+    std::string message;       // the exact bytes passed, without the NUL
+    std::vector<mxArray*> outputs;  // plhs slots (max(nlhs, 1)); owned by the caller
+    std::size_t blocks_left = 0;    // blocks held at a normal return (reclaimed)
+    std::size_t arrays_left = 0;    // created arrays not returned (reclaimed)
+    bool inputs_changed = false;    // some input's data differ after the call
+    bool wrote_past_outputs = false;  // stored into plhs beyond its slots
+};
+
+// Calls `entry` with fresh plhs slots; never throws for an error exit.
+PHASEKIT_STANDIN_API CallOutcome call_plugin(MexFunction entry, int nlhs,
+                                             const std::vector<const mxArray*>& inputs);
+// Releases the outputs of an outcome.
+PHASEKIT_STANDIN_API void release_outputs(CallOutcome& outcome);
+
+// Blocks and arrays currently alive in the stand-in (all callers).
+PHASEKIT_STANDIN_API std::size_t live_blocks();
+PHASEKIT_STANDIN_API std::size_t live_arrays();
+
+// --- Loading ---------------------------------------------------------------
+struct Plugin {
+    void* handle = nullptr;
+    MexFunction entry = nullptr;
+};
+// Opens a built plug-in file by name and finds its mexFunction; on failure
+// returns a Plugin with a null entry and sets `error`.
+Plugin load_plugin(const std::string& path, std::string* error);
+void unload_plugin(Plugin& plugin);
+
+}  // namespace phasekit::standin
+
+// The error exit's hook into the call scope (libmex -> libmx).
+extern "C" [[noreturn]] PHASEKIT_STANDIN_API void phasekit_standin_raise(const char* identifier,
+                                                                         const char* message);
