@@ -1,0 +1,67 @@
+// Maximum-likelihood estimate of the Kolmogorov entropy from the divergence
+// times of close pairs of delay vectors (Schouten, Takens & van den Bleek
+// 1994).
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit {
+
+// The message of the one error exit: "\n错误: bmax 取值太小!\n" in code
+// page 936 (GBK), 22 bytes and the terminating NUL.
+inline constexpr char ml_entropy_reserve_message[] =
+    "\x0a"
+    "\xb4\xed\xce\xf3"
+    ": bmax "
+    "\xc8\xa1\xd6\xb5\xcc\xab\xd0\xa1"
+    "!\x0a";
+
+// K for one embedding dimension m of the series y of n values.
+//
+// r = sum_i |y[i] - mu| / n with mu = sum_i y[i] / n, both sums in index
+// order. Delay vectors v_p = (y[p], ..., y[p+m-1]), p < M = n - m + 1; only
+// p < L = M - bmax take part. For p ascending and q = p + w ... L - 1
+// ascending, the pair is close when no coordinate differs by more than r
+// (a difference equal to r, or NaN, is within). A close pair is followed:
+// d = 0, k = 0; while d <= r { k++; d = |y[p+m-1+k] - y[q+m-1+k]| }, and the
+// divergence time k >= 1 is counted in h[k-1]. A walk that would read past
+// y[n-1] ends the call through work_fail(ml_entropy_reserve_message).
+//
+// S0 = sum_j h[j], S1 = sum_j (j+1) * h[j] (j ascending, doubles; the
+// counts and products are 64-bit integers), b = S1 / S0, t = 1 - 1/b and
+// K = -((log(t) * fs) / tau). No close pair gives NaN; pairs that all part
+// at the first step give +Inf.
+//
+// Domain: tau >= 1, 1 <= m <= n, bmax >= 0, w >= 0. For m < 1, bmax < 0 or
+// w < 0 no pair is examined and the result is that of an empty histogram
+// (NaN); y is never read outside [0, n).
+//
+// Each diagonal q - p = k is followed once, and the pairs of a run of
+// indices i with |y[i] - y[i+k]| <= r are counted together; the result,
+// and whether the call fails, are those of ml_entropy_plain.
+double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t tau,
+                  std::int32_t m, std::int32_t bmax, std::int32_t w);
+
+// The defining computation: the pair scan and the walks step by step.
+double ml_entropy_plain(const double* y, std::int32_t n, std::int32_t fs,
+                        std::int32_t tau, std::int32_t m, std::int32_t bmax,
+                        std::int32_t w);
+
+// Length of the series thinned to every tau-th sample: n_s / tau
+// (truncating); 0 when tau < 1 or n_s < 1.
+std::int32_t thinned_length(std::int32_t n_s, std::int32_t tau);
+
+// y[i] = s[i * tau] for i = 0 ... thinned_length(n_s, tau) - 1; the samples
+// after index (n - 1) * tau are not used.
+void thin_series(double* y, const double* s, std::int32_t n_s, std::int32_t tau);
+
+// out[j] = ml_entropy(y, n, fs, tau, m_j, bmax, w) for j = 0 ... n_m - 1 in
+// order, y the thinned copy of s (work_calloc, freed before returning) and
+// m_j = dims[j] truncated toward zero to a 32-bit integer (NaN as 0 and
+// values beyond the 32-bit range clamped to it; such entries are outside
+// the domain and are meant to be refused by the caller).
+void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
+                                std::int32_t fs, std::int32_t tau, const double* dims,
+                                std::int32_t n_m, std::int32_t bmax, std::int32_t w);
+
+}  // namespace phasekit

@@ -1,0 +1,55 @@
+// The defining computation of the maximum-likelihood entropy: every pair
+// of usable delay vectors is tested, and every close pair is walked forward
+// one sample at a time. The fast routine in ml_entropy.cpp is checked
+// against this one.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/workspace.h"
+#include "entropy/divergence_histogram.h"
+#include "entropy/ml_entropy.h"
+
+namespace phasekit {
+
+double ml_entropy_plain(const double* y, std::int32_t n, std::int32_t fs,
+                        std::int32_t tau, std::int32_t m, std::int32_t bmax,
+                        std::int32_t w) {
+    const double r = mean_absolute_deviation(y, n);
+    if (m < 1 || bmax < 0 || w < 0) return entropy_from_histogram(nullptr, 0, fs, tau);
+
+    // Indices are formed in 64 bits: p + w and q + m - 1 + k may pass 2^31.
+    const std::int64_t M = static_cast<std::int64_t>(n) - m + 1;
+    const std::int64_t M_cells = M > 0 ? M : 0;
+    std::int64_t* h = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(M_cells), sizeof(std::int64_t)));
+    const std::int64_t L = M - bmax;
+    const std::int64_t last = static_cast<std::int64_t>(n) - 1;
+    for (std::int64_t p = 0; p < L; ++p) {
+        for (std::int64_t q = p + w; q < L; ++q) {
+            bool close = true;
+            for (std::int64_t l = 0; l < m; ++l) {
+                if (std::fabs(y[p + l] - y[q + l]) > r) {
+                    close = false;
+                    break;
+                }
+            }
+            if (!close) continue;
+            double d = 0.0;
+            std::int64_t k = 0;
+            while (d <= r) {
+                ++k;
+                if (p + m - 1 + k > last || q + m - 1 + k > last) {
+                    work_fail(ml_entropy_reserve_message);
+                }
+                d = std::fabs(y[p + m - 1 + k] - y[q + m - 1 + k]);
+            }
+            if (k >= 1) h[k - 1] += 1;
+        }
+    }
+    const double K = entropy_from_histogram(h, M_cells, fs, tau);
+    work_free(h);
+    return K;
+}
+
+}  // namespace phasekit

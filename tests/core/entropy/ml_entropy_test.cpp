@@ -1,0 +1,179 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/workspace_libc.h"
+#include "entropy/ml_entropy.h"
+
+namespace phasekit {
+namespace {
+
+using Routine = double (*)(const double*, std::int32_t, std::int32_t, std::int32_t,
+                           std::int32_t, std::int32_t, std::int32_t);
+
+std::uint64_t bits(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Args {
+    std::int32_t fs, tau, m, bmax, w;
+};
+
+double call(Routine routine, const std::vector<double>& y, Args a) {
+    const double K = routine(y.data(), static_cast<std::int32_t>(y.size()), a.fs, a.tau,
+                             a.m, a.bmax, a.w);
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    return K;
+}
+
+// The message bytes, spelled out once more independently of the header.
+const std::string kReserveMessage = {
+    '\x0a', '\xb4', '\xed', '\xce', '\xf3', '\x3a', '\x20', '\x62', '\x6d', '\x61', '\x78',
+    '\x20', '\xc8', '\xa1', '\xd6', '\xb5', '\xcc', '\xab', '\xd0', '\xa1', '\x21', '\x0a'};
+
+TEST(MlEntropyMessage, IsTheGbkTextWithItsLineFeeds) {
+    EXPECT_EQ(sizeof ml_entropy_reserve_message, 23u);
+    EXPECT_EQ(std::string(ml_entropy_reserve_message), kReserveMessage);
+}
+
+class MlEntropy : public ::testing::TestWithParam<Routine> {};
+
+struct Finite {
+    const char* what;
+    std::vector<double> y;
+    Args args;
+    double expected;
+};
+
+TEST_P(MlEntropy, HandCountedHistogramsGiveTheirExactBits) {
+    const std::vector<Finite> table = {
+        // y = 0 0 0 1 2 3: mean 1, r = 1; m = 1, w = 2, bmax = 1 (L = 5).
+        // (0,2) walks |y1-y3| = 1 (equal to r: goes on), |y2-y4| = 2: time 2.
+        // (0,3) and (1,3) are close at difference exactly 1 and part at
+        // step 1. The rest differ by 2. h = (2, 1): b = 4/3, t = 1/4.
+        {"ties at r", {0, 0, 0, 1, 2, 3}, {100, 10, 1, 1, 2}, 0x1.bb9d3beb8c86bp+3},
+        // Seven zeros then 1: r = 0.21875; m = 2, w = 1, bmax = 1 (L = 6).
+        // Every pair p < q < 6 is close and parts when q + 1 + k reaches 7,
+        // at time 6 - q, so h = (5, 4, 3, 2, 1): b = 35/15, t = 4/7.
+        {"two coordinates", {0, 0, 0, 0, 0, 0, 0, 1}, {100, 10, 2, 1, 1},
+         0x1.66277360c5106p+2},
+        // y = 0 0 0 0 1: m = 2, w = 2, bmax = 1: the one pair (0, 2) parts
+        // at step 1, so b = 1, t = 0 and K = +Inf.
+        {"every pair parts at once", {0, 0, 0, 0, 1}, {100, 10, 2, 1, 2}, kInf},
+    };
+    for (const Finite& c : table) {
+        EXPECT_EQ(bits(call(GetParam(), c.y, c.args)), bits(c.expected)) << c.what;
+    }
+}
+
+TEST_P(MlEntropy, NoUsableOrCloseVectorGivesNan) {
+    const std::vector<double> ramp = {0, 0, 0, 1, 2, 3};
+    const struct {
+        const char* what;
+        std::vector<double> y;
+        Args args;
+    } table[] = {
+        {"bmax = n - m + 1", ramp, {100, 10, 1, 6, 1}},
+        {"bmax beyond n", ramp, {100, 10, 2, 100, 1}},
+        {"window wider than the usable vectors", ramp, {100, 10, 1, 1, 5}},
+        // NaN makes the mean and r NaN: no walk is taken, even for w = 0,
+        // which would otherwise pair a vector with itself and fail.
+        {"NaN in the data", {0, 1, kNaN, 3, 4, 5, 6}, {100, 10, 1, 1, 0}},
+        {"infinity in the data", {0, 1, kInf, 3, 4, 5, 6}, {100, 10, 1, 1, 0}},
+        {"m beyond n", ramp, {100, 10, 7, 0, 1}},
+        {"empty series", {}, {100, 10, 1, 0, 1}},
+        // Outside the domain: no pair is examined, nothing is read past y.
+        {"m = 0", ramp, {100, 10, 0, 1, 1}},
+        {"negative m", ramp, {100, 10, -4, 1, 1}},
+        {"negative bmax", ramp, {100, 10, 1, -3, 1}},
+        {"negative window", ramp, {100, 10, 1, 1, -2}},
+    };
+    for (const auto& c : table) {
+        EXPECT_TRUE(std::isnan(call(GetParam(), c.y, c.args))) << c.what;
+    }
+}
+
+TEST_P(MlEntropy, AWalkRunningOutOfDataFailsWithTheMessageAndLeaksNothing) {
+    const struct {
+        const char* what;
+        std::vector<double> y;
+        Args args;
+    } table[] = {
+        // r = 0 and every pair is close and never parts.
+        {"constant series", {2, 2, 2, 2, 2, 2}, {100, 10, 2, 1, 1}},
+        // w = 0 pairs each vector with itself.
+        {"window 0", {0, 0, 0, 1, 2, 3}, {100, 10, 1, 1, 0}},
+        // Without a reserve the close pair (4, 5) has no sample to step to.
+        {"no reserve", {0, 0, 0, 1, 2, 3}, {100, 10, 1, 0, 1}},
+    };
+    for (const auto& c : table) {
+        try {
+            GetParam()(c.y.data(), static_cast<std::int32_t>(c.y.size()), c.args.fs,
+                       c.args.tau, c.args.m, c.args.bmax, c.args.w);
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const CallFailed& failure) {
+            EXPECT_EQ(failure.message, kReserveMessage) << c.what;
+        }
+        EXPECT_EQ(work_blocks_outstanding(), 0u) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndFast, MlEntropy,
+                         ::testing::Values(&ml_entropy_plain, &ml_entropy),
+                         [](const auto& info) { return info.index == 0 ? "Plain" : "Fast"; });
+
+TEST(ThinSeries, KeepsEveryTauthSampleAndDropsTheTail) {
+    const std::vector<double> s = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    ASSERT_EQ(thinned_length(10, 3), 3);
+    std::vector<double> y(4, -1.0);
+    thin_series(y.data(), s.data(), 10, 3);
+    EXPECT_EQ(y, (std::vector<double>{10, 13, 16, -1.0}));
+    EXPECT_EQ(thinned_length(10, 0), 0);
+    EXPECT_EQ(thinned_length(2, 3), 0);
+}
+
+TEST(MlEntropyOverDimensions, TruncatesEachDimensionAndThinsFirst) {
+    // Thinned by 2, s gives 0 0 0 1 2 3, the tie case above.
+    const std::vector<double> s = {0, 9, 0, 9, 0, 9, 1, 9, 2, 9, 3, 9, 5};
+    const std::vector<double> dims = {1.9, 2.0, 7.0};
+    std::vector<double> out(4, -1.0);
+    ml_entropy_over_dimensions(out.data(), s.data(), 13, 100, 2, dims.data(), 3, 1, 2);
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    const std::vector<double> y = {0, 0, 0, 1, 2, 3};
+    EXPECT_EQ(bits(out[0]), bits(ml_entropy_plain(y.data(), 6, 100, 2, 1, 1, 2)));
+    EXPECT_EQ(bits(out[1]), bits(ml_entropy_plain(y.data(), 6, 100, 2, 2, 1, 2)));
+    EXPECT_TRUE(std::isnan(out[2]));
+    EXPECT_EQ(bits(out[3]), bits(-1.0));
+}
+
+TEST(MlEntropyOverDimensions, AnEmptyListWritesNothing) {
+    const std::vector<double> s = {1, 2, 3};
+    double out = -1.0;
+    ml_entropy_over_dimensions(&out, s.data(), 3, 100, 1, nullptr, 0, 0, 1);
+    EXPECT_EQ(bits(out), bits(-1.0));
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+TEST(MlEntropyOverDimensions, AFailureReleasesTheThinnedCopy) {
+    const std::vector<double> s(40, 1.5);
+    const std::vector<double> dims = {1.0, 2.0};
+    std::vector<double> out(2);
+    EXPECT_THROW(ml_entropy_over_dimensions(out.data(), s.data(), 40, 100, 2, dims.data(), 2,
+                                            1, 1),
+                 CallFailed);
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+}  // namespace
+}  // namespace phasekit
