@@ -145,6 +145,17 @@ void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
     }
 }
 
+void require_integer_entries(const Call& call, Series list, std::int32_t lowest,
+                             std::int32_t highest, const char* name) {
+    for (std::int32_t j = 0; j < list.length; ++j) {
+        char entry[64];
+        std::snprintf(entry, sizeof entry, "%s(%d)", name, j + 1);
+        const std::int32_t value = truncate_to_int32(call, list.data[j], entry);
+        require_at_least(call, value, lowest, entry);
+        require_at_most(call, value, highest, entry);
+    }
+}
+
 double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t rows,
                       std::int32_t columns) {
     require_at_least(call, rows, 0, "The number of result rows");

@@ -63,6 +63,11 @@ void require_at_least(const Call& call, std::int32_t value, std::int32_t lowest,
                       const char* name);
 void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
                      const char* name);
+// Every entry of a list that is truncated toward zero when used (a list of
+// dimensions) must be finite, within the 32-bit range, and its truncation
+// within [lowest, highest].
+void require_integer_entries(const Call& call, Series list, std::int32_t lowest,
+                             std::int32_t highest, const char* name);
 
 // --- Results -------------------------------------------------------------
 // Creates plhs[k] as a real rows x columns matrix, stores it at once and

@@ -13,8 +13,8 @@ struct OctaveCase {
     std::string call;              // an Octave expression, e.g. "s_stat(2, x, 2, 2)"
     std::vector<double> expected;  // the result's elements in column-major order
     std::size_t rows = 0, columns = 0;
-    std::string error_identifier;  // set when the call must raise instead
-    std::string error_bytes;       // when set, the message must end with exactly these bytes
+    std::string error_identifier;  // set when the call must raise instead ("-": no identifier)
+    std::string error_bytes;       // when set, the message must be exactly these bytes
 };
 
 // A double written so that Octave reads back the same bits.

@@ -35,13 +35,13 @@ while true
   catch err
     if ~strcmp(expect{1}, 'error')
       problem = sprintf('raised %s: %s', err.identifier, err.message);
-    elseif ~strcmp(err.identifier, expect{2})
+    elseif ~strcmp(err.identifier, strrep(expect{2}, '-', ''))
       problem = sprintf('raised %s (%s), expected %s', err.identifier, err.message, expect{2});
     elseif numel(expect) > 2
       bytes = cellfun(@str2double, expect(3:end));
       message = double(err.message);
-      if numel(message) < numel(bytes) || ~isequal(message(end-numel(bytes)+1:end), bytes)
-        problem = sprintf('message bytes %s, expected to end with %s', ...
+      if ~isequal(message, bytes)
+        problem = sprintf('message bytes %s, expected %s', ...
                           mat2str(message), mat2str(bytes));
       end
     end
