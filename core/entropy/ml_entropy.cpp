@@ -1,10 +1,294 @@
+// Fast evaluation of the maximum-likelihood entropy, bit for bit the result
+// of ml_entropy_plain, and failing exactly when it fails.
+//
+// Along the diagonal q - p = k of the pair table (k >= w) call an index i,
+// 0 <= i < n - k, far when |y[i] - y[i+k]| > r. The pair (p, p + k) is
+// close when no index in [p, p + m - 1] is far; its walk reads the indices
+// p + m, p + m + 1, ... up to the first far one, e, and its divergence time
+// is e - (p + m - 1). A walk that meets no far index below n - k runs out of
+// data. (The walk stops on !(d <= r) rather than on d > r. The two differ
+// only for a NaN difference, which needs a non-finite y, and a non-finite y
+// makes the mean, and so r, NaN; with r NaN no walk takes a step and
+// nothing is counted.)
+//
+// Let c = n - 1 - bmax - k, so that the usable p are those with
+// p <= c - m + 1. A maximal run [a, b] of indices that are not far, with
+// a <= c, holds the close pairs p = a ... min(b - m + 1, c - m + 1):
+//  - an interior run (b <= c, and b < n - k - 1) of length len >= m gives
+//    one pair for each time 1 ... len - m + 1;
+//  - the last run of the diagonal may pass c: with lambda = c - a + 1 and
+//    beta = b - c it gives, when lambda >= m, the times beta + 1 ...
+//    lambda + beta - m + 1, or runs out of data when it reaches the end of
+//    the diagonal.
+// Neither depends on m except through those bounds, and the diagonals
+// k > n - m - bmax, which a dimension m does not use, hold only runs with
+// lambda < m. So one pass over the diagonals k = w ... n - 1 - bmax
+// collects the lengths of the interior runs and one record per diagonal
+// for its last run, and every dimension's histogram follows from them:
+//     h[j] = #{interior runs with len >= m + j}
+//          + #{last runs with lambda >= m, beta + 1 <= j + 1 <= lambda + beta - m + 1},
+// all in exact integers, and the call fails for m when some last run that
+// reaches its diagonal's end has lambda >= m (the plain scan, which visits
+// every pair unless it fails first, then meets that pair's walk).
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "common/workspace.h"
+#include "entropy/divergence_histogram.h"
+#include "entropy/far_mask.h"
 #include "entropy/ml_entropy.h"
 
 namespace phasekit {
+namespace {
+
+// Truncation toward zero to a 32-bit integer that is defined for every
+// double: NaN gives 0, values beyond the range give its nearer end.
+std::int32_t truncate_dimension(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// What the pass over the diagonals collects (all blocks from work_calloc).
+struct DivergenceRuns {
+    std::int64_t n;
+    // at_least[x] = number of interior runs of length >= x, x = 0 ... n + 1.
+    std::int64_t* at_least;
+    // The last runs that pass c without reaching the end of the diagonal.
+    std::int64_t* lambda;
+    std::int64_t* beta;
+    std::int64_t records;
+    // Largest lambda of a last run that reaches the end; -1 when none does.
+    std::int64_t lambda_out_of_data;
+};
+
+// Number of set bits, branch-free and without the POPCNT instruction, which
+// the x86-64 baseline lacks (the compiler's builtin then calls a library
+// routine).
+inline int bit_count(std::uint64_t v) {
+    v = v - ((v >> 1) & 0x5555555555555555u);
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
+// Writes the positions base + i of the set bits i of `bits`, ascending, to
+// out[count ...] and advances count. Up to 8 slots past the new count may be
+// written (the caller leaves that room).
+inline void append_positions(std::uint64_t bits, std::int64_t base, std::int32_t* out,
+                             std::int64_t& count) {
+    const int total = bit_count(bits);
+    std::int32_t* slot = out + count;
+    // OR-ing bit 63 keeps the lowest set bit and makes ctz defined on 0;
+    // the slots past `total` it fills are scratch.
+    for (int i = 0; i < 8; ++i) {
+        slot[i] = static_cast<std::int32_t>(base + __builtin_ctzll(bits | (std::uint64_t{1} << 63)));
+        bits &= bits - 1;
+    }
+    for (int i = 8; i < total; ++i) {
+        slot[i] = static_cast<std::int32_t>(base + __builtin_ctzll(bits));
+        bits &= bits - 1;
+    }
+    count += total;
+}
+
+// First far index >= from on a diagonal of `length` indices; `length` when
+// there is none. The mask's padding bits are set (far).
+std::int64_t next_far(const std::uint64_t* mask, std::int64_t length, std::int64_t from) {
+    const std::int64_t words = (length + 63) / 64;
+    std::int64_t word = from >> 6;
+    if (word >= words) return length;
+    std::uint64_t bits = mask[word] & (~std::uint64_t{0} << (from & 63));
+    while (bits == 0) {
+        if (++word >= words) return length;
+        bits = mask[word];
+    }
+    const std::int64_t index = (word << 6) + __builtin_ctzll(bits);
+    return index < length ? index : length;
+}
+
+// The pass over the diagonals k = w ... n - 1 - bmax. Requires n >= 1,
+// bmax >= 0, w >= 0 and r not NaN.
+void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double r,
+                  std::int32_t bmax, std::int32_t w) {
+    const std::int64_t N = n;
+    runs->n = N;
+    runs->at_least = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(N + 2), sizeof(std::int64_t)));
+    runs->lambda = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(N), sizeof(std::int64_t)));
+    runs->beta = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(N), sizeof(std::int64_t)));
+    runs->records = 0;
+    runs->lambda_out_of_data = -1;
+
+    const std::int64_t mask_words = (N + 63) / 64;
+    std::uint64_t* mask = static_cast<std::uint64_t*>(
+        work_calloc(static_cast<std::size_t>(mask_words + 1), sizeof(std::uint64_t)));
+    // Run starts and ends up to c: at most one per two indices, plus room
+    // for append_positions.
+    const std::size_t slots = static_cast<std::size_t>(N / 2 + 2 + 72);
+    std::int32_t* starts = static_cast<std::int32_t*>(work_calloc(slots, sizeof(std::int32_t)));
+    std::int32_t* ends = static_cast<std::int32_t*>(work_calloc(slots, sizeof(std::int32_t)));
+    std::int64_t* length_count = runs->at_least;  // counts of each length, summed later
+
+    for (std::int64_t k = w; k <= N - 1 - bmax; ++k) {
+        const std::int64_t length = N - k;
+        const std::int64_t c = length - 1 - bmax;
+        far_mask(mask, y, y + k, length, r);
+        const std::int64_t words = (length + 63) / 64;
+        mask[words] = ~std::uint64_t{0};  // beyond the diagonal: far
+
+        // Starts: not far, previous index far (or none). Ends: not far,
+        // next index far (or beyond the diagonal). Only positions <= c.
+        const std::int64_t last_word = c >> 6;
+        std::int64_t n_starts = 0;
+        std::int64_t n_ends = 0;
+        std::uint64_t previous_close_top = 0;
+        for (std::int64_t j = 0; j <= last_word; ++j) {
+            const std::uint64_t close = ~mask[j];
+            const std::uint64_t next_close = ~mask[j + 1];
+            std::uint64_t start_bits = close & ~((close << 1) | previous_close_top);
+            std::uint64_t end_bits = close & ~((close >> 1) | (next_close << 63));
+            previous_close_top = close >> 63;
+            if (j == last_word) {
+                const int top = static_cast<int>(c & 63);
+                const std::uint64_t keep =
+                    top == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (top + 1)) - 1;
+                start_bits &= keep;
+                end_bits &= keep;
+            }
+            const std::int64_t base = j << 6;
+            append_positions(start_bits, base, starts, n_starts);
+            append_positions(end_bits, base, ends, n_ends);
+        }
+
+        // Every run but the last ends before the next start, so at or below
+        // c and before the end of the diagonal.
+        std::int64_t interior = n_ends;
+        std::int64_t last_b = -1;
+        if (n_starts > n_ends) {
+            last_b = next_far(mask, length, c + 1) - 1;
+        } else if (n_ends > 0 && ends[n_ends - 1] == length - 1) {
+            last_b = length - 1;  // c = length - 1 when bmax = 0
+            interior = n_ends - 1;
+        }
+        for (std::int64_t i = 0; i < interior; ++i) {
+            ++length_count[ends[i] - starts[i] + 1];
+        }
+        if (last_b >= 0) {
+            const std::int64_t lambda = c - starts[n_starts - 1] + 1;
+            if (last_b == length - 1) {
+                if (lambda > runs->lambda_out_of_data) runs->lambda_out_of_data = lambda;
+            } else {
+                runs->lambda[runs->records] = lambda;
+                runs->beta[runs->records] = last_b - c;
+                ++runs->records;
+            }
+        }
+    }
+    work_free(ends);
+    work_free(starts);
+    work_free(mask);
+
+    // Counts of each length into counts of length at least x.
+    std::int64_t suffix = 0;
+    for (std::int64_t x = N + 1; x >= 0; --x) {
+        suffix += length_count[x];
+        runs->at_least[x] = suffix;
+    }
+}
+
+void release_runs(DivergenceRuns* runs) {
+    work_free(runs->beta);
+    work_free(runs->lambda);
+    work_free(runs->at_least);
+}
+
+// K for dimension m (1 <= m, usable pairs present) from the collected runs.
+double entropy_for_dimension(const DivergenceRuns* runs, std::int32_t fs, std::int32_t tau,
+                             std::int32_t m) {
+    if (m <= runs->lambda_out_of_data) work_fail(ml_entropy_reserve_message);
+    const std::int64_t M = runs->n - m + 1;
+    std::int64_t* h = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(M + 1), sizeof(std::int64_t)));
+    // The last runs' ranges as differences: +1 at the first cell, -1 past
+    // the last (the last cell lies below M - 1 + 1).
+    for (std::int64_t i = 0; i < runs->records; ++i) {
+        const std::int64_t lambda = runs->lambda[i];
+        if (lambda < m) continue;
+        const std::int64_t beta = runs->beta[i];
+        h[beta] += 1;
+        h[lambda + beta - m + 1] -= 1;
+    }
+    std::int64_t running = 0;
+    for (std::int64_t j = 0; j < M; ++j) {
+        running += h[j];
+        h[j] = running + runs->at_least[m + j];
+    }
+    const double K = entropy_from_histogram(h, M, fs, tau);
+    work_free(h);
+    return K;
+}
+
+// Whether dimension m examines any pair: inside the domain and L > w.
+// Requires bmax >= 0 and w >= 0.
+bool has_pairs(std::int32_t n, std::int32_t m, std::int32_t bmax, std::int32_t w) {
+    if (m < 1) return false;
+    const std::int64_t L = static_cast<std::int64_t>(n) - m + 1 - bmax;
+    return L > w;
+}
+
+}  // namespace
 
 double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t tau,
                   std::int32_t m, std::int32_t bmax, std::int32_t w) {
-    return ml_entropy_plain(y, n, fs, tau, m, bmax, w);
+    const double r = mean_absolute_deviation(y, n);
+    // Outside the domain, no usable pair, or r NaN (no walk takes a step):
+    // the histogram stays empty.
+    if (bmax < 0 || w < 0 || !has_pairs(n, m, bmax, w) || !(r >= 0.0)) {
+        return entropy_from_histogram(nullptr, 0, fs, tau);
+    }
+    DivergenceRuns runs;
+    collect_runs(&runs, y, n, r, bmax, w);
+    const double K = entropy_for_dimension(&runs, fs, tau, m);
+    release_runs(&runs);
+    return K;
+}
+
+void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
+                                std::int32_t fs, std::int32_t tau, const double* dims,
+                                std::int32_t n_m, std::int32_t bmax, std::int32_t w) {
+    const std::int32_t n = thinned_length(n_s, tau);
+    double* y = static_cast<double*>(work_calloc(static_cast<std::size_t>(n), sizeof(double)));
+    thin_series(y, s, n_s, tau);
+    const double r = mean_absolute_deviation(y, n);
+    const bool walks = bmax >= 0 && w >= 0 && r >= 0.0;
+    bool collected = false;
+    DivergenceRuns runs;
+    // In list order, as one evaluation per entry would go: a failure
+    // leaves the entries before it written.
+    for (std::int32_t j = 0; j < n_m; ++j) {
+        const std::int32_t m = truncate_dimension(dims[j]);
+        if (!walks || !has_pairs(n, m, bmax, w)) {
+            out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
+            continue;
+        }
+        if (!collected) {
+            collect_runs(&runs, y, n, r, bmax, w);
+            collected = true;
+        }
+        out[j] = entropy_for_dimension(&runs, fs, tau, m);
+    }
+    if (collected) release_runs(&runs);
+    work_free(y);
 }
 
 }  // namespace phasekit

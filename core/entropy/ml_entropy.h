@@ -36,9 +36,10 @@ inline constexpr char ml_entropy_reserve_message[] =
 // w < 0 no pair is examined and the result is that of an empty histogram
 // (NaN); y is never read outside [0, n).
 //
-// Each diagonal q - p = k is followed once, and the pairs of a run of
-// indices i with |y[i] - y[i+k]| <= r are counted together; the result,
-// and whether the call fails, are those of ml_entropy_plain.
+// Each diagonal q - p = k is followed once, and the close pairs of a run of
+// indices i with |y[i] - y[i+k]| <= r are counted together (see
+// ml_entropy.cpp); the result, and whether the call fails, are those of
+// ml_entropy_plain.
 double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t tau,
                   std::int32_t m, std::int32_t bmax, std::int32_t w);
 
@@ -59,7 +60,9 @@ void thin_series(double* y, const double* s, std::int32_t n_s, std::int32_t tau)
 // order, y the thinned copy of s (work_calloc, freed before returning) and
 // m_j = dims[j] truncated toward zero to a 32-bit integer (NaN as 0 and
 // values beyond the 32-bit range clamped to it; such entries are outside
-// the domain and are meant to be refused by the caller).
+// the domain and are meant to be refused by the caller). The pass over the
+// diagonals does not depend on m and is made once for the whole list. A
+// failure for entry j leaves out[0 ... j-1] written, as the loop would.
 void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
                                 std::int32_t fs, std::int32_t tau, const double* dims,
                                 std::int32_t n_m, std::int32_t bmax, std::int32_t w);

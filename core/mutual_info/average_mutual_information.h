@@ -29,7 +29,8 @@ namespace phasekit {
 //
 // Each bin is found once by a binary search over the stored edges and each
 // lag's table is counted in integers; the result is the one of
-// average_mutual_information_plain, bit for bit.
+// average_mutual_information_plain, bit for bit. (B above 46340, where
+// 32-bit cell indices would wrap, is left to the plain routine.)
 void average_mutual_information(double* output, Series series, std::int32_t L,
                                 std::int32_t B);
 

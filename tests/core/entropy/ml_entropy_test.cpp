@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/workspace_libc.h"
+#include "entropy/far_mask.h"
 #include "entropy/ml_entropy.h"
 
 namespace phasekit {
@@ -173,6 +174,164 @@ TEST(MlEntropyOverDimensions, AFailureReleasesTheThinnedCopy) {
                                             1, 1),
                  CallFailed);
     EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+// Either the value's bits or the failure message, so that both outcomes of
+// the two routines can be compared.
+struct Outcome {
+    bool failed;
+    std::uint64_t value;
+    std::string message;
+};
+
+Outcome outcome(Routine routine, const std::vector<double>& y, Args a) {
+    Outcome o{false, 0, {}};
+    try {
+        o.value = bits(routine(y.data(), static_cast<std::int32_t>(y.size()), a.fs, a.tau,
+                               a.m, a.bmax, a.w));
+    } catch (const CallFailed& failure) {
+        o.failed = true;
+        o.message = failure.message;
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    return o;
+}
+
+// Random series of several kinds: a few levels (many exact ties, also at
+// r), smooth curves (long runs of close indices), noise, constant stretches,
+// and now and then a NaN or an infinity.
+std::vector<double> random_series(std::mt19937_64& rng, std::int32_t n) {
+    std::uniform_int_distribution<int> kind(0, 5);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> y(static_cast<std::size_t>(n));
+    const int k = kind(rng);
+    const double phase = unit(rng) * 6.0;
+    const double speed = 0.05 + unit(rng);
+    for (std::int32_t i = 0; i < n; ++i) {
+        double v;
+        switch (k) {
+            case 0: v = static_cast<double>(rng() % 3); break;
+            case 1: v = static_cast<double>(rng() % 5) * 0.25; break;
+            case 2: v = std::sin(phase + speed * i) + 0.01 * unit(rng); break;
+            case 3: v = unit(rng); break;
+            case 4: v = (i / 4) % 2 == 0 ? 1.0 : static_cast<double>(rng() % 4); break;
+            default: v = std::sin(phase + speed * i) * std::cos(0.3 * speed * i); break;
+        }
+        y[static_cast<std::size_t>(i)] = v;
+    }
+    if (n > 0 && rng() % 12 == 0) {
+        const double specials[] = {kNaN, kInf, -kInf};
+        y[rng() % static_cast<std::uint64_t>(n)] = specials[rng() % 3];
+    }
+    return y;
+}
+
+TEST(MlEntropyFast, AgreesWithThePlainScanOnRandomSeries) {
+    std::mt19937_64 rng(20240611);
+    int failures = 0;
+    int finite = 0;
+    for (int trial = 0; trial < 6000; ++trial) {
+        const std::int32_t n = static_cast<std::int32_t>(rng() % (trial < 3000 ? 24 : 200));
+        const std::vector<double> y = random_series(rng, n);
+        Args a;
+        a.fs = static_cast<std::int32_t>(rng() % 200) + 1;
+        a.tau = static_cast<std::int32_t>(rng() % 12) + 1;
+        a.m = static_cast<std::int32_t>(rng() % 7);  // 0 lies outside the domain
+        a.bmax = static_cast<std::int32_t>(rng() % (n / 2 + 3));
+        a.w = static_cast<std::int32_t>(rng() % 6);
+        const Outcome plain = outcome(&ml_entropy_plain, y, a);
+        const Outcome fast = outcome(&ml_entropy, y, a);
+        ASSERT_EQ(plain.failed, fast.failed) << "trial " << trial;
+        EXPECT_EQ(plain.value, fast.value) << "trial " << trial;
+        EXPECT_EQ(plain.message, fast.message) << "trial " << trial;
+        failures += plain.failed;
+        double K;
+        std::memcpy(&K, &plain.value, sizeof K);
+        finite += !plain.failed && std::isfinite(K);
+    }
+    // The draws must reach both outcomes often, or the comparison is idle.
+    EXPECT_GT(failures, 300) << failures;
+    EXPECT_GT(finite, 1000);
+}
+
+TEST(MlEntropyOverDimensionsFast, AgreesWithOnePlainEvaluationPerEntry) {
+    std::mt19937_64 rng(1994);
+    int failures = 0;
+    int partly_written = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        const std::int32_t n_s = static_cast<std::int32_t>(rng() % 160);
+        const std::vector<double> s = random_series(rng, n_s);
+        const std::int32_t fs = static_cast<std::int32_t>(rng() % 200) + 1;
+        const std::int32_t tau = static_cast<std::int32_t>(rng() % 3) + 1;
+        const std::int32_t bmax = static_cast<std::int32_t>(rng() % 12);
+        const std::int32_t w = static_cast<std::int32_t>(rng() % 5);
+        std::vector<double> dims(rng() % 5);
+        for (double& m : dims) m = static_cast<double>(rng() % 80) * 0.1 - 0.5;
+
+        // The plain evaluation, entry by entry, as the plug-in defines it.
+        const std::int32_t n = thinned_length(n_s, tau);
+        std::vector<double> y(static_cast<std::size_t>(n));
+        thin_series(y.data(), s.data(), n_s, tau);
+        std::vector<double> expected(dims.size(), -1.0);
+        bool expected_failure = false;
+        try {
+            for (std::size_t j = 0; j < dims.size(); ++j) {
+                expected[j] = ml_entropy_plain(y.data(), n, fs, tau,
+                                               static_cast<std::int32_t>(dims[j]), bmax, w);
+            }
+        } catch (const CallFailed&) {
+            expected_failure = true;
+        }
+
+        std::vector<double> out(dims.size(), -1.0);
+        bool failure = false;
+        try {
+            ml_entropy_over_dimensions(out.data(), s.data(), n_s, fs, tau, dims.data(),
+                                       static_cast<std::int32_t>(dims.size()), bmax, w);
+        } catch (const CallFailed& f) {
+            failure = true;
+            EXPECT_EQ(f.message, kReserveMessage);
+        }
+        EXPECT_EQ(work_blocks_outstanding(), 0u);
+        ASSERT_EQ(failure, expected_failure) << "trial " << trial;
+        for (std::size_t j = 0; j < dims.size(); ++j) {
+            EXPECT_EQ(bits(out[j]), bits(expected[j])) << "trial " << trial << ", entry " << j;
+        }
+        failures += failure;
+        partly_written += failure && !dims.empty() && bits(out[0]) != bits(-1.0);
+    }
+    EXPECT_GT(failures, 100) << failures;
+    EXPECT_GT(partly_written, 10) << partly_written;
+}
+
+TEST(FarMask, EveryVariantMarksExactlyTheDifferencesAboveR) {
+    std::mt19937_64 rng(7);
+    const double values[] = {0.0, 0.5, 1.0, 1.5, -0.5, kNaN, kInf, -kInf, 0.25, -0.0};
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::int64_t count = static_cast<std::int64_t>(rng() % 300);
+        std::vector<double> a(static_cast<std::size_t>(count)), b(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            a[i] = values[rng() % 10];
+            b[i] = values[rng() % 10];
+        }
+        const double r = trial % 7 == 0 ? kNaN : values[rng() % 5] + 0.5;
+        const std::size_t words = static_cast<std::size_t>((count + 63) / 64);
+        std::vector<std::uint64_t> dispatched(words + 1, 0), baseline(words + 1, 0);
+        far_mask(dispatched.data(), a.data(), b.data(), count, r);
+        far_mask_baseline(baseline.data(), a.data(), b.data(), count, r);
+        for (std::size_t w = 0; w < words; ++w) {
+            std::uint64_t expected = 0;
+            for (int j = 0; j < 64; ++j) {
+                const std::int64_t i = static_cast<std::int64_t>(w) * 64 + j;
+                const bool far = i >= count || std::fabs(a[i] - b[i]) > r;
+                expected |= static_cast<std::uint64_t>(far) << j;
+            }
+            EXPECT_EQ(dispatched[w], expected) << "trial " << trial << ", word " << w;
+            EXPECT_EQ(baseline[w], expected) << "trial " << trial << ", word " << w;
+        }
+        EXPECT_EQ(dispatched[words], 0u) << "wrote past the last word";
+        EXPECT_EQ(baseline[words], 0u) << "wrote past the last word";
+    }
 }
 
 }  // namespace

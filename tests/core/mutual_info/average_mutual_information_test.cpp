@@ -108,5 +108,50 @@ INSTANTIATE_TEST_SUITE_P(PlainAndFast, AverageMutualInformation,
                                            &average_mutual_information),
                          [](const auto& info) { return info.index == 0 ? "Plain" : "Fast"; });
 
+// Random series of several kinds: noise, a few levels (values on the
+// edges), a range so narrow beside its offset that neighbouring edges
+// round together, values near the largest double (the width overflows),
+// and now and then NaN or an infinity.
+std::vector<double> random_series(std::mt19937_64& rng, std::size_t N) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<double> x(N);
+    const int kind = static_cast<int>(rng() % 5);
+    for (double& v : x) {
+        switch (kind) {
+            case 0: v = unit(rng); break;
+            case 1: v = static_cast<double>(rng() % 7) * 0.125; break;
+            case 2: v = 1e6 + static_cast<double>(rng() % 9) * 1e-10; break;
+            case 3: v = (unit(rng) * 2.0 - 1.0) * 1.7e308; break;
+            default: v = std::sin(0.1 * static_cast<double>(rng() % 1000)); break;
+        }
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        if (rng() % 25 == 0) {
+            const double specials[] = {kNaN, kInf, -kInf};
+            x[i] = specials[rng() % 3];
+        }
+    }
+    return x;
+}
+
+TEST(AverageMutualInformationFast, AgreesWithThePlainEstimatorOnRandomSeries) {
+    std::mt19937_64 rng(1986);
+    for (int trial = 0; trial < 1500; ++trial) {
+        // Every 50th series is long enough for the split counting tables.
+        const std::size_t N = trial % 50 == 0 ? 2000 + static_cast<std::size_t>(rng() % 500)
+                              : static_cast<std::size_t>(rng() % (trial < 700 ? 12 : 400));
+        const std::vector<double> x = random_series(rng, N);
+        const std::int32_t B = static_cast<std::int32_t>(rng() % (trial % 50 == 0 ? 12 : 70)) + 1;
+        const std::int32_t L = static_cast<std::int32_t>(rng() % (N < 60 ? N + 4 : 60)) - 1;
+        const std::vector<double> plain = run(&average_mutual_information_plain, x, L, B);
+        const std::vector<double> fast = run(&average_mutual_information, x, L, B);
+        ASSERT_EQ(plain.size(), fast.size());
+        for (std::size_t tau = 0; tau < plain.size(); ++tau) {
+            ASSERT_EQ(bits(plain[tau]), bits(fast[tau]))
+                << "trial " << trial << ", N " << N << ", B " << B << ", lag " << tau;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace phasekit
