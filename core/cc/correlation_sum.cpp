@@ -1,17 +1,38 @@
+// Correlation sums by bulk pair counting (cc/pair_counts.h); the pair-by-pair
+// definition is in cc/reference.cpp and gives the same bits.
 #include "cc/correlation_sum.h"
 
-#include "cc/reference.h"
+#include <cstdint>
+
+#include "cc/correlation_value.h"
+#include "cc/pair_counts.h"
 
 namespace phasekit {
 
 double correlation_sum(const double* x, std::int32_t N, std::int32_t tau,
                        std::int32_t m, double r, std::int32_t w) {
-    return correlation_sum_reference(x, N, tau, m, r, w);
+    if (tau < 0 || w < 0) return not_a_number();
+    const std::int64_t M = delay_vector_count(N, tau, m);
+    if (correlation_set_empty(M, w)) return 0.0;
+    if (m <= 0) return 1.0;
+    // With delay 0 every coordinate repeats the first, and the running
+    // maximum of equal differences is the first one.
+    const std::int32_t dims = tau == 0 ? 1 : m;
+    const VectorColumns columns{x, tau, 1, static_cast<std::int32_t>(M), 0};
+    std::int64_t far = 0;
+    far_pair_counts(columns, &dims, 1, &r, 1, w, &far);
+    return correlation_value(M, w, m, far);
 }
 
 double correlation_sum_embedded(const double* vectors, std::int32_t m,
                                 std::int32_t M, double r, std::int32_t w) {
-    return correlation_sum_embedded_reference(vectors, m, M, r, w);
+    if (w < 0) return not_a_number();
+    if (correlation_set_empty(M, w)) return 0.0;
+    if (m <= 0) return 1.0;
+    const VectorColumns columns{vectors, 1, m, M, 0};
+    std::int64_t far = 0;
+    far_pair_counts(columns, &m, 1, &r, 1, w, &far);
+    return correlation_value(M, w, m, far);
 }
 
 }  // namespace phasekit

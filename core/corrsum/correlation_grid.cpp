@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "cc/correlation_value.h"
+#include "cc/pair_counts.h"
 #include "cc/reference.h"
 #include "common/workspace.h"
 
@@ -57,7 +59,81 @@ void correlation_grid_reference(double* out, Series x, std::int32_t tau,
 void correlation_grid(double* out, Series x, std::int32_t tau,
                       const double* dims, std::int32_t n, const double* radii,
                       std::int32_t k, std::int32_t w) {
-    correlation_grid_reference(out, x, tau, dims, n, radii, k, w);
+    const std::int32_t N = x.length < 0 ? 0 : x.length;
+    double* y = normalised_copy(x);
+    // Cells whose value is fixed by the sizes alone (no pair, no
+    // coordinate, or arguments outside the domain) are taken from the
+    // definition, which reads nothing for them. The others are counted
+    // together: one pass over the pairs by lag gives every dimension up to
+    // the largest and every radius.
+    const bool countable = tau >= 0 && w >= 0 && n > 0 && k > 0;
+    auto counted_dimension = [&](std::int32_t m) -> std::int32_t {
+        if (!countable || m <= 0) return 0;
+        if (correlation_set_empty(delay_vector_count(N, tau, m), w)) return 0;
+        return tau == 0 ? 1 : m;  // with delay 0 all coordinates coincide
+    };
+    std::int32_t mmax = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t m = counted_dimension(dimension_from_double(dims[j]));
+        if (m > mmax) mmax = m;
+    }
+    // slot[m - 1]: row of the far counts for dimension m, or -1.
+    auto* slot = static_cast<std::int32_t*>(
+        work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int32_t)));
+    for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t m = counted_dimension(dimension_from_double(dims[j]));
+        if (m > 0) slot[m - 1] = 0;
+    }
+    std::int32_t nd = 0;
+    for (std::int32_t m = 0; m < mmax; ++m)
+        if (slot[m] == 0) ++nd;
+    auto* listed = static_cast<std::int32_t*>(
+        work_malloc(static_cast<std::size_t>(nd) * sizeof(std::int32_t)));
+    nd = 0;
+    for (std::int32_t m = 0; m < mmax; ++m)
+        if (slot[m] == 0) {
+            slot[m] = nd;
+            listed[nd++] = m + 1;
+        }
+    // The radii in ascending order (NaN last); rank[q] is the place of
+    // radius q in that order.
+    auto* order = static_cast<std::int32_t*>(
+        work_malloc(static_cast<std::size_t>(k < 0 ? 0 : k) * sizeof(std::int32_t)));
+    auto* rank = static_cast<std::int32_t*>(
+        work_malloc(static_cast<std::size_t>(k < 0 ? 0 : k) * sizeof(std::int32_t)));
+    auto* ascending = static_cast<double*>(
+        work_malloc(static_cast<std::size_t>(k < 0 ? 0 : k) * sizeof(double)));
+    if (k > 0) order_radii(radii, k, order);
+    for (std::int32_t q = 0; q < k; ++q) {
+        ascending[q] = radii[order[q]];
+        rank[order[q]] = q;
+    }
+    auto* far = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(nd) * static_cast<std::size_t>(k < 0 ? 0 : k),
+                    sizeof(std::int64_t)));
+    if (nd > 0)
+        far_pair_counts(VectorColumns{y, tau, 1, N, tau}, listed, nd, ascending, k, w, far);
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t m = dimension_from_double(dims[j]);
+        const std::int32_t c = counted_dimension(m);
+        for (std::int32_t q = 0; q < k; ++q) {
+            double& cell = out[column_major_offset(j, q, n)];
+            if (c == 0) {
+                cell = correlation_sum_reference(y, N, tau, m, radii[q], w);
+            } else {
+                const std::int64_t F = far[static_cast<std::int64_t>(slot[c - 1]) * k + rank[q]];
+                cell = correlation_value(delay_vector_count(N, tau, m), w, m, F);
+            }
+        }
+    }
+    work_free(far);
+    work_free(ascending);
+    work_free(rank);
+    work_free(order);
+    work_free(listed);
+    work_free(slot);
+    work_free(y);
 }
 
 }  // namespace phasekit

@@ -1,0 +1,63 @@
+// Bulk counting of far pairs of vectors under the max norm, for many
+// dimensions and radii in one pass.
+//
+// Pairs are visited by lag: pair (a, a + k). For each lag the distances of a
+// block of consecutive a are built one coordinate at a time as a running
+// maximum, D_m(a) = max(D_{m-1}(a), |c_{m-1}[a] - c_{m-1}[a+k]|), where a NaN
+// difference leaves the maximum unchanged (it never makes a pair far) and the
+// maximum starts at -inf (a pair whose differences are all NaN is near under
+// every radius). A pair of dimension m is far for radius r exactly when some
+// coordinate difference exceeds r, that is when D_m > r, so counting
+// D_m > r over the pairs gives the far count F that the pair-by-pair
+// definition accumulates, as an integer. Only comparisons and absolute
+// differences are evaluated, so the counts do not depend on the order of
+// visiting or on the instruction set.
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit {
+
+// The coordinate columns of a set of vectors: coordinate j of vector a lies
+// at base[j * col_step + a * row_step]. `count` vectors have a first
+// coordinate; each further coordinate leaves `shrink` fewer vectors, so
+// dimension m has count - (m - 1) * shrink vectors (shrink >= 0, col_step >= 0). A series read as delay
+// vectors with delay tau is {x, tau, 1, N, tau}; M vectors of fixed dimension
+// laid out row-major are {v, 1, m, M, 0}.
+struct VectorColumns {
+    const double* base;
+    std::int64_t col_step;
+    std::int64_t row_step;
+    std::int32_t count;
+    std::int32_t shrink;
+};
+
+// For each listed dimension dims[i] (ascending, distinct, >= 1) and radius
+// radii[q], adds to far[i * nr + q] the number of pairs (a, b) of vectors of
+// that dimension with b - a >= w (w >= 0) and some coordinate difference
+// greater than the radius. The radii must be in ascending order, any NaN
+// radii last (a NaN radius is exceeded by no difference). Every element a
+// vector of a listed dimension reaches must be readable. Working memory,
+// linear in the extent of the columns, comes from the workspace.
+void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
+                     std::int32_t nd, const double* radii, std::int32_t nr,
+                     std::int32_t w, std::int64_t* far);
+
+// The same counts by the portable element-by-element loops that serve
+// processors without 256-bit vectors and strided columns.
+void far_pair_counts_portable(const VectorColumns& columns,
+                              const std::int32_t* dims, std::int32_t nd,
+                              const double* radii, std::int32_t nr,
+                              std::int32_t w, std::int64_t* far);
+
+// Sorts the indices 0..k-1 of radii into `order` so that
+// radii[order[0]], radii[order[1]], ... ascend, NaN radii last.
+void order_radii(const double* radii, std::int32_t k, std::int32_t* order);
+
+// Correlation sum of M vectors of dimension m with window w from its far
+// count: 0 for an empty set, 1 for m <= 0 (no coordinate is compared),
+// else 1 - (2.0 / P) * F.
+double correlation_value(std::int64_t M, std::int32_t w, std::int32_t m,
+                         std::int64_t far);
+
+}  // namespace phasekit
