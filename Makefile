@@ -3,12 +3,14 @@
 #   make test   build and run every test
 #   make demo   build and run the demo analysis (SERIES=file.txt for your own series)
 #   make bench  build and run the benchmarks
+#   make octave-package  write dist/phasekit-VERSION.tar.gz for Octave's pkg install
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 OCTAVE ?= octave-cli
+VERSION := $(shell sed -n 's/^project.phasekit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench clean octave-package
 
 all: build
 
@@ -25,7 +27,10 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
-	@$(OCTAVE) -q -f toolbox/demo/phasekit_demo.m $(SERIES)
+	@$(OCTAVE) -q -f --no-history toolbox/demo/phasekit_demo.m $(SERIES)
+
+octave-package:
+	@sh toolbox/package/make_package.sh $(VERSION) dist
 
 bench: build
 	@cmake --build $(BUILD) --target bench

@@ -1,0 +1,67 @@
+% The Octave package: the tarball that `make octave-package` writes installs
+% with `pkg install` into a scratch prefix, `pkg load phasekit` loads it,
+% each call resolves to the installed plug-in with its help beside it, and
+% every plug-in gives the bits of the CMake build.
+%   octave-cli -q -f --no-history check_package.m ROOT VERSION REFERENCE SCRATCH
+args = argv();
+[root, version, reference, scratch] = deal(args{1:4});
+here = fileparts(mfilename('fullpath'));
+addpath(here);
+confirm_recursive_rmdir(false);
+if exist(scratch, 'dir')
+  rmdir(scratch, 's');
+end
+mkdir(scratch);
+
+[status, output] = system(sprintf('sh "%s" "%s" "%s"', ...
+    fullfile(root, 'toolbox', 'package', 'make_package.sh'), version, scratch));
+tarball = fullfile(scratch, sprintf('phasekit-%s.tar.gz', version));
+if status ~= 0 || ~exist(tarball, 'file')
+  printf('make_package.sh failed:\n%s\n', output);
+  exit(1);
+end
+
+% Install into the scratch prefix only, with package lists of its own.
+prefix = fullfile(scratch, 'prefix');
+mkdir(prefix);
+pkg('prefix', fullfile(prefix, 'share'), fullfile(prefix, 'lib'));
+pkg('local_list', fullfile(prefix, 'octave_packages'));
+pkg('global_list', fullfile(prefix, 'octave_packages_global'));
+pkg('install', '-nodeps', tarball);
+pkg('load', 'phasekit');
+[~, info] = pkg('list', 'phasekit');
+failures = {};
+if isempty(info) || ~strcmp(info{1}.version, version) || ~info{1}.loaded
+  failures{end + 1} = 'phasekit is not listed as installed and loaded';
+end
+
+names = fieldnames(every_plugin_once_names());
+for k = 1:numel(names)
+  resolved = which(names{k});
+  if isempty(strfind(resolved, prefix)) || isempty(regexp(resolved, '\.mex$', 'once'))
+    failures{end + 1} = sprintf('%s resolves to "%s", not the installed plug-in', ...
+                                names{k}, resolved);
+  end
+  text = get_help_text(names{k});
+  if isempty(regexp(text, ['^\s*' upper(names{k}) '  '], 'once'))
+    failures{end + 1} = sprintf('%s: no help', names{k});
+  end
+end
+
+got = every_plugin_once();
+pkg('unload', 'phasekit');
+clear('-f');
+addpath(reference);
+expected = every_plugin_once();
+for k = 1:numel(names)
+  if ~same_bits(got.(names{k}), expected.(names{k}))
+    failures{end + 1} = sprintf('%s: other bits than the CMake build', names{k});
+  end
+end
+
+if isempty(failures)
+  printf('phasekit %s installed, loaded and called\n', version);
+  exit(0);
+end
+printf('%s\n', failures{:});
+exit(1);

@@ -1,0 +1,192 @@
+function folder = build_toolbox(folder)
+% BUILD_TOOLBOX  Build every phasekit plug-in from source with this host's mex.
+%   BUILD_TOOLBOX compiles the numerical core and the host binding once,
+%   links each gateway of mex/ with them into a plug-in, and puts the
+%   plug-ins with their help files into dist/<flavour> of the source tree:
+%   dist/win64, dist/glnxa64, dist/maci64 or dist/maca64 under MATLAB (the
+%   value of computer('arch')), dist/octave under GNU Octave.
+%   BUILD_TOOLBOX(FOLDER) puts them into FOLDER instead.
+%   FOLDER = BUILD_TOOLBOX(...) returns the folder.
+%
+%   It needs a C++17 compiler set up for mex (in MATLAB: mex -setup C++;
+%   MinGW-w64 or Microsoft Visual C++ on Windows, GCC on Linux, Xcode's
+%   Clang on macOS). The results of the toolbox are fixed down to the order
+%   of the floating-point operations, so the build keeps floating-point
+%   contraction (fused multiply-add) and fast-math rewriting off on every
+%   compiler: -ffp-contract=off -fno-fast-math for GCC and Clang, /fp:precise
+%   for Visual C++.
+%
+%   Example
+%     cd phasekit; addpath toolbox
+%     build_toolbox; addpath(fullfile('dist', computer('arch')))
+%
+%   See also MEX, CONVECTION_FLOW, PAIR_COUNT_GRID.
+
+  root = fileparts(fileparts(mfilename('fullpath')));
+  octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+  if nargin < 1 || isempty(folder)
+    if octave
+      flavour = 'octave';
+    else
+      flavour = computer('arch');
+    end
+    folder = fullfile(root, 'dist', flavour);
+  end
+  if ~exist(folder, 'dir')
+    mkdir(folder);
+  end
+
+  core = {};
+  for subsystem = {'common', 'flows', 'cc', 'mutual_info', 'corrsum', 'entropy'}
+    core = [core, sources(fullfile(root, 'core', subsystem{1}))]; %#ok<AGROW>
+  end
+  % workspace_libc.cpp binds working memory to the C library for host-free
+  % callers; inside a plug-in the host binding (host/workspace_mex.cpp)
+  % takes its place.
+  % The mathematics library: the C library's cos, pow and log through
+  % libm.cpp, or on Windows the project's own (libm_own.cpp), as in the
+  % plug-ins shipped for Windows, since not every Windows C library gives
+  % accurate cosines of large arguments.
+  if ispc()
+    unused = 'workspace_libc\.cpp$|[\\/]libm\.cpp$';
+  else
+    unused = 'workspace_libc\.cpp$|libm_own\.cpp$';
+  end
+  core = core(cellfun(@isempty, regexp(core, unused, 'once')));
+  binding = sources(fullfile(root, 'host'));
+  gateways = sources(fullfile(root, 'mex'));
+
+  build = tempname();
+  mkdir(build);
+  cleanup = onCleanup(@() remove_folder(build));
+
+  flags = compiler_flags(octave);
+  includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'host')], ...
+              '-DPHASEKIT_HOST_MEX_H'};
+  restore = set_octave_flags(octave, flags.cxx);
+
+  % The core and the binding, compiled once. libm.cpp holds the calls of
+  % cos, pow and log that must reach the mathematics library, so the
+  % compiler may not replace them by its own built-in versions.
+  objects = cell(1, numel(core) + numel(binding));
+  units = [core, binding];
+  for k = 1:numel(units)
+    extra = {};
+    if ~isempty(regexp(units{k}, 'libm\.cpp$', 'once'))
+      extra = flags.no_builtin;
+    end
+    objects{k} = compile(octave, units{k}, build, [flags.mex, includes], flags, extra);
+  end
+
+  for k = 1:numel(gateways)
+    [~, name] = fileparts(gateways{k});
+    fprintf('phasekit: %s\n', name);
+    link(octave, gateways{k}, objects, folder, name, [flags.mex, includes], flags);
+  end
+  restore();
+
+  help_files = dir(fullfile(root, 'toolbox', 'help', '*.m'));
+  for k = 1:numel(help_files)
+    copyfile(fullfile(root, 'toolbox', 'help', help_files(k).name), folder);
+  end
+  fprintf('phasekit: %d plug-ins in %s\n', numel(gateways), folder);
+end
+
+function list = sources(folder)
+  found = dir(fullfile(folder, '*.cpp'));
+  names = sort({found.name});
+  list = cellfun(@(name) fullfile(folder, name), names, 'UniformOutput', false);
+end
+
+% The flags of the compiler that mex will use.
+function flags = compiler_flags(octave)
+  gnu = '-std=c++17 -ffp-contract=off -fno-fast-math -fvisibility=hidden';
+  flags.msvc = false;
+  if octave
+    % Octave's mex reads the compiler flags from the environment.
+    flags.cxx = ['-O2 ' gnu];
+    flags.mex = {};
+    flags.no_builtin = {'-fno-builtin'};
+    return
+  end
+  flags.mex = {'-largeArrayDims'};
+  compiler = mex.getCompilerConfigurations('C++', 'Selected');
+  if isempty(compiler)
+    error('phasekit:build_toolbox:noCompiler', ...
+          'No C++ compiler is set up for mex; run "mex -setup C++" first.');
+  end
+  if ~isempty(regexpi(compiler(1).ShortName, '^MSVC', 'once'))
+    flags.msvc = true;
+    flags.cxx = '';
+    flags.mex = [flags.mex, {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'}];
+    flags.no_builtin = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise /Oi-'};
+  else
+    flags.cxx = '';
+    flags.mex = [flags.mex, {['CXXFLAGS=$CXXFLAGS ' gnu]}];
+    flags.no_builtin = {['CXXFLAGS=$CXXFLAGS ' gnu ' -fno-builtin']};
+  end
+end
+
+% Octave's mex takes CXXFLAGS from the environment; returns the function
+% that puts the previous value back.
+function restore = set_octave_flags(octave, cxx)
+  restore = @() [];
+  if ~octave
+    return
+  end
+  previous = getenv('CXXFLAGS');
+  setenv('CXXFLAGS', cxx);
+  restore = @() setenv('CXXFLAGS', previous);
+end
+
+function object = compile(octave, source, build, options, flags, extra)
+  [~, name] = fileparts(source);
+  if octave
+    object = fullfile(build, [name '.o']);
+    if ~isempty(extra)
+      previous = getenv('CXXFLAGS');
+      setenv('CXXFLAGS', [previous ' ' strjoin(extra, ' ')]);
+      mex('-c', options{:}, source, '-o', object);
+      setenv('CXXFLAGS', previous);
+    else
+      mex('-c', options{:}, source, '-o', object);
+    end
+    return
+  end
+  if ~isempty(extra)
+    % The compiler flags of `extra` replace those of `options`.
+    options = [options(cellfun(@isempty, regexp(options, '^(CXX|COMP)FLAGS=', 'once'))), ...
+               extra];
+  end
+  mex('-silent', '-c', options{:}, source, '-outdir', build);
+  if flags.msvc || ispc
+    object = fullfile(build, [name '.obj']);
+  else
+    object = fullfile(build, [name '.o']);
+  end
+end
+
+function link(octave, gateway, objects, folder, name, options, flags) %#ok<INUSD>
+  if octave
+    mex(options{:}, gateway, objects{:}, '-o', fullfile(folder, [name '.' mexext()]));
+  else
+    mex('-silent', options{:}, gateway, objects{:}, '-output', name, '-outdir', folder);
+  end
+end
+
+function remove_folder(folder)
+  if exist(folder, 'dir')
+    confirm = confirm_recursive_rmdir_off();
+    rmdir(folder, 's');
+    confirm();
+  end
+end
+
+% Octave asks before removing a folder with its contents; MATLAB does not.
+function restore = confirm_recursive_rmdir_off()
+  restore = @() [];
+  if exist('OCTAVE_VERSION', 'builtin') ~= 0
+    previous = confirm_recursive_rmdir(false);
+    restore = @() confirm_recursive_rmdir(previous);
+  end
+end
