@@ -97,84 +97,88 @@ void far_pair_counts_dense(const VectorColumns& c, const std::int32_t* dims,
 // turns its differences into one byte b[i] each, the bytes of a pair's
 // coordinates are combined by an unsigned byte maximum (32 pairs per
 // instruction), and the far count of radius q is the number of pairs whose
-// byte exceeds q. The bytes of 16 consecutive differences are set at once
-// when their least and greatest difference exceed the same radii, which is
-// the common case for a smooth series. At most kChunk radii are bucketed
-// at a time, so that every byte stays below 128.
+// byte exceeds q. At most kChunk radii are bucketed at a time, so that
+// every byte stays below 128 (signed byte comparisons).
 
 constexpr std::int32_t kChunk = 120;
 
-// Number of radii less than h (the NaN padding never is).
-__attribute__((target("avx2,popcnt"))) inline std::int32_t radii_below(
-    const double* radii, std::int32_t padded, double h) {
-    const __m256d hv = _mm256_set1_pd(h);
-    std::int32_t n = 0;
-    for (std::int32_t q = 0; q < padded; q += 4)
-        n += __builtin_popcount(static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(radii + q), hv, _CMP_LT_OQ))));
-    return n;
+// Bytes of 16 counts held in the low bytes of the 64-bit lanes of c[0..3],
+// in element order.
+__attribute__((target("avx2"))) inline __m128i pack_counts(const __m256i* c) {
+    const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(c[0], c[1]),
+                                              _mm256_packus_epi32(c[2], c[3]));
+    const __m256i bytes = _mm256_packus_epi16(words, _mm256_setzero_si256());
+    const __m256i spread = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i ordered = _mm256_shuffle_epi8(
+        spread, _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5,
+                                 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
+    return _mm256_castsi256_si128(ordered);
 }
 
-// b[i] = #{q < nr : |base[i] - base[i + lag]| > radii[q]} for from <= i < to.
-__attribute__((target("avx2,popcnt"))) void lag_buckets(
+// b[i] = #{q < nr : |base[i] - base[i + lag]| > radii[q]} for from <= i < to,
+// every difference compared with every radius (no data-dependent branch).
+// R > 0: the radii, padded with NaN to 4 * R, are held in registers.
+template <int R>
+__attribute__((target("avx2"))) void lag_buckets(
     const double* base, std::int64_t lag, std::int64_t from, std::int64_t to,
     const double* radii, std::int32_t padded, std::uint8_t* b) {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d lowest = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    __m256d held[R > 0 ? 4 * R : 1];
+    for (int q = 0; q < 4 * R; ++q) held[q] = _mm256_set1_pd(radii[q]);
     std::int64_t i = from;
     for (; i + 16 <= to; i += 16) {
-        __m256d d[4];
+        __m256i c[4];
         for (int v = 0; v < 4; ++v) {
             const __m256d diff = _mm256_sub_pd(_mm256_loadu_pd(base + i + 4 * v),
                                                _mm256_loadu_pd(base + i + lag + 4 * v));
             // |diff|, with NaN turned into -inf: both exceed no radius.
-            d[v] = _mm256_max_pd(_mm256_andnot_pd(sign, diff), lowest);
+            const __m256d d = _mm256_max_pd(_mm256_andnot_pd(sign, diff), lowest);
+            __m256i n = _mm256_setzero_si256();
+            if (R > 0) {
+                for (int q = 0; q < 4 * R; ++q)
+                    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(d, held[q], _CMP_GT_OQ)));
+            } else {
+                for (std::int32_t q = 0; q < padded; ++q)
+                    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(
+                                                d, _mm256_set1_pd(radii[q]), _CMP_GT_OQ)));
+            }
+            c[v] = n;
         }
-        __m256d lo = _mm256_min_pd(_mm256_min_pd(d[0], d[1]), _mm256_min_pd(d[2], d[3]));
-        __m256d hi = _mm256_max_pd(_mm256_max_pd(d[0], d[1]), _mm256_max_pd(d[2], d[3]));
-        lo = _mm256_min_pd(lo, _mm256_permute2f128_pd(lo, lo, 1));
-        hi = _mm256_max_pd(hi, _mm256_permute2f128_pd(hi, hi, 1));
-        lo = _mm256_min_pd(lo, _mm256_permute_pd(lo, 5));
-        hi = _mm256_max_pd(hi, _mm256_permute_pd(hi, 5));
-        const std::int32_t qlo = radii_below(radii, padded, _mm256_cvtsd_f64(lo));
-        const std::int32_t qhi = radii_below(radii, padded, _mm256_cvtsd_f64(hi));
-        if (qlo == qhi) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i),
-                             _mm_set1_epi8(static_cast<char>(qlo)));
-            continue;
-        }
-        alignas(32) std::int64_t counts[16];
-        for (int v = 0; v < 4; ++v) {
-            __m256i c = _mm256_set1_epi64x(qlo);
-            for (std::int32_t q = qlo; q < qhi; ++q)
-                c = _mm256_sub_epi64(c, _mm256_castpd_si256(
-                                            _mm256_cmp_pd(d[v], _mm256_set1_pd(radii[q]), _CMP_GT_OQ)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(counts + 4 * v), c);
-        }
-        for (int e = 0; e < 16; ++e) b[i + e] = static_cast<std::uint8_t>(counts[e]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), pack_counts(c));
     }
-    for (; i < to; ++i) {
-        const double d = std::fabs(base[i] - base[i + lag]);
-        std::int32_t n = 0;
-        for (std::int32_t q = 0; q < padded; ++q) n += d > radii[q] ? 1 : 0;
-        b[i] = static_cast<std::uint8_t>(n);
+    // The last few differences, four at a time; masked loads read nothing
+    // past the end of the columns.
+    const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+    for (; i < to; i += 4) {
+        const std::int64_t n = to - i < 4 ? to - i : 4;
+        const __m256i keep = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), lane);
+        const __m256d diff = _mm256_sub_pd(_mm256_maskload_pd(base + i, keep),
+                                           _mm256_maskload_pd(base + i + lag, keep));
+        const __m256d d = _mm256_max_pd(_mm256_andnot_pd(sign, diff), lowest);
+        __m256i c = _mm256_setzero_si256();
+        for (std::int32_t q = 0; q < padded; ++q)
+            c = _mm256_sub_epi64(
+                c, _mm256_castpd_si256(_mm256_cmp_pd(d, _mm256_set1_pd(radii[q]), _CMP_GT_OQ)));
+        alignas(32) std::int64_t counts[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(counts), c);
+        for (std::int64_t e = 0; e < n; ++e) b[i + e] = static_cast<std::uint8_t>(counts[e]);
     }
 }
 
 // Combines coordinate bytes into B (B[a] = max(B[a], c[a]) for a < len;
-// B = c for the first coordinate) and, when count is set, adds to far[q]
-// the number of a < len with B[a] > q, q < nr.
+// B = c for the first coordinate; c = nullptr leaves B as it is) and adds
+// the number of a < len with B[a] > q0 + g, g < G, to the four 64-bit
+// lanes of total[g] (summed across lanes once, at the end).
 template <int G>
 __attribute__((target("avx2"))) void combine_and_count(
     std::uint8_t* B, const std::uint8_t* c, bool first, std::int64_t len,
-    std::int32_t q0, std::int64_t* far) {
+    std::int32_t q0, __m256i* total) {
     __m256i threshold[G > 0 ? G : 1];
     __m256i acc[G > 0 ? G : 1];
-    __m256i total[G > 0 ? G : 1];
     for (int g = 0; g < G; ++g) {
         threshold[g] = _mm256_set1_epi8(static_cast<char>(q0 + g));
         acc[g] = _mm256_setzero_si256();
-        total[g] = _mm256_setzero_si256();
     }
     const __m256i zero = _mm256_setzero_si256();
     std::int64_t a = 0;
@@ -193,28 +197,44 @@ __attribute__((target("avx2"))) void combine_and_count(
             acc[g] = _mm256_sub_epi8(acc[g], _mm256_cmpgt_epi8(v, threshold[g]));
         if (G > 0 && ++pending == 255) {
             for (int g = 0; g < G; ++g) {
-                total[g] = _mm256_add_epi64(total[g], _mm256_sad_epu8(acc[g], zero));
+                _mm256_storeu_si256(total + g, _mm256_add_epi64(_mm256_loadu_si256(total + g),
+                                                                _mm256_sad_epu8(acc[g], zero)));
                 acc[g] = zero;
             }
             pending = 0;
         }
     }
-    for (std::int64_t e = a; e < len; ++e) {
-        if (c != nullptr) B[e] = first || c[e] > B[e] ? c[e] : B[e];
+    if (a < len) {
+        // The last partial run of 32: B and the bytes are padded by 32, and
+        // the lanes past len are masked out of the counts.
+        const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                              15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                              27, 28, 29, 30, 31);
+        const __m256i keep =
+            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(len - a)), lane);
+        __m256i v;
+        if (c != nullptr) {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + a));
+            if (!first)
+                v = _mm256_max_epu8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + a)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + a), v);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + a));
+        }
+        // At most 254 runs are pending here, so the byte counters hold one more.
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm256_sub_epi8(acc[g],
+                                     _mm256_and_si256(_mm256_cmpgt_epi8(v, threshold[g]), keep));
     }
-    for (int g = 0; g < G; ++g) {
-        total[g] = _mm256_add_epi64(total[g], _mm256_sad_epu8(acc[g], zero));
-        alignas(32) std::int64_t lanes[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total[g]);
-        std::int64_t n = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-        for (std::int64_t e = a; e < len; ++e) n += B[e] > q0 + g ? 1 : 0;
-        far[g] += n;
-    }
+    // total comes from the workspace, which promises no 32-byte alignment.
+    for (int g = 0; g < G; ++g)
+        _mm256_storeu_si256(total + g, _mm256_add_epi64(_mm256_loadu_si256(total + g),
+                                                        _mm256_sad_epu8(acc[g], zero)));
 }
 
 __attribute__((target("avx2"))) void combine_and_count_any(
     std::uint8_t* B, const std::uint8_t* c, bool first, std::int64_t len,
-    std::int32_t q0, std::int32_t g, std::int64_t* far) {
+    std::int32_t q0, std::int32_t g, __m256i* far) {
     switch (g) {
         case 0: combine_and_count<0>(B, c, first, len, q0, far); break;
         case 1: combine_and_count<1>(B, c, first, len, q0, far); break;
@@ -224,6 +244,16 @@ __attribute__((target("avx2"))) void combine_and_count_any(
         case 5: combine_and_count<5>(B, c, first, len, q0, far); break;
         default: combine_and_count<6>(B, c, first, len, q0, far); break;
     }
+}
+
+__attribute__((target("avx2"))) void store_zero(__m256i* v) {
+    _mm256_storeu_si256(v, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) std::int64_t lane_total(const __m256i* v) {
+    alignas(32) std::int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_loadu_si256(v));
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
 void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
@@ -236,17 +266,24 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
     auto* offset = static_cast<std::int64_t*>(work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int64_t)));
     auto* slot = static_cast<std::int32_t*>(work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int32_t)));
     auto* part = static_cast<double*>(work_malloc(static_cast<std::size_t>(padded) * sizeof(double)));
-    auto* b = static_cast<std::uint8_t*>(work_malloc(static_cast<std::size_t>(extent)));
-    auto* B = static_cast<std::uint8_t*>(work_malloc(static_cast<std::size_t>(c.count)));
+    // Both byte arrays have 32 bytes of padding for the last partial run;
+    // zero-filled so that nothing uninitialised is ever read.
+    auto* b = static_cast<std::uint8_t*>(work_calloc(static_cast<std::size_t>(extent) + 32, 1));
+    auto* B = static_cast<std::uint8_t*>(work_calloc(static_cast<std::size_t>(c.count) + 32, 1));
     std::int32_t next = 0;
     for (std::int32_t m = 1; m <= mmax; ++m) {
         while (dims[next] < m) ++next;
         offset[m - 1] = static_cast<std::int64_t>(dims[next] - 1) * c.shrink;
         slot[m - 1] = dims[next] == m ? next : -1;
     }
+    // Four 64-bit partial counts per listed dimension and radius of a chunk.
+    auto* totals = static_cast<__m256i*>(work_malloc(
+        (static_cast<std::size_t>(nd) * static_cast<std::size_t>(chunk) + 1) * sizeof(__m256i)));
     constexpr std::int32_t kGroup = 6;
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e)
+            store_zero(totals + e);
         for (std::int32_t q = 0; q < padded; ++q)
             part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
         for (std::int64_t k = w; k < c.count; ++k) {
@@ -257,7 +294,14 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
                 if (len <= 0) break;
                 const std::int64_t start = static_cast<std::int64_t>(j) * c.col_step;
                 const std::int64_t from = start > done ? start : done;
-                if (start + len > from) lag_buckets(c.base, k, from, start + len, part, padded, b);
+                if (start + len > from) {
+                    switch (padded / 4) {
+                        case 1: lag_buckets<1>(c.base, k, from, start + len, part, padded, b); break;
+                        case 2: lag_buckets<2>(c.base, k, from, start + len, part, padded, b); break;
+                        case 3: lag_buckets<3>(c.base, k, from, start + len, part, padded, b); break;
+                        default: lag_buckets<0>(c.base, k, from, start + len, part, padded, b); break;
+                    }
+                }
                 if (start + len > done) done = start + len;
             }
             for (std::int32_t m = 1; m <= mmax; ++m) {
@@ -269,7 +313,7 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
                     combine_and_count_any(B, column, m == 1, len, 0, 0, nullptr);
                     continue;
                 }
-                std::int64_t* row = far + static_cast<std::int64_t>(s) * nr + r0;
+                __m256i* row = totals + static_cast<std::int64_t>(s) * n;
                 for (std::int32_t q0 = 0; q0 < n || q0 == 0; q0 += kGroup) {
                     const std::int32_t g = n - q0 < kGroup ? n - q0 : kGroup;
                     combine_and_count_any(B, q0 == 0 ? column : nullptr, m == 1, len, q0, g,
@@ -278,7 +322,12 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
                 }
             }
         }
+        for (std::int32_t sl = 0; sl < nd; ++sl)
+            for (std::int32_t q = 0; q < n; ++q)
+                far[static_cast<std::int64_t>(sl) * nr + r0 + q] +=
+                    lane_total(totals + static_cast<std::int64_t>(sl) * n + q);
     }
+    work_free(totals);
     work_free(B);
     work_free(b);
     work_free(part);

@@ -1,0 +1,92 @@
+// C-C sweep of a Lorenz x-series (h = 0.01 from (1, 1, 1)), N = 3000,
+// T = 100: the plain sweep (16 statistics per delay, each from pair-by-pair
+// correlation sums) against the fast sweep (one bucketed count per
+// subseries for all dimensions and radii), same run, same data. Prints the
+// ratio of the two times and whether the curves agree bit for bit.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "cc/cc_statistic.h"
+#include "cc/reference.h"
+#include "flows/flow_fields.h"
+#include "flows/rk4_integrate.h"
+
+namespace {
+
+constexpr std::int32_t kLength = 3000;
+constexpr std::int32_t kDelays = 100;
+
+const std::vector<double>& lorenz_x() {
+    static const std::vector<double> x = [] {
+        std::vector<double> trajectory(3 * static_cast<std::size_t>(kLength));
+        double state[3] = {1.0, 1.0, 1.0};
+        phasekit::rk4_integrate(state, 3, 0.01, kLength, trajectory.data(),
+                                phasekit::LorenzField{10.0, 28.0, 8.0 / 3.0});
+        return std::vector<double>(trajectory.begin(), trajectory.begin() + kLength);
+    }();
+    return x;
+}
+
+using SweepRoutine = void (*)(double*, double*, double*, const double*, std::int32_t,
+                              std::int32_t);
+
+std::vector<double> run(SweepRoutine routine) {
+    std::vector<double> out(3 * kDelays);
+    routine(out.data(), out.data() + kDelays, out.data() + 2 * kDelays, lorenz_x().data(),
+            kLength, kDelays);
+    return out;
+}
+
+std::map<std::string, std::vector<double>>& results() {
+    static std::map<std::string, std::vector<double>> kept;
+    return kept;
+}
+
+void BM_SweepPlain(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state) results()["plain"] = run(phasekit::cc_sweep_reference);
+}
+BENCHMARK(BM_SweepPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SweepFast(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state) results()["fast"] = run(phasekit::cc_sweep);
+}
+BENCHMARK(BM_SweepFast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            seconds[run.run_name.function_name] =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double plain = reporter.seconds["BM_SweepPlain"];
+    const double fast = reporter.seconds["BM_SweepFast"];
+    if (plain > 0.0 && fast > 0.0) {
+        const std::vector<double>& a = results()["plain"];
+        const std::vector<double>& b = results()["fast"];
+        const bool same = a.size() == b.size() &&
+                          std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+        std::printf("C-C sweep, N = %d, T = %d: plain / fast = %.1f, same bits: %s\n", kLength,
+                    kDelays, plain / fast, same ? "yes" : "NO");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

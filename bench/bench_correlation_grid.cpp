@@ -1,0 +1,106 @@
+// Correlation-integral grid of a Lorenz x-series (h = 0.01 from (1, 1, 1)),
+// tau = 10, m = 1..10, ten radii 0.05 .. 0.5 of the range, w = 50: the plain
+// cell-by-cell pair scan against the bucketed lag scan, same run, same data,
+// at N = 20000; the fast path alone at N = 100000. Prints the ratio of the
+// two times and whether the grids agree bit for bit.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "corrsum/correlation_grid.h"
+#include "flows/flow_fields.h"
+#include "flows/rk4_integrate.h"
+
+namespace {
+
+constexpr std::int32_t kLongest = 100000;
+constexpr std::int32_t kCompared = 20000;
+constexpr std::int32_t kDelay = 10;
+constexpr std::int32_t kWindow = 50;
+
+const std::vector<double>& lorenz_x() {
+    static const std::vector<double> x = [] {
+        std::vector<double> trajectory(3 * static_cast<std::size_t>(kLongest));
+        double state[3] = {1.0, 1.0, 1.0};
+        phasekit::rk4_integrate(state, 3, 0.01, kLongest, trajectory.data(),
+                                phasekit::LorenzField{10.0, 28.0, 8.0 / 3.0});
+        return std::vector<double>(trajectory.begin(), trajectory.begin() + kLongest);
+    }();
+    return x;
+}
+
+const std::vector<double> kDimensions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<double> kRadii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
+
+using GridRoutine = void (*)(double*, phasekit::Series, std::int32_t, const double*,
+                             std::int32_t, const double*, std::int32_t, std::int32_t);
+
+std::vector<double> run(GridRoutine routine, std::int32_t N) {
+    std::vector<double> out(kDimensions.size() * kRadii.size());
+    routine(out.data(), phasekit::Series{lorenz_x().data(), N}, kDelay, kDimensions.data(),
+            static_cast<std::int32_t>(kDimensions.size()), kRadii.data(),
+            static_cast<std::int32_t>(kRadii.size()), kWindow);
+    return out;
+}
+
+std::map<std::string, std::vector<double>>& results() {
+    static std::map<std::string, std::vector<double>> kept;
+    return kept;
+}
+
+void BM_GridPlain20000(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state) results()["plain"] = run(phasekit::correlation_grid_reference, kCompared);
+}
+BENCHMARK(BM_GridPlain20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GridFast20000(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state) results()["fast"] = run(phasekit::correlation_grid, kCompared);
+}
+BENCHMARK(BM_GridFast20000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_GridFast100000(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state) benchmark::DoNotOptimize(run(phasekit::correlation_grid, kLongest));
+}
+BENCHMARK(BM_GridFast100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            seconds[run.run_name.function_name] =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double plain = reporter.seconds["BM_GridPlain20000"];
+    const double fast = reporter.seconds["BM_GridFast20000"];
+    if (plain > 0.0 && fast > 0.0) {
+        const std::vector<double>& a = results()["plain"];
+        const std::vector<double>& b = results()["fast"];
+        const bool same = a.size() == b.size() &&
+                          std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+        std::printf("correlation grid, N = %d, 10 x 10 cells: plain / fast = %.1f, "
+                    "same bits: %s\n",
+                    kCompared, plain / fast, same ? "yes" : "NO");
+    }
+    const double longest = reporter.seconds["BM_GridFast100000"];
+    if (longest > 0.0) std::printf("correlation grid, N = %d, fast: %.2f s\n", kLongest, longest);
+    benchmark::Shutdown();
+    return 0;
+}
