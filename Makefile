@@ -25,6 +25,7 @@ build: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@if [ -f $(BUILD)/tests/win64/wine_report.txt ]; then cat $(BUILD)/tests/win64/wine_report.txt; fi
 
 demo: build
 	@$(OCTAVE) -q -f --no-history toolbox/demo/phasekit_demo.m $(SERIES)

@@ -5,10 +5,14 @@
 #   2. the Windows cos, pow and log are within 1 ulp (win64_libm_accuracy);
 #   3. the driver calls every plug-in on the case table (win64_driver).
 # usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR LINUX_OUTCOMES PREFIX NAME...
+# The summary is also written to wine_report.txt beside PREFIX.
 set -u
 wine=$1 objdump=$2 bin=$3 plugins=$4 outcomes=$5 prefix=$6
 shift 6
 status=0
+report=$(dirname "$prefix")/wine_report.txt
+: > "$report"
+all_imports=
 
 for name in "$@"; do
     file=$plugins/$name.mexw64
@@ -31,7 +35,11 @@ for name in "$@"; do
         esac
     done
     echo "$name.mexw64: exports $exports; imports $imports"
+    all_imports="$all_imports $imports"
 done
+all_imports=$(printf '%s\n' $all_imports | sort -u | tr '\n' ' ')
+echo "$# plug-ins in $plugins: import and export tables checked (imports overall: $all_imports)" \
+    >> "$report"
 
 rm -rf "$prefix"
 mkdir -p "$prefix"
@@ -42,9 +50,17 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 unset DISPLAY WAYLAND_DISPLAY
 to_windows() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
-"$wine" "$bin/win64_libm_accuracy.exe" || status=1
-"$wine" "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$outcomes")" "$@" ||
-    status=1
+"$wine" wineboot.exe --init > /dev/null 2>&1  # creates the prefix, quietly
+
+run() {
+    output=$("$wine" "$@" 2>&1)
+    code=$?
+    printf '%s\n' "$output" | tee -a "$report"
+    [ $code -eq 0 ] || status=1
+}
+run "$bin/win64_libm_accuracy.exe"
+run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$outcomes")" "$@"
+[ $status -eq 0 ] || echo "FAILED" >> "$report"
 
 server=$(dirname "$wine")/wineserver
 [ -x "$server" ] || server=$(command -v wineserver || true)
