@@ -24,7 +24,9 @@ struct Call {
 // Ends the call with identifier phasekit:<function>:<reason> and a message
 // formatted from `format` (printf style). Never returns.
 [[noreturn]] void refuse(const Call& call, const char* reason, const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW_PRINTF_FORMAT)
+    __attribute__((format(__MINGW_PRINTF_FORMAT, 3, 4)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))
 #endif
     ;
