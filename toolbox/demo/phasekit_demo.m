@@ -37,22 +37,26 @@ function s = known_system(name)
     case 'lorenz'
       s.title = 'Lorenz system (sigma 10, rho 28, beta 8/3)';
       s.call = 'convection_flow';
-      h = 0.01; stride = 5; transient = 5000; n = 5000;
+      h = 0.01; stride = 5; transient = 5000; n = 20000;
       T = convection_flow([1 1 1], h, transient + stride * n, 10, 28, 8/3);
       % Published: Grassberger & Procaccia (1983) for the correlation
       % dimension; the largest Lyapunov exponent, the sum of the positive
       % exponents and so an upper bound on the Kolmogorov entropy.
       s.published_dimension = 2.05;
       s.published_lyapunov = 0.906;
+      s.published_note = ['correlation dimension 2.05: Grassberger & Procaccia (1983); ' ...
+                          'largest Lyapunov exponent 0.906'];
     case 'rossler'
       s.title = 'Rossler system (a 0.2, b 0.2, c 5.7)';
       s.call = 'spiral_flow';
-      h = 0.05; stride = 5; transient = 4000; n = 5000;
+      h = 0.05; stride = 5; transient = 4000; n = 20000;
       T = spiral_flow([1 1 0], h, transient + stride * n, 0.2, 0.2, 5.7);
       % Kaplan-Yorke dimension from the Lyapunov spectrum (0.0714, 0,
       % -5.39), and the largest exponent.
       s.published_dimension = 2.01;
       s.published_lyapunov = 0.0714;
+      s.published_note = ['dimension 2.01: Kaplan-Yorke dimension of the Lyapunov ' ...
+                          'spectrum (0.0714, 0, -5.39); largest exponent 0.0714'];
   end
   s.name = name;
   T = T(transient + 1:stride:end, :);
@@ -77,6 +81,7 @@ function s = file_series(path, fs)
   s.source = sprintf('%s: %d samples, %g per unit of time', path, numel(s.x), fs);
   s.published_dimension = NaN;
   s.published_lyapunov = NaN;
+  s.published_note = '';
 end
 
 % --- Reading the curves ----------------------------------------------------
@@ -150,10 +155,11 @@ function r = analyse(s)
   r.information = lag_information(x, r.lags(end), r.bins);
   r.delay = r.lags(first_minimum(r.information));
 
-  % 2. The C-C method on the first 3000 samples (its cost grows as N^2).
-  r.cc_length = min(n, 3000);
+  % 2. The C-C method on the first 5000 samples (its cost grows as N^2),
+  % over t up to ten times the delay of step 1.
+  r.cc_length = min(n, 5000);
   xc = x(1:r.cc_length);
-  r.cc_largest = max(10, min(60, 10 * r.delay));
+  r.cc_largest = max(20, min(60, 10 * r.delay));
   [r.Smean, r.dSmean, r.Scor] = window_scan(xc, r.cc_largest);
   r.cc_spread_delay = first_minimum(r.dSmean);
   r.cc_zero_delay = first_zero(r.Smean);
@@ -173,6 +179,8 @@ function r = analyse(s)
   vectors = n - (r.dims(:) - 1) * r.delay;
   pair_totals = (vectors - r.theiler) .* (vectors - r.theiler + 1) / 2;
   r.top = numel(r.dims) - 2:numel(r.dims);
+  % A scaling range of three octaves (six half-octave steps), at least a
+  % thousand pairs at its smallest radius.
   r.fit = scaling_range(r.C, r.radii, r.top, 6, pair_totals, 1000);
 
   % 4. Kolmogorov entropy over the same dimensions: the series thinned by
@@ -246,8 +254,8 @@ function report(s, r)
   row('Kolmogorov entropy, mean over top dimensions', r.entropy, s.published_lyapunov, ...
       sprintf('nats/time unit (bmax = %d, w = %d)', r.bmax, r.entropy_window));
   if ~isnan(s.published_lyapunov)
-    printf('  (the published value beside the entropy is the largest Lyapunov exponent,\n');
-    printf('   an upper bound on the Kolmogorov entropy of this system)\n');
+    printf('  (published: %s;\n', s.published_note);
+    printf('   the largest Lyapunov exponent is an upper bound on the Kolmogorov entropy)\n');
   end
   printf('\n  per dimension m:   %s\n', sprintf('%6d', r.dims));
   printf('  entropy K(m):      %s\n', sprintf('%6.3f', r.K));
@@ -260,33 +268,40 @@ end
 
 % --- Plots -----------------------------------------------------------------
 
+% A figure that prints as a 900 x 600 image, its legend laid out for that
+% size.
+function fig = new_figure()
+  fig = figure('visible', 'off', 'paperunits', 'inches', 'paperposition', [0 0 9 6]);
+end
+
 function save_plot(fig, folder, s, what)
   file = fullfile(folder, sprintf('%s-%s.png', s.name, what));
-  print(fig, file, '-dpng', '-S900,600');
+  print(fig, file, '-dpng', '-r100');
   close(fig);
   printf('  wrote %s\n', file);
 end
 
 function plots(s, r, folder)
   label = s.title;
-  fig = figure('visible', 'off');
+  fig = new_figure();
   if ~isempty(s.trajectory)
     span = 1:min(2000, rows(s.trajectory));
     plot3(s.trajectory(span, 1), s.trajectory(span, 2), s.trajectory(span, 3), 'b-');
     xlabel('x'); ylabel('y'); zlabel('z');
-    legend(sprintf('%s, first %d samples', s.call, numel(span)), 'interpreter', 'none');
+    legend({sprintf('%s, first %d samples', s.call, numel(span))}, 'interpreter', 'none', ...
+           'location', 'southoutside');
     title(sprintf('Trajectory: %s', label), 'interpreter', 'none');
   else
     d = r.delay; span = 1:min(2000, numel(s.x) - 2 * d);
     plot3(s.x(span), s.x(span + d), s.x(span + 2 * d), 'b-');
     xlabel('x(t)'); ylabel(sprintf('x(t + %d)', d)); zlabel(sprintf('x(t + %d)', 2 * d));
-    legend(sprintf('delay reconstruction, tau = %d', d));
+    legend({sprintf('delay reconstruction, tau = %d', d)}, 'location', 'southoutside');
     title(sprintf('Reconstructed trajectory: %s', label), 'interpreter', 'none');
   end
-  grid on; view(-40, 25);
+  grid on; view(20, 15);
   save_plot(fig, folder, s, 'trajectory');
 
-  fig = figure('visible', 'off');
+  fig = new_figure();
   plot(r.lags, r.information, 'b.-', r.delay, r.information(r.delay + 1), 'ro', ...
        'markersize', 10, 'linewidth', 1.5);
   xlabel('lag (samples)'); ylabel('average mutual information (bits)');
@@ -296,7 +311,7 @@ function plots(s, r, folder)
   grid on;
   save_plot(fig, folder, s, 'mutual-information');
 
-  fig = figure('visible', 'off');
+  fig = new_figure();
   t = 1:r.cc_largest;
   plot(t, r.Smean, 'b.-', t, r.dSmean, 'g.-', t, r.Scor, 'm.-', ...
        r.cc_delay, r.dSmean(r.cc_delay), 'ko', r.cc_window, r.Scor(r.cc_window), 'rs', ...
@@ -310,7 +325,7 @@ function plots(s, r, folder)
   grid on;
   save_plot(fig, folder, s, 'cc-method');
 
-  fig = figure('visible', 'off');
+  fig = new_figure();
   colours = jet(numel(r.dims));
   hold on;
   names = cell(1, numel(r.dims));
@@ -326,13 +341,14 @@ function plots(s, r, folder)
   end
   hold off;
   xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
-  legend(names, 'location', 'eastoutside');
+  ylim([floor(min(log10(r.C(r.C > 0)))) - 1.5, 0]);
+  legend(names, 'location', 'southeast');
   title(sprintf('Correlation integrals (pair_count_grid, tau %d, w %d): %s', ...
                 r.delay, r.theiler, label), 'interpreter', 'none');
   grid on;
   save_plot(fig, folder, s, 'correlation-integrals');
 
-  fig = figure('visible', 'off');
+  fig = new_figure();
   plot(r.dims, r.K, 'bo-', 'linewidth', 1.2);
   names = {sprintf('divergence_entropy, tau %d, w %d', r.delay, r.entropy_window)};
   if ~isnan(s.published_lyapunov)
