@@ -8,13 +8,15 @@ function folder = build_toolbox(folder)
 %   BUILD_TOOLBOX(FOLDER) puts them into FOLDER instead.
 %   FOLDER = BUILD_TOOLBOX(...) returns the folder.
 %
-%   It needs a C++17 compiler set up for mex (in MATLAB: mex -setup C++;
-%   MinGW-w64 or Microsoft Visual C++ on Windows, GCC on Linux, Xcode's
-%   Clang on macOS). The results of the toolbox are fixed down to the order
-%   of the floating-point operations, so the build keeps floating-point
-%   contraction (fused multiply-add) and fast-math rewriting off on every
-%   compiler: -ffp-contract=off -fno-fast-math for GCC and Clang, /fp:precise
-%   for Visual C++.
+%   It needs GCC or Clang with C++17 set up for mex (in MATLAB: mex -setup
+%   C++; on Windows the "MinGW64 Compiler (C++)" add-on, on Linux GCC, on
+%   macOS Xcode's Clang): the sources use __int128 and GCC's target
+%   attributes, which Microsoft Visual C++ does not know. The results of the
+%   toolbox are fixed down to the order of the floating-point operations, so
+%   the build keeps floating-point contraction (fused multiply-add) and
+%   fast-math rewriting off: -ffp-contract=off -fno-fast-math. On Windows
+%   the plug-ins use the toolbox's own cos, pow and log (libm_own.cpp), as
+%   the shipped dist/win64 plug-ins do, and link the C++ runtime in.
 %
 %   Example
 %     cd phasekit; addpath toolbox
@@ -101,7 +103,7 @@ end
 % The flags of the compiler that mex will use.
 function flags = compiler_flags(octave)
   gnu = '-std=c++17 -ffp-contract=off -fno-fast-math -fvisibility=hidden';
-  flags.msvc = false;
+  flags.link = {};
   if octave
     % Octave's mex reads the compiler flags from the environment.
     flags.cxx = ['-O2 ' gnu];
@@ -116,14 +118,16 @@ function flags = compiler_flags(octave)
           'No C++ compiler is set up for mex; run "mex -setup C++" first.');
   end
   if ~isempty(regexpi(compiler(1).ShortName, '^MSVC', 'once'))
-    flags.msvc = true;
-    flags.cxx = '';
-    flags.mex = [flags.mex, {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'}];
-    flags.no_builtin = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise /Oi-'};
-  else
-    flags.cxx = '';
-    flags.mex = [flags.mex, {['CXXFLAGS=$CXXFLAGS ' gnu]}];
-    flags.no_builtin = {['CXXFLAGS=$CXXFLAGS ' gnu ' -fno-builtin']};
+    error('phasekit:build_toolbox:compiler', ...
+          ['The sources need GCC or Clang; with %s selected, run "mex -setup C++" ' ...
+           'and choose MinGW64 Compiler (C++).'], compiler(1).Name);
+  end
+  flags.cxx = '';
+  flags.mex = [flags.mex, {['CXXFLAGS=$CXXFLAGS ' gnu]}];
+  flags.no_builtin = {['CXXFLAGS=$CXXFLAGS ' gnu ' -fno-builtin']};
+  if ispc()
+    % The C++ runtime linked in: the plug-ins need no MinGW DLL at run time.
+    flags.link = {'LDFLAGS=$LDFLAGS -static'};
   end
 end
 
@@ -159,18 +163,19 @@ function object = compile(octave, source, build, options, flags, extra)
                extra];
   end
   mex('-silent', '-c', options{:}, source, '-outdir', build);
-  if flags.msvc || ispc
+  if ispc()
     object = fullfile(build, [name '.obj']);
   else
     object = fullfile(build, [name '.o']);
   end
 end
 
-function link(octave, gateway, objects, folder, name, options, flags) %#ok<INUSD>
+function link(octave, gateway, objects, folder, name, options, flags)
   if octave
     mex(options{:}, gateway, objects{:}, '-o', fullfile(folder, [name '.' mexext()]));
   else
-    mex('-silent', options{:}, gateway, objects{:}, '-output', name, '-outdir', folder);
+    mex('-silent', options{:}, flags.link{:}, gateway, objects{:}, '-output', name, ...
+        '-outdir', folder);
   end
 end
 
