@@ -8,6 +8,8 @@
 namespace phasekit::host {
 namespace {
 
+// Sizes are printed as doubles (exact below 2^53): every C runtime formats
+// %.0f, not every one knows %zu.
 constexpr std::size_t kLongestLength = std::numeric_limits<std::int32_t>::max();
 
 const mxArray* argument(const Call& call, int index) { return call.prhs[index]; }
@@ -39,8 +41,8 @@ std::int32_t narrowed_length(const Call& call, std::size_t length, int index,
                              const char* name) {
     if (length > kLongestLength) {
         refuse(call, "tooLong",
-               "Input %d (%s) has %zu elements along its length; at most %zu are supported.",
-               index + 1, name, length, kLongestLength);
+               "Input %d (%s) has %.0f elements along its length; at most %.0f are supported.",
+               index + 1, name, static_cast<double>(length), static_cast<double>(kLongestLength));
     }
     return static_cast<std::int32_t>(length);
 }
@@ -125,8 +127,8 @@ const double* leading_elements(const Call& call, int index, std::int32_t count,
     const std::size_t elements = has_no_elements(array) ? 0 : mxGetM(array) * mxGetN(array);
     if (elements < static_cast<std::size_t>(count)) {
         refuse(call, "tooFewElements",
-               "Input %d (%s) needs at least %d elements; it has %zu.", index + 1, name,
-               count, elements);
+               "Input %d (%s) needs at least %d elements; it has %.0f.", index + 1, name,
+               count, static_cast<double>(elements));
     }
     return mxGetPr(array);
 }

@@ -93,7 +93,9 @@ TEST(CcPlugins, WindowScanGivesThreeCurvesAndStoresOnlyWhatIsAsked) {
         const Result some = call("window_scan", in, nlhs);
         ASSERT_EQ(some.values.size(), static_cast<std::size_t>(nlhs < 1 ? 1 : nlhs));
         EXPECT_TRUE(SameBits(some.values[0], mean));
-        if (nlhs == 2) EXPECT_TRUE(SameBits(some.values[1], spread));
+        if (nlhs == 2) {
+            EXPECT_TRUE(SameBits(some.values[1], spread));
+        }
     }
     Inputs none;
     none.column(x).scalar(0);
@@ -167,6 +169,7 @@ TEST(AnalysisPlugins, EntropyReserveErrorReachesTheHostAsItsExactBytes) {
                                    0x6D, 0x61, 0x78, 0x20, 0xC8, 0xA1, 0xD6, 0xB5,
                                    0xCC, 0xAB, 0xD0, 0xA1, 0x21, 0x0A};
     EXPECT_EQ(r.outcome.message, std::string(reinterpret_cast<const char*>(bytes), 22));
+    EXPECT_GT(r.outcome.blocks_obtained, 0u);  // raised mid-computation, unlike a refusal
     // The host reclaimed everything (checked by call()); the next call works.
     Inputs good;
     good.column(logistic(400)).scalar(10).scalar(1).scalar(2).scalar(60);
