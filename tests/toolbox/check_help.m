@@ -80,6 +80,9 @@ end
 
 % The same help files beside the plug-ins of the other flavours.
 for f = 3:numel(args)
+  if isempty(args{f})
+    continue
+  end
   for k = 1:numel(names)
     copy = fullfile(args{f}, [names{k} '.m']);
     original = fullfile(root, 'toolbox', 'help', [names{k} '.m']);
