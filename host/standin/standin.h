@@ -44,6 +44,12 @@ PHASEKIT_STANDIN_API mxArray* new_complex_array(std::size_t rows, std::size_t co
                                                 const std::vector<double>& imag);
 PHASEKIT_STANDIN_API mxArray* new_sparse_array(std::size_t rows, std::size_t columns,
                                                const std::vector<double>& real = {});
+// A real double array over storage the caller owns and keeps alive until
+// destroy_array (rows * columns doubles, e.g. a large read-only mapping).
+// Its data are not copied, and not compared after a call: storage the
+// caller maps read-only cannot change without a fault.
+PHASEKIT_STANDIN_API mxArray* new_borrowed_array(std::size_t rows, std::size_t columns,
+                                                 const double* data);
 PHASEKIT_STANDIN_API void destroy_array(mxArray* array);
 PHASEKIT_STANDIN_API std::size_t rows_of(const mxArray* array);
 PHASEKIT_STANDIN_API std::size_t columns_of(const mxArray* array);
@@ -59,6 +65,8 @@ struct CallOutcome {
     std::size_t arrays_left = 0;    // created arrays not returned (reclaimed)
     bool inputs_changed = false;    // some input's data differ after the call
     bool wrote_past_outputs = false;  // stored into plhs beyond its slots
+    std::size_t blocks_obtained = 0;  // mxMalloc/mxCalloc calls during the call
+    std::size_t arrays_created = 0;   // arrays created during the call
 };
 
 // Calls `entry` with fresh plhs slots; never throws for an error exit.
@@ -66,6 +74,11 @@ PHASEKIT_STANDIN_API CallOutcome call_plugin(MexFunction entry, int nlhs,
                                              const std::vector<const mxArray*>& inputs);
 // Releases the outputs of an outcome.
 PHASEKIT_STANDIN_API void release_outputs(CallOutcome& outcome);
+
+// The largest single block or result (in bytes) the stand-in supplies; a
+// larger request ends the call as out of memory. Returns the previous
+// limit (8 GiB unless changed).
+PHASEKIT_STANDIN_API std::size_t set_largest_block(std::size_t bytes);
 
 // Blocks and arrays currently alive in the stand-in (all callers).
 PHASEKIT_STANDIN_API std::size_t live_blocks();

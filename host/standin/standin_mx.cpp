@@ -16,6 +16,7 @@ struct mxArray_tag {
     bool complex = false;
     double* real = nullptr;  // rows * columns doubles, or null when empty
     double* imag = nullptr;
+    bool borrowed = false;   // `real` belongs to the caller
 };
 
 namespace phasekit::standin {
@@ -23,11 +24,13 @@ namespace {
 
 // A single allocation larger than this is refused as out of memory, so that
 // a huge request fails cleanly instead of exhausting the machine.
-constexpr std::size_t kLargestBlock = std::size_t{1} << 33;  // 8 GiB
+std::size_t largest_block = std::size_t{1} << 33;  // 8 GiB
 
 struct CallScope {
     std::unordered_set<void*> blocks;
     std::unordered_set<mxArray*> arrays;
+    std::size_t blocks_obtained = 0;
+    std::size_t arrays_created = 0;
 };
 
 // The ending of a call through the error exit, carried back to call_plugin.
@@ -47,7 +50,8 @@ std::size_t element_count(const mxArray* a) { return a->rows * a->columns; }
 }
 
 void* obtain_block(std::size_t bytes, bool zeroed) {
-    if (bytes > kLargestBlock) out_of_memory();
+    if (current_scope != nullptr) ++current_scope->blocks_obtained;
+    if (bytes > largest_block) out_of_memory();
     void* block = zeroed ? std::calloc(bytes == 0 ? 1 : bytes, 1)
                          : std::malloc(bytes == 0 ? 1 : bytes);
     if (block == nullptr) out_of_memory();
@@ -77,6 +81,7 @@ mxArray* register_array(mxArray* array) {
 
 std::vector<double> snapshot(const mxArray* a) {
     std::vector<double> data;
+    if (a->borrowed) return data;
     const std::size_t n = element_count(a);
     if (a->real != nullptr) data.insert(data.end(), a->real, a->real + n);
     if (a->imag != nullptr) data.insert(data.end(), a->imag, a->imag + n);
@@ -115,11 +120,20 @@ mxArray* new_sparse_array(std::size_t rows, std::size_t columns,
     return array;
 }
 
+mxArray* new_borrowed_array(std::size_t rows, std::size_t columns, const double* data) {
+    auto* array = new mxArray_tag;
+    array->rows = rows;
+    array->columns = columns;
+    array->real = rows * columns == 0 ? nullptr : const_cast<double*>(data);
+    array->borrowed = true;
+    return register_array(array);
+}
+
 void destroy_array(mxArray* array) {
     if (array == nullptr) return;
     every_array.erase(array);
     if (current_scope != nullptr) current_scope->arrays.erase(array);
-    std::free(array->real);
+    if (!array->borrowed) std::free(array->real);
     std::free(array->imag);
     delete array;
 }
@@ -153,6 +167,8 @@ CallOutcome call_plugin(MexFunction entry, int nlhs, const std::vector<const mxA
         outcome.message = std::move(exit.message);
     }
     current_scope = outer;
+    outcome.blocks_obtained = scope.blocks_obtained;
+    outcome.arrays_created = scope.arrays_created;
 
     for (int k = slots; k < slots + kGuardSlots; ++k) {
         if (plhs[k] != nullptr) outcome.wrote_past_outputs = true;
@@ -185,6 +201,12 @@ CallOutcome call_plugin(MexFunction entry, int nlhs, const std::vector<const mxA
 void release_outputs(CallOutcome& outcome) {
     for (mxArray* array : outcome.outputs) destroy_array(array);
     outcome.outputs.clear();
+}
+
+std::size_t set_largest_block(std::size_t bytes) {
+    const std::size_t previous = largest_block;
+    largest_block = bytes;
+    return previous;
 }
 
 std::size_t live_blocks() { return every_block.size(); }
@@ -231,7 +253,10 @@ bool mxIsComplex(const mxArray* array) { return array->complex; }
 mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity) {
     const std::size_t m = static_cast<std::uint32_t>(rows);
     const std::size_t n = static_cast<std::uint32_t>(columns);
-    if (n != 0 && m > phasekit::standin::kLargestBlock / sizeof(double) / n) {
+    if (phasekit::standin::current_scope != nullptr) {
+        ++phasekit::standin::current_scope->arrays_created;
+    }
+    if (n != 0 && m > phasekit::standin::largest_block / sizeof(double) / n) {
         phasekit::standin::out_of_memory();
     }
     mxArray* array = phasekit::standin::new_array(m, n);
@@ -248,7 +273,10 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
 void* mxMalloc(std::size_t bytes) { return phasekit::standin::obtain_block(bytes, false); }
 
 void* mxCalloc(std::size_t count, std::size_t size) {
-    if (size != 0 && count > phasekit::standin::kLargestBlock / size) {
+    if (size != 0 && count > phasekit::standin::largest_block / size) {
+        if (phasekit::standin::current_scope != nullptr) {
+            ++phasekit::standin::current_scope->blocks_obtained;
+        }
         phasekit::standin::out_of_memory();
     }
     return phasekit::standin::obtain_block(count * size, true);

@@ -85,6 +85,9 @@ inline std::string expect_refused(const std::string& name, const Inputs& inputs,
     EXPECT_TRUE(r.outcome.raised) << name << " accepted a call it should refuse ("
                                   << identifier << ")";
     EXPECT_EQ(r.outcome.identifier, identifier) << r.outcome.message;
+    // Arguments are checked before anything is obtained.
+    EXPECT_EQ(r.outcome.blocks_obtained, 0u) << identifier << " after obtaining working memory";
+    EXPECT_EQ(r.outcome.arrays_created, 0u) << identifier << " after creating a result";
     return r.outcome.message;
 }
 
