@@ -1,0 +1,259 @@
+// How a fuzz input becomes the argument list of one plug-in call, and back.
+//
+// The bytes are read front to back; a read past the end gives 0, so every
+// input, the empty one included, decodes to some call. Layout:
+//
+//   nlhs byte         nlhs = b % 5
+//   count byte        b < 128: the full argument count; b < 192: the
+//                     fewest the call form allows; otherwise b % (full + 3)
+//   per argument:
+//     kind byte       b % 16, see kind_of (0 is a real double array); an
+//                     array of a huge size with elements is a real double
+//     rows byte       see size_of: 0..160 or a size past the 32-bit range
+//     columns byte
+//     count byte      k = b % 33 element values follow; the array's
+//                     elements repeat them cyclically (zeros when k = 0)
+//     k value codes   see value_of; codes of 200 and above take the next
+//                     8 bytes as the double's bits
+//
+// The seed writer (write_seeds.cpp) builds inputs with the Encoder below,
+// so the committed description and the decoding cannot drift apart.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace phasekit::fuzz {
+
+// --- The plug-ins -----------------------------------------------------------
+enum class Form {
+    Generator3,   // T = NAME(x0, h, N, p1, p2, p3)
+    Generator4,   // T = NAME(x0, h, N, p1, p2, p3, p4)
+    SStat,        // S = s_stat(m, x, r, t)
+    WindowScan,   // [Smean, dSmean, Scor] = window_scan(x, T)
+    SStatLagged,  // S = s_stat_lagged(m, x, r, tau, t)
+    LagInformation,  // I = lag_information(x, L, B)
+    PairCountGrid,   // C = pair_count_grid(x, tau, dims, radii, w)
+    DivergenceEntropy,  // K = divergence_entropy(x, fs, tau, dims, bmax [, w])
+};
+
+struct PluginForm {
+    const char* name;
+    Form form;
+    int fewest_inputs;
+    int full_inputs;
+};
+
+inline constexpr PluginForm kPlugins[] = {
+    {"convection_flow", Form::Generator3, 6, 6},
+    {"dual_convection_flow", Form::Generator3, 6, 6},
+    {"spiral_flow", Form::Generator3, 6, 6},
+    {"double_well_flow", Form::Generator4, 7, 7},
+    {"hard_spring_flow", Form::Generator4, 7, 7},
+    {"s_stat", Form::SStat, 4, 4},
+    {"window_scan", Form::WindowScan, 2, 2},
+    {"s_stat_lagged", Form::SStatLagged, 5, 5},
+    {"lag_information", Form::LagInformation, 3, 3},
+    {"pair_count_grid", Form::PairCountGrid, 5, 5},
+    {"divergence_entropy", Form::DivergenceEntropy, 5, 6},
+};
+
+inline const PluginForm* find_plugin(const std::string& name) {
+    for (const PluginForm& p : kPlugins) {
+        if (name == p.name) return &p;
+    }
+    return nullptr;
+}
+
+// --- Arguments --------------------------------------------------------------
+enum class Kind { Double, ComplexDouble, SparseDouble, Single, Int32, Logical, Char, Cell,
+                  Struct, FunctionHandle };
+
+inline Kind kind_of(std::uint8_t b) {
+    static constexpr Kind kKinds[16] = {
+        Kind::Double, Kind::Double,        Kind::Double,       Kind::Double,
+        Kind::Double, Kind::Double,        Kind::ComplexDouble, Kind::SparseDouble,
+        Kind::Single, Kind::Int32,         Kind::Logical,      Kind::Char,
+        Kind::Cell,   Kind::Struct,        Kind::FunctionHandle, Kind::Double};
+    return kKinds[b % 16];
+}
+
+// Sizes past the 32-bit length range; an array with one of them along a
+// side has at most 2^33 elements (its data is a read-only mapping).
+inline constexpr std::size_t kHugeSizes[8] = {
+    std::size_t{1} << 31,       (std::size_t{1} << 31) + 1, (std::size_t{1} << 32) - 1,
+    std::size_t{1} << 32,       (std::size_t{1} << 32) + 3, std::size_t{3} << 31,
+    std::size_t{1} << 33,       (std::size_t{1} << 31) + 7};
+inline constexpr std::size_t kLongestOrdinarySide = 160;
+inline constexpr std::size_t kMostOrdinaryElements = 4096;
+inline constexpr std::size_t kMostHugeElements = std::size_t{1} << 33;
+
+inline std::size_t size_of(std::uint8_t b) {
+    return b < 224 ? b % (kLongestOrdinarySide + 1) : kHugeSizes[(b - 224) % 8];
+}
+
+inline constexpr double kPalette[40] = {
+    0.0,
+    -0.0,
+    1.0,
+    -1.0,
+    2.0,
+    3.0,
+    0.5,
+    -0.5,
+    std::numeric_limits<double>::quiet_NaN(),
+    -std::numeric_limits<double>::quiet_NaN(),
+    std::numeric_limits<double>::infinity(),
+    -std::numeric_limits<double>::infinity(),
+    1e300,
+    -1e300,
+    std::numeric_limits<double>::max(),
+    -std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::denorm_min(),
+    2147483647.0,
+    2147483647.5,
+    2147483648.0,
+    -2147483648.0,
+    -2147483648.5,
+    -2147483649.0,
+    4294967296.0,
+    46340.0,
+    46340.9,
+    46341.0,
+    1e9,
+    -1e9,
+    1e-9,
+    9223372036854775808.0,
+    1.5,
+    2.9,
+    0.1,
+    4.0,
+    5.0,
+    10.0,
+    100.0,
+    0.999999999,
+};
+
+// A value code: the palette, quarter steps in [-20, 19.75], or raw bits.
+inline constexpr std::uint8_t kFirstStepCode = 40;
+inline constexpr std::uint8_t kFirstRawCode = 200;
+
+struct Argument {
+    Kind kind = Kind::Double;
+    std::size_t rows = 0, columns = 0;
+    std::vector<double> values;  // the coded values (the elements repeat them)
+    bool huge() const {
+        return rows > kLongestOrdinarySide || columns > kLongestOrdinarySide;
+    }
+    std::size_t elements() const { return rows * columns; }
+};
+
+struct DecodedCall {
+    int nlhs = 0;
+    std::vector<Argument> arguments;
+};
+
+class Decoder {
+  public:
+    Decoder(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    DecodedCall call(const PluginForm& plugin) {
+        DecodedCall c;
+        c.nlhs = byte() % 5;
+        const std::uint8_t count = byte();
+        const int nrhs = count < 128   ? plugin.full_inputs
+                         : count < 192 ? plugin.fewest_inputs
+                                       : count % (plugin.full_inputs + 3);
+        for (int k = 0; k < nrhs; ++k) c.arguments.push_back(argument());
+        return c;
+    }
+
+  private:
+    std::uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
+
+    double raw() {
+        std::uint8_t bits[8] = {};
+        for (std::uint8_t& b : bits) b = byte();
+        double v;
+        std::memcpy(&v, bits, sizeof v);
+        return v;
+    }
+
+    double value() {
+        const std::uint8_t code = byte();
+        if (code < kFirstStepCode) return kPalette[code];
+        if (code < kFirstRawCode) return (static_cast<int>(code) - 120) * 0.25;
+        return raw();
+    }
+
+    Argument argument() {
+        Argument a;
+        a.kind = kind_of(byte());
+        a.rows = size_of(byte());
+        a.columns = size_of(byte());
+        // Keep ordinary arrays small and huge ones within a mapping that
+        // costs address space only.
+        if (a.huge()) {
+            std::size_t& small = a.rows > a.columns ? a.columns : a.rows;
+            const std::size_t big = a.rows > a.columns ? a.rows : a.columns;
+            if (small > kMostHugeElements / big) small = kMostHugeElements / big;
+            if (small > 0) a.kind = Kind::Double;  // a mapping holds doubles only
+        } else if (a.rows * a.columns > kMostOrdinaryElements) {
+            a.columns = kMostOrdinaryElements / a.rows;
+        }
+        const int k = byte() % 33;
+        for (int i = 0; i < k; ++i) a.values.push_back(value());
+        return a;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+// Writes inputs in the layout above (for seeds).
+class Encoder {
+  public:
+    Encoder& nlhs(int n) { return put(static_cast<std::uint8_t>(n)); }
+    Encoder& all_inputs() { return put(0); }
+    Encoder& fewest_inputs() { return put(128); }
+    // An argument of kind code `kind` (0: real double), with these values
+    // (each written as raw bits unless it is a quarter step in range).
+    Encoder& argument(std::size_t rows, std::size_t columns, const std::vector<double>& values,
+                      std::uint8_t kind = 0) {
+        put(kind);
+        put(static_cast<std::uint8_t>(rows));
+        put(static_cast<std::uint8_t>(columns));
+        put(static_cast<std::uint8_t>(values.size()));
+        for (double v : values) {
+            const double steps = v * 4.0 + 80.0;  // code - 40
+            if (steps >= 0 && steps < 160 && steps == static_cast<int>(steps) &&
+                !(v == 0 && std::signbit(v))) {
+                put(static_cast<std::uint8_t>(kFirstStepCode + static_cast<int>(steps)));
+            } else {
+                put(kFirstRawCode);
+                std::uint8_t bits[8];
+                std::memcpy(bits, &v, sizeof bits);
+                for (std::uint8_t b : bits) put(b);
+            }
+        }
+        return *this;
+    }
+    Encoder& scalar(double v) { return argument(1, 1, {v}); }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+  private:
+    Encoder& put(std::uint8_t b) {
+        bytes_.push_back(b);
+        return *this;
+    }
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace phasekit::fuzz
