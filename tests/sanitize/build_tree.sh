@@ -5,8 +5,10 @@
 # report fails the run) and coverage hooks for libFuzzer; the runtime is
 # the shared one, because the plug-ins are modules that the test programs
 # load, and every module must use the runtime of the program.
+# The tree is native and C++ only: no Octave plug-ins, no Windows cross
+# build, and no test that needs GCC's quadmath (clang has no <quadmath.h>).
 set -eu
-unset MAKEFLAGS MFLAGS MAKELEVEL
+unset MAKEFLAGS MFLAGS MAKELEVEL  # a make above us must not lend its jobserver
 source_dir=$1 binary_dir=$2 cc=$3 cxx=$4 jobs=$5 generator=$6
 runtime=$(dirname "$("$cxx" -print-file-name=libclang_rt.asan-x86_64.so)")
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -shared-libsan -g"
