@@ -18,7 +18,10 @@ double correlation_sum(const double* x, std::int32_t N, std::int32_t tau,
     // With delay 0 every coordinate repeats the first, and the running
     // maximum of equal differences is the first one.
     const std::int32_t dims = tau == 0 ? 1 : m;
-    const VectorColumns columns{x, tau, 1, static_cast<std::int32_t>(M), 0};
+    // Read as delay vectors of the series' first M + (dims - 1) * tau
+    // samples: dimension `dims` then has exactly the M vectors.
+    const VectorColumns columns{
+        x, tau, 1, static_cast<std::int32_t>(M + static_cast<std::int64_t>(dims - 1) * tau), tau};
     std::int64_t far = 0;
     far_pair_counts(columns, &dims, 1, &r, 1, w, &far);
     return correlation_value(M, w, m, far);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "cc/correlation_value.h"
@@ -12,6 +13,11 @@
 #if defined(__GNUC__) && defined(__x86_64__)
 #define PHASEKIT_X86_DISPATCH 1
 #include <immintrin.h>
+// The 512-bit path is left out of Windows builds: there the stack is only
+// 16-byte aligned and GCC does not realign it for spilled 64-byte vectors.
+#if !defined(_WIN32)
+#define PHASEKIT_AVX512_DISPATCH 1
+#endif
 #endif
 
 namespace phasekit {
@@ -337,6 +343,254 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
 
 #endif
 
+#ifdef PHASEKIT_AVX512_DISPATCH
+
+// Stream counting with 512-bit vectors, for contiguous columns (row_step
+// 1) laid out as delay vectors (col_step == shrink == s): coordinate j of
+// vector a is base[a + j * s], and dimension m has count - (m - 1) * s
+// vectors.
+//
+// For lag k the pairs are (a, a + k), and coordinate j of pair a has the
+// difference d[a + j * s], d[i] = |base[i] - base[i + k]| for i < n1 =
+// count - k; pair a of dimension m exists for a < n1 - (m - 1) * s. As in
+// the 256-bit path each difference becomes the byte b = #{q : d > r_q}
+// (radii ascending, NaN last), and pair a of dimension m is far under
+// radius q exactly when max_{j<m} b[a + j * s] > q.
+//
+// The bytes of many lags are laid one after another into one stream, the
+// bytes of each lag followed by (mmax - 1) * s pad bytes kPad, larger than
+// every bucket byte. Over the stream, position p of dimension m takes
+// W_m(p) = max_{j<m} S[p + j * s]. A position that is a pair of its lag
+// reads only bytes of that lag; every other position (the last (m - 1) * s
+// positions of a lag, the pads, the tail up to a multiple of 64) reads a
+// pad, so it counts as far under every radius. Counting W_m(p) > q over all
+// positions and taking away the positions that are no pair leaves the far
+// count of the pairs, as an integer; the counting runs over long stretches
+// of the stream with no work per lag.
+
+#define PHASEKIT_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+constexpr std::uint8_t kPad = 127;
+// Positions counted per pass over the dimensions (a multiple of 64, at
+// most 255 * 64 so that the byte counters cannot wrap).
+constexpr std::int64_t kSpan = 8192;
+// Stream bytes gathered before they are counted, when no lag is longer.
+constexpr std::int64_t kBatch = 16384;
+// Radii compared in one sweep over a span.
+constexpr std::int32_t kThresholds = 12;
+
+// #{q : d > radii[q]} in each 64-bit lane (ordered comparisons: a NaN
+// difference or radius makes no comparison true). R > 0: R radii held in
+// registers; R = 0: n radii read from memory.
+template <int R>
+PHASEKIT_TARGET_AVX512 inline __m512i bucket8(__m512d d, const __m512d* held,
+                                              const double* radii, std::int32_t n) {
+    const __m512i one = _mm512_set1_epi64(1);
+    __m512i c = _mm512_setzero_si512();
+    if (R > 0) {
+        for (int q = 0; q < R; ++q)
+            c = _mm512_mask_add_epi64(c, _mm512_cmp_pd_mask(d, held[q], _CMP_GT_OQ), c, one);
+    } else {
+        for (std::int32_t q = 0; q < n; ++q)
+            c = _mm512_mask_add_epi64(
+                c, _mm512_cmp_pd_mask(d, _mm512_set1_pd(radii[q]), _CMP_GT_OQ), c, one);
+    }
+    return c;
+}
+
+// S[i] = #{q < n : |base[i] - base[i + k]| > radii[q]} for i < n1. The last
+// partial run of eight uses masked loads and stores, which touch nothing
+// past i = n1 - 1 (and so nothing past base[n1 - 1 + k]).
+template <int R>
+PHASEKIT_TARGET_AVX512 void lag_bytes512(const double* base, std::int64_t k, std::int64_t n1,
+                                         const double* radii, std::int32_t n,
+                                         std::uint8_t* S) {
+    __m512d held[R > 0 ? R : 1];
+    for (int q = 0; q < R; ++q) held[q] = _mm512_set1_pd(radii[q]);
+    std::int64_t i = 0;
+    for (; i + 32 <= n1; i += 32) {
+        __m128i part[4];
+        for (int v = 0; v < 4; ++v) {
+            const __m512d d = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(base + i + 8 * v),
+                                                          _mm512_loadu_pd(base + i + k + 8 * v)));
+            part[v] = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d, held, radii, n));
+        }
+        const __m256i bytes = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_unpacklo_epi64(part[0], part[1])),
+            _mm_unpacklo_epi64(part[2], part[3]), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), bytes);
+    }
+    for (; i < n1; i += 8) {
+        const std::int64_t left = n1 - i;
+        const __mmask8 keep =
+            left >= 8 ? static_cast<__mmask8>(0xFF) : static_cast<__mmask8>((1u << left) - 1u);
+        const __m512d d = _mm512_abs_pd(_mm512_sub_pd(_mm512_maskz_loadu_pd(keep, base + i),
+                                                      _mm512_maskz_loadu_pd(keep, base + i + k)));
+        _mm512_mask_cvtepi64_storeu_epi8(S + i, keep, bucket8<R>(d, held, radii, n));
+    }
+}
+
+void lag_bytes512_any(const double* base, std::int64_t k, std::int64_t n1,
+                      const double* radii, std::int32_t n, std::uint8_t* S) {
+    switch (n) {
+        case 1: lag_bytes512<1>(base, k, n1, radii, n, S); break;
+        case 2: lag_bytes512<2>(base, k, n1, radii, n, S); break;
+        case 3: lag_bytes512<3>(base, k, n1, radii, n, S); break;
+        case 4: lag_bytes512<4>(base, k, n1, radii, n, S); break;
+        case 5: lag_bytes512<5>(base, k, n1, radii, n, S); break;
+        case 6: lag_bytes512<6>(base, k, n1, radii, n, S); break;
+        case 7: lag_bytes512<7>(base, k, n1, radii, n, S); break;
+        case 8: lag_bytes512<8>(base, k, n1, radii, n, S); break;
+        case 9: lag_bytes512<9>(base, k, n1, radii, n, S); break;
+        case 10: lag_bytes512<10>(base, k, n1, radii, n, S); break;
+        case 11: lag_bytes512<11>(base, k, n1, radii, n, S); break;
+        case 12: lag_bytes512<12>(base, k, n1, radii, n, S); break;
+        default: lag_bytes512<0>(base, k, n1, radii, n, S); break;
+    }
+}
+
+// Over len positions (a multiple of 64, at most kSpan): W = S for the first
+// dimension, else W = max(W, S), S = nullptr leaving W as it is; then
+// total[g] += #{p : W[p] > q0 + g} for g < G.
+template <int G>
+PHASEKIT_TARGET_AVX512 void count_span512(std::uint8_t* W, const std::uint8_t* S, bool first,
+                                          std::int64_t len, std::int32_t q0,
+                                          std::int64_t* total) {
+    __m512i threshold[G > 0 ? G : 1];
+    __m512i acc[G > 0 ? G : 1];
+    for (int g = 0; g < G; ++g) {
+        threshold[g] = _mm512_set1_epi8(static_cast<char>(q0 + g));
+        acc[g] = _mm512_setzero_si512();
+    }
+    const __m512i one = _mm512_set1_epi8(1);
+    for (std::int64_t p = 0; p < len; p += 64) {
+        __m512i v;
+        if (S != nullptr) {
+            v = _mm512_loadu_si512(S + p);
+            if (!first) v = _mm512_max_epu8(v, _mm512_loadu_si512(W + p));
+            _mm512_storeu_si512(W + p, v);
+        } else {
+            v = _mm512_loadu_si512(W + p);
+        }
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm512_mask_add_epi8(acc[g], _mm512_cmpgt_epu8_mask(v, threshold[g]),
+                                          acc[g], one);
+    }
+    for (int g = 0; g < G; ++g) {
+        std::int64_t lanes[8];
+        _mm512_storeu_si512(lanes, _mm512_sad_epu8(acc[g], _mm512_setzero_si512()));
+        total[g] += ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+                    ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+    }
+}
+
+void count_span512_any(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
+                       std::int32_t q0, std::int32_t g, std::int64_t* total) {
+    switch (g) {
+        case 0: count_span512<0>(W, S, first, len, q0, total); break;
+        case 1: count_span512<1>(W, S, first, len, q0, total); break;
+        case 2: count_span512<2>(W, S, first, len, q0, total); break;
+        case 3: count_span512<3>(W, S, first, len, q0, total); break;
+        case 4: count_span512<4>(W, S, first, len, q0, total); break;
+        case 5: count_span512<5>(W, S, first, len, q0, total); break;
+        case 6: count_span512<6>(W, S, first, len, q0, total); break;
+        case 7: count_span512<7>(W, S, first, len, q0, total); break;
+        case 8: count_span512<8>(W, S, first, len, q0, total); break;
+        case 9: count_span512<9>(W, S, first, len, q0, total); break;
+        case 10: count_span512<10>(W, S, first, len, q0, total); break;
+        case 11: count_span512<11>(W, S, first, len, q0, total); break;
+        default: count_span512<12>(W, S, first, len, q0, total); break;
+    }
+}
+
+void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
+                            std::int32_t nd, const double* radii, std::int32_t nr,
+                            std::int32_t w, std::int64_t* far) {
+    const std::int32_t mmax = dims[nd - 1];
+    const std::int64_t s = c.col_step;
+    const std::int64_t pad = static_cast<std::int64_t>(mmax - 1) * s;
+    // Lags that hold a pair of the smallest listed dimension.
+    const std::int64_t lag_end = c.count - static_cast<std::int64_t>(dims[0] - 1) * s;
+    if (lag_end <= w) return;
+    const std::int64_t longest = c.count - w + pad;
+    // Every lag's bytes and pads: sum over k of (count - k + pad).
+    const std::int64_t lags = lag_end - w;
+    const std::int64_t whole = lags * (c.count - w + pad) - lags * (lags - 1) / 2;
+    std::int64_t cap = longest > kBatch ? longest : kBatch;
+    if (cap > whole) cap = whole;
+    const std::int32_t chunk = nr < kChunk ? nr : kChunk;
+    // The stream has room for the pads read past its last lag and for the
+    // tail up to a multiple of 64.
+    auto* S = static_cast<std::uint8_t*>(work_malloc(static_cast<std::size_t>(cap + pad + 64)));
+    auto* W = static_cast<std::uint8_t*>(work_malloc(static_cast<std::size_t>(kSpan)));
+    auto* slot = static_cast<std::int32_t*>(work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int32_t)));
+    auto* pairs = static_cast<std::int64_t*>(work_malloc(static_cast<std::size_t>(nd) * sizeof(std::int64_t)));
+    auto* counted = static_cast<std::int64_t*>(work_malloc(
+        static_cast<std::size_t>(nd) * static_cast<std::size_t>(chunk) * sizeof(std::int64_t)));
+    auto* part = static_cast<double*>(work_malloc(static_cast<std::size_t>(chunk) * sizeof(double)));
+    for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
+    for (std::int32_t sl = 0; sl < nd; ++sl) slot[dims[sl] - 1] = sl;
+    for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
+        const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        for (std::int32_t q = 0; q < n; ++q) part[q] = radii[r0 + q];
+        for (std::int32_t sl = 0; sl < nd; ++sl) pairs[sl] = 0;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e) counted[e] = 0;
+        std::int64_t used = 0;
+        // Counts the stream S[0, used) and adds the far counts to far.
+        auto count_stream = [&]() {
+            const std::int64_t positions = (used + 63) / 64 * 64;
+            std::memset(S + used, kPad, static_cast<std::size_t>(positions - used + pad));
+            for (std::int64_t p0 = 0; p0 < positions; p0 += kSpan) {
+                const std::int64_t len = positions - p0 < kSpan ? positions - p0 : kSpan;
+                for (std::int32_t m = 1; m <= mmax; ++m) {
+                    const std::uint8_t* column = S + p0 + static_cast<std::int64_t>(m - 1) * s;
+                    const std::int32_t sl = slot[m - 1];
+                    if (sl < 0) {
+                        count_span512_any(W, column, m == 1, len, 0, 0, nullptr);
+                        continue;
+                    }
+                    std::int64_t* row = counted + static_cast<std::int64_t>(sl) * n;
+                    for (std::int32_t q0 = 0; q0 < n; q0 += kThresholds) {
+                        const std::int32_t g = n - q0 < kThresholds ? n - q0 : kThresholds;
+                        count_span512_any(W, q0 == 0 ? column : nullptr, m == 1, len, q0, g,
+                                          row + q0);
+                    }
+                }
+            }
+            // Every position that is no pair was counted as far.
+            for (std::int32_t sl = 0; sl < nd; ++sl) {
+                for (std::int32_t q = 0; q < n; ++q) {
+                    std::int64_t& C = counted[static_cast<std::int64_t>(sl) * n + q];
+                    far[static_cast<std::int64_t>(sl) * nr + r0 + q] += C - (positions - pairs[sl]);
+                    C = 0;
+                }
+                pairs[sl] = 0;
+            }
+            used = 0;
+        };
+        for (std::int64_t k = w; k < lag_end; ++k) {
+            const std::int64_t n1 = c.count - k;
+            if (used + n1 + pad > cap) count_stream();
+            lag_bytes512_any(c.base, k, n1, part, n, S + used);
+            std::memset(S + used + n1, kPad, static_cast<std::size_t>(pad));
+            for (std::int32_t sl = 0; sl < nd; ++sl) {
+                const std::int64_t p = n1 - static_cast<std::int64_t>(dims[sl] - 1) * s;
+                if (p > 0) pairs[sl] += p;
+            }
+            used += n1 + pad;
+        }
+        if (used > 0) count_stream();
+    }
+    work_free(part);
+    work_free(counted);
+    work_free(pairs);
+    work_free(slot);
+    work_free(W);
+    work_free(S);
+}
+
+#endif
+
 }  // namespace
 
 void order_radii(const double* radii, std::int32_t k, std::int32_t* order) {
@@ -348,25 +602,50 @@ void order_radii(const double* radii, std::int32_t k, std::int32_t* order) {
     });
 }
 
-void far_pair_counts_portable(const VectorColumns& columns, const std::int32_t* dims,
-                              std::int32_t nd, const double* radii, std::int32_t nr,
-                              std::int32_t w, std::int64_t* far) {
+bool counting_path_available(CountingPath path) {
+    switch (path) {
+        case CountingPath::portable: return true;
+        case CountingPath::avx2:
+#ifdef PHASEKIT_X86_DISPATCH
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+            return false;
+#endif
+        case CountingPath::avx512:
+#ifdef PHASEKIT_AVX512_DISPATCH
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
+                           const std::int32_t* dims, std::int32_t nd, const double* radii,
+                           std::int32_t nr, std::int32_t w, std::int64_t* far) {
     if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
+#ifdef PHASEKIT_AVX512_DISPATCH
+    if (path == CountingPath::avx512 && columns.row_step == 1 &&
+        columns.col_step == columns.shrink && counting_path_available(CountingPath::avx512)) {
+        far_pair_counts_stream(columns, dims, nd, radii, nr, w, far);
+        return;
+    }
+#endif
+#ifdef PHASEKIT_X86_DISPATCH
+    if (path != CountingPath::portable && columns.row_step == 1 &&
+        counting_path_available(CountingPath::avx2)) {
+        far_pair_counts_bucketed(columns, dims, nd, radii, nr, w, far);
+        return;
+    }
+#endif
     far_pair_counts_dense(columns, dims, nd, radii, nr, w, far);
 }
 
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
                      std::int32_t w, std::int64_t* far) {
-    if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
-#ifdef PHASEKIT_X86_DISPATCH
-    if (columns.row_step == 1 && __builtin_cpu_supports("avx2") &&
-        __builtin_cpu_supports("popcnt")) {
-        far_pair_counts_bucketed(columns, dims, nd, radii, nr, w, far);
-        return;
-    }
-#endif
-    far_pair_counts_dense(columns, dims, nd, radii, nr, w, far);
+    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far);
 }
 
 }  // namespace phasekit

@@ -43,12 +43,25 @@ void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
                      std::int32_t w, std::int64_t* far);
 
-// The same counts by the portable element-by-element loops that serve
-// processors without 256-bit vectors and strided columns.
-void far_pair_counts_portable(const VectorColumns& columns,
-                              const std::int32_t* dims, std::int32_t nd,
-                              const double* radii, std::int32_t nr,
-                              std::int32_t w, std::int64_t* far);
+// The ways far_pair_counts can count, from the plainest to the widest:
+// portable element-by-element loops (any processor, any columns); 256-bit
+// vectors over lags (x86-64 with AVX2, contiguous columns, row_step 1); and
+// 512-bit vectors over a stream of lags (x86-64 with AVX-512BW, row_step 1
+// and col_step == shrink, the layout of delay vectors read from a series).
+// far_pair_counts takes the widest one the processor and the columns allow.
+enum class CountingPath { portable, avx2, avx512 };
+
+// True when this processor (and build) can run `path`.
+bool counting_path_available(CountingPath path);
+
+// far_pair_counts by `path`, or by the widest narrower path when `path` is
+// not available here or does not apply to these columns. All paths give
+// the same counts; this entry exists so that each can be checked against
+// the others.
+void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
+                           const std::int32_t* dims, std::int32_t nd,
+                           const double* radii, std::int32_t nr,
+                           std::int32_t w, std::int64_t* far);
 
 // Sorts the indices 0..k-1 of radii into `order` so that
 // radii[order[0]], radii[order[1]], ... ascend, NaN radii last.

@@ -77,31 +77,57 @@ TEST(FastPaths, CorrelationSumsMatchTheDefinition) {
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
-TEST(FastPaths, VectorAndPortableCountsAgree) {
+// Every counting path this processor offers against the portable loops:
+// delay-vector columns (shrink = delay, delay 0 included) and separate
+// columns (shrink 0), up to 130 radii (more than one bucket byte holds),
+// windows up to past the last vector, and now and then lags longer than one
+// stream batch of the widest path. Paths the processor lacks fall back to a
+// narrower one and are compared all the same.
+TEST(FastPaths, EveryCountingPathGivesThePortableCounts) {
     Inputs in;
-    for (int iteration = 0; iteration < 400; ++iteration) {
-        const int N = in.uniform(1, 400);
+    const CountingPath wide[] = {CountingPath::avx2, CountingPath::avx512};
+    for (int iteration = 0; iteration < 700; ++iteration) {
+        const bool longest = iteration == 0;
+        const bool long_ = iteration % 100 == 50;
+        const int N = longest ? 17000 : long_ ? in.uniform(1000, 3000) : in.uniform(1, 400);
         const auto x = in.series(N);
-        const std::int32_t tau = in.uniform(1, 5);
+        const bool separate = !longest && in.uniform(0, 2) == 0;
+        const std::int32_t tau = longest ? 3 : in.uniform(0, 5);
+        const std::int32_t mmax = longest ? 2 : in.uniform(1, 8);
+        const std::int32_t count = separate ? N / mmax : N;
+        const std::int32_t shrink = separate ? 0 : tau;
+        const VectorColumns columns{x.data(), separate ? count : tau, 1, count, shrink};
         std::vector<std::int32_t> dims;
-        for (std::int32_t m = 1; m <= 8; ++m)
-            if (N - (m - 1) * tau > 1 && in.uniform(0, 1) == 1) dims.push_back(m);
+        for (std::int32_t m = 1; m <= mmax; ++m)
+            if (count - (m - 1) * shrink > 1 && (m == mmax || in.uniform(0, 1) == 1))
+                dims.push_back(m);
+        if (longest) dims = {2};
         if (dims.empty()) continue;
-        std::vector<double> radii(in.uniform(1, 14));
+        const bool many = !longest && !long_ && N <= 150 && in.uniform(0, 20) == 0;
+        std::vector<double> radii(many ? 130 : longest ? 2 : in.uniform(1, long_ ? 4 : 14));
         for (double& r : radii) r = in.radius();
         std::vector<std::int32_t> order(radii.size());
         order_radii(radii.data(), static_cast<std::int32_t>(radii.size()), order.data());
         std::vector<double> ascending;
         for (std::int32_t q : order) ascending.push_back(radii[q]);
-        const std::int32_t w = in.uniform(0, 3);
+        const std::int32_t w = longest ? 0 : in.uniform(0, 5) == 0 ? in.uniform(0, count + 2)
+                                                                   : in.uniform(0, 3);
         const auto nd = static_cast<std::int32_t>(dims.size());
         const auto nr = static_cast<std::int32_t>(radii.size());
-        std::vector<std::int64_t> fast(dims.size() * radii.size()), portable(fast.size());
-        const VectorColumns columns{x.data(), tau, 1, N, tau};
-        far_pair_counts(columns, dims.data(), nd, ascending.data(), nr, w, fast.data());
-        far_pair_counts_portable(columns, dims.data(), nd, ascending.data(), nr, w,
-                                 portable.data());
-        ASSERT_EQ(portable, fast) << "N " << N << " tau " << tau;
+        std::vector<std::int64_t> portable(dims.size() * radii.size());
+        far_pair_counts_using(CountingPath::portable, columns, dims.data(), nd, ascending.data(),
+                              nr, w, portable.data());
+        for (CountingPath path : wide) {
+            std::vector<std::int64_t> counts(portable.size());
+            far_pair_counts_using(path, columns, dims.data(), nd, ascending.data(), nr, w,
+                                  counts.data());
+            ASSERT_EQ(portable, counts)
+                << "path " << static_cast<int>(path) << " N " << N << " tau " << tau
+                << " separate " << separate << " w " << w << " radii " << nr;
+        }
+        std::vector<std::int64_t> chosen(portable.size());
+        far_pair_counts(columns, dims.data(), nd, ascending.data(), nr, w, chosen.data());
+        ASSERT_EQ(portable, chosen) << "N " << N;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
