@@ -111,7 +111,9 @@ function flags = compiler_flags(octave)
     flags.no_builtin = {'-fno-builtin'};
     return
   end
-  flags.mex = {'-largeArrayDims'};
+  % The 32-bit-compatible array interface of the shipped plug-ins (results
+  % created through mxCreateDoubleMatrix_700).
+  flags.mex = {'-compatibleArrayDims'};
   compiler = mex.getCompilerConfigurations('C++', 'Selected');
   if isempty(compiler)
     error('phasekit:build_toolbox:noCompiler', ...
