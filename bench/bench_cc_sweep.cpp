@@ -2,7 +2,10 @@
 // T = 100: the plain sweep (16 statistics per delay, each from pair-by-pair
 // correlation sums) against the fast sweep (one bucketed count per
 // subseries for all dimensions and radii), same run, same data. Prints the
-// ratio of the two times and whether the curves agree bit for bit.
+// ratio of the two times and whether the curves agree bit for bit. The pair
+// counts of the sweep alone (every subseries of every delay, dimensions
+// 1..5, four radii), by each counting path this processor offers, show
+// what the narrower paths cost.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "cc/cc_statistic.h"
+#include "cc/pair_counts.h"
 #include "cc/reference.h"
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
@@ -59,6 +63,38 @@ void BM_SweepFast(benchmark::State& state) {
     for (auto _ : state) results()["fast"] = run(phasekit::cc_sweep);
 }
 BENCHMARK(BM_SweepFast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_SweepCounts(benchmark::State& state) {
+    const auto path = static_cast<phasekit::CountingPath>(state.range(0));
+    if (!phasekit::counting_path_available(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    const std::vector<double>& x = lorenz_x();
+    const std::int32_t dims[5] = {1, 2, 3, 4, 5};
+    const double radii[4] = {2.0, 4.0, 6.0, 8.0};
+    std::vector<double> subseries(kLength);
+    std::int64_t far[20];
+    for (auto _ : state) {
+        for (std::int32_t t = 1; t <= kDelays; ++t) {
+            const std::int32_t L = kLength / t;
+            std::int32_t nd = 0;
+            while (nd < 5 && L - dims[nd] + 1 > 1) ++nd;
+            for (std::int32_t s = 0; s < t; ++s) {
+                for (std::int32_t j = 0; j < L; ++j) subseries[j] = x[s + j * t];
+                for (std::int64_t& f : far) f = 0;
+                phasekit::far_pair_counts_using(path, phasekit::VectorColumns{subseries.data(), 1, 1, L, 1},
+                                                dims, nd, radii, 4, 1, far);
+                benchmark::DoNotOptimize(far);
+            }
+        }
+    }
+}
+BENCHMARK(BM_SweepCounts)
+    ->Arg(static_cast<int>(phasekit::CountingPath::avx2))
+    ->Arg(static_cast<int>(phasekit::CountingPath::avx512))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:

@@ -2,7 +2,10 @@
 // tau = 10, m = 1..10, ten radii 0.05 .. 0.5 of the range, w = 50: the plain
 // cell-by-cell pair scan against the bucketed lag scan, same run, same data,
 // at N = 20000; the fast path alone at N = 100000. Prints the ratio of the
-// two times and whether the grids agree bit for bit.
+// two times and whether the grids agree bit for bit. The pair counts of the
+// grid alone, by each counting path this processor offers, show what the
+// narrower paths cost.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cc/pair_counts.h"
 #include "corrsum/correlation_grid.h"
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
@@ -70,6 +74,36 @@ void BM_GridFast100000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(run(phasekit::correlation_grid, kLongest));
 }
 BENCHMARK(BM_GridFast100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The far counts of the same grid at N = 20000 (series scaled to its range,
+// as the grid does) by one counting path.
+void BM_GridCounts20000(benchmark::State& state) {
+    const auto path = static_cast<phasekit::CountingPath>(state.range(0));
+    if (!phasekit::counting_path_available(path)) {
+        state.SkipWithError("path not available on this processor");
+        return;
+    }
+    const std::vector<double>& x = lorenz_x();
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.begin() + kCompared);
+    std::vector<double> y(x.begin(), x.begin() + kCompared);
+    for (double& v : y) v = v / (*hi - *lo);
+    const std::vector<std::int32_t> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::vector<double> radii = kRadii;
+    std::vector<std::int64_t> far(dims.size() * radii.size());
+    for (auto _ : state) {
+        std::fill(far.begin(), far.end(), 0);
+        phasekit::far_pair_counts_using(path, phasekit::VectorColumns{y.data(), kDelay, 1, kCompared, kDelay},
+                                        dims.data(), static_cast<std::int32_t>(dims.size()),
+                                        radii.data(), static_cast<std::int32_t>(radii.size()),
+                                        kWindow, far.data());
+        benchmark::DoNotOptimize(far.data());
+    }
+}
+BENCHMARK(BM_GridCounts20000)
+    ->Arg(static_cast<int>(phasekit::CountingPath::avx2))
+    ->Arg(static_cast<int>(phasekit::CountingPath::avx512))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:

@@ -345,39 +345,9 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
 
 #ifdef PHASEKIT_AVX512_DISPATCH
 
-// Stream counting with 512-bit vectors, for contiguous columns (row_step
-// 1) laid out as delay vectors (col_step == shrink == s): coordinate j of
-// vector a is base[a + j * s], and dimension m has count - (m - 1) * s
-// vectors.
-//
-// For lag k the pairs are (a, a + k), and coordinate j of pair a has the
-// difference d[a + j * s], d[i] = |base[i] - base[i + k]| for i < n1 =
-// count - k; pair a of dimension m exists for a < n1 - (m - 1) * s. As in
-// the 256-bit path each difference becomes the byte b = #{q : d > r_q}
-// (radii ascending, NaN last), and pair a of dimension m is far under
-// radius q exactly when max_{j<m} b[a + j * s] > q.
-//
-// The bytes of many lags are laid one after another into one stream, the
-// bytes of each lag followed by (mmax - 1) * s pad bytes kPad, larger than
-// every bucket byte. Over the stream, position p of dimension m takes
-// W_m(p) = max_{j<m} S[p + j * s]. A position that is a pair of its lag
-// reads only bytes of that lag; every other position (the last (m - 1) * s
-// positions of a lag, the pads, the tail up to a multiple of 64) reads a
-// pad, so it counts as far under every radius. Counting W_m(p) > q over all
-// positions and taking away the positions that are no pair leaves the far
-// count of the pairs, as an integer; the counting runs over long stretches
-// of the stream with no work per lag.
+// Pieces of the stream counting below, with 512-bit vectors.
 
 #define PHASEKIT_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
-
-constexpr std::uint8_t kPad = 127;
-// Positions counted per pass over the dimensions (a multiple of 64, at
-// most 255 * 64 so that the byte counters cannot wrap).
-constexpr std::int64_t kSpan = 8192;
-// Stream bytes gathered before they are counted, when no lag is longer.
-constexpr std::int64_t kBatch = 16384;
-// Radii compared in one sweep over a span.
-constexpr std::int32_t kThresholds = 12;
 
 // #{q : d > radii[q]} in each 64-bit lane (ordered comparisons: a NaN
 // difference or radius makes no comparison true). R > 0: R radii held in
@@ -503,6 +473,81 @@ void count_span512_any(std::uint8_t* W, const std::uint8_t* S, bool first, std::
     }
 }
 
+#endif
+
+#ifdef PHASEKIT_X86_DISPATCH
+
+// Stream counting, for contiguous columns (row_step 1) laid out as delay
+// vectors (col_step == shrink == s): coordinate j of vector a is
+// base[a + j * s], and dimension m has count - (m - 1) * s vectors.
+//
+// For lag k the pairs are (a, a + k), and coordinate j of pair a has the
+// difference d[a + j * s], d[i] = |base[i] - base[i + k]| for i < n1 =
+// count - k; pair a of dimension m exists for a < n1 - (m - 1) * s. As in
+// the lag-by-lag path each difference becomes the byte b = #{q : d > r_q}
+// (radii ascending, NaN last), and pair a of dimension m is far under
+// radius q exactly when max_{j<m} b[a + j * s] > q.
+//
+// The bytes of many lags are laid one after another into one stream, the
+// bytes of each lag followed by (mmax - 1) * s pad bytes kPad, larger than
+// every bucket byte. Over the stream, position p of dimension m takes
+// W_m(p) = max_{j<m} S[p + j * s]. A position that is a pair of its lag
+// reads only bytes of that lag; every other position (the last (m - 1) * s
+// positions of a lag, the pads, the tail up to a multiple of 64) reads a
+// pad, so it counts as far under every radius. Counting W_m(p) > q over all
+// positions and taking away the positions that are no pair leaves the far
+// count of the pairs, as an integer; the counting runs over long stretches
+// of the stream with no work per lag.
+
+constexpr std::uint8_t kPad = 127;
+// Positions counted per pass over the dimensions (a multiple of 64; at
+// most 255 * 64, so that the 512-bit byte counters cannot wrap).
+constexpr std::int64_t kSpan = 8192;
+// Stream bytes gathered before they are counted, when no lag is longer.
+constexpr std::int64_t kBatch = 16384;
+
+// The 256-bit pieces: bytes of a lag by lag_buckets (the radii padded to a
+// multiple of four), counting by combine_and_count.
+struct StreamOps256 {
+    static constexpr std::int32_t kThresholds = 6;
+    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
+                      std::int32_t n, std::uint8_t* S) {
+        const std::int32_t padded = (n + 3) / 4 * 4;
+        switch (padded / 4) {
+            case 1: lag_buckets<1>(base, k, 0, n1, radii, padded, S); break;
+            case 2: lag_buckets<2>(base, k, 0, n1, radii, padded, S); break;
+            case 3: lag_buckets<3>(base, k, 0, n1, radii, padded, S); break;
+            default: lag_buckets<0>(base, k, 0, n1, radii, padded, S); break;
+        }
+    }
+    static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
+                      std::int32_t q0, std::int32_t g, std::int64_t* total) {
+        if (g == 0) {
+            combine_and_count_any(W, S, first, len, q0, 0, nullptr);
+            return;
+        }
+        __m256i lanes[kThresholds];
+        for (std::int32_t e = 0; e < g; ++e) store_zero(lanes + e);
+        combine_and_count_any(W, S, first, len, q0, g, lanes);
+        for (std::int32_t e = 0; e < g; ++e) total[e] += lane_total(lanes + e);
+    }
+};
+
+#ifdef PHASEKIT_AVX512_DISPATCH
+struct StreamOps512 {
+    static constexpr std::int32_t kThresholds = 12;
+    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
+                      std::int32_t n, std::uint8_t* S) {
+        lag_bytes512_any(base, k, n1, radii, n, S);
+    }
+    static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
+                      std::int32_t q0, std::int32_t g, std::int64_t* total) {
+        count_span512_any(W, S, first, len, q0, g, total);
+    }
+};
+#endif
+
+template <class Ops>
 void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                             std::int32_t nd, const double* radii, std::int32_t nr,
                             std::int32_t w, std::int64_t* far) {
@@ -527,12 +572,16 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     auto* pairs = static_cast<std::int64_t*>(work_malloc(static_cast<std::size_t>(nd) * sizeof(std::int64_t)));
     auto* counted = static_cast<std::int64_t*>(work_malloc(
         static_cast<std::size_t>(nd) * static_cast<std::size_t>(chunk) * sizeof(std::int64_t)));
-    auto* part = static_cast<double*>(work_malloc(static_cast<std::size_t>(chunk) * sizeof(double)));
+    // The radii of a chunk, padded with NaN (exceeded by nothing) to a
+    // multiple of four.
+    const std::int32_t padded = (chunk + 3) / 4 * 4;
+    auto* part = static_cast<double*>(work_malloc(static_cast<std::size_t>(padded) * sizeof(double)));
     for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
     for (std::int32_t sl = 0; sl < nd; ++sl) slot[dims[sl] - 1] = sl;
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
-        for (std::int32_t q = 0; q < n; ++q) part[q] = radii[r0 + q];
+        for (std::int32_t q = 0; q < padded; ++q)
+            part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
         for (std::int32_t sl = 0; sl < nd; ++sl) pairs[sl] = 0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e) counted[e] = 0;
         std::int64_t used = 0;
@@ -546,13 +595,14 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                     const std::uint8_t* column = S + p0 + static_cast<std::int64_t>(m - 1) * s;
                     const std::int32_t sl = slot[m - 1];
                     if (sl < 0) {
-                        count_span512_any(W, column, m == 1, len, 0, 0, nullptr);
+                        Ops::count(W, column, m == 1, len, 0, 0, nullptr);
                         continue;
                     }
                     std::int64_t* row = counted + static_cast<std::int64_t>(sl) * n;
-                    for (std::int32_t q0 = 0; q0 < n; q0 += kThresholds) {
-                        const std::int32_t g = n - q0 < kThresholds ? n - q0 : kThresholds;
-                        count_span512_any(W, q0 == 0 ? column : nullptr, m == 1, len, q0, g,
+                    for (std::int32_t q0 = 0; q0 < n; q0 += Ops::kThresholds) {
+                        const std::int32_t g =
+                            n - q0 < Ops::kThresholds ? n - q0 : Ops::kThresholds;
+                        Ops::count(W, q0 == 0 ? column : nullptr, m == 1, len, q0, g,
                                           row + q0);
                     }
                 }
@@ -571,7 +621,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         for (std::int64_t k = w; k < lag_end; ++k) {
             const std::int64_t n1 = c.count - k;
             if (used + n1 + pad > cap) count_stream();
-            lag_bytes512_any(c.base, k, n1, part, n, S + used);
+            Ops::bytes(c.base, k, n1, part, n, S + used);
             std::memset(S + used + n1, kPad, static_cast<std::size_t>(pad));
             for (std::int32_t sl = 0; sl < nd; ++sl) {
                 const std::int64_t p = n1 - static_cast<std::int64_t>(dims[sl] - 1) * s;
@@ -628,14 +678,17 @@ void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
 #ifdef PHASEKIT_AVX512_DISPATCH
     if (path == CountingPath::avx512 && columns.row_step == 1 &&
         columns.col_step == columns.shrink && counting_path_available(CountingPath::avx512)) {
-        far_pair_counts_stream(columns, dims, nd, radii, nr, w, far);
+        far_pair_counts_stream<StreamOps512>(columns, dims, nd, radii, nr, w, far);
         return;
     }
 #endif
 #ifdef PHASEKIT_X86_DISPATCH
     if (path != CountingPath::portable && columns.row_step == 1 &&
         counting_path_available(CountingPath::avx2)) {
-        far_pair_counts_bucketed(columns, dims, nd, radii, nr, w, far);
+        if (columns.col_step == columns.shrink)
+            far_pair_counts_stream<StreamOps256>(columns, dims, nd, radii, nr, w, far);
+        else
+            far_pair_counts_bucketed(columns, dims, nd, radii, nr, w, far);
         return;
     }
 #endif
