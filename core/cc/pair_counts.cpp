@@ -674,6 +674,7 @@ bool counting_path_available(CountingPath path) {
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd, const double* radii,
                            std::int32_t nr, std::int32_t w, std::int64_t* far) {
+    static_cast<void>(path);  // only the portable loops where nothing is dispatched
     if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
 #ifdef PHASEKIT_AVX512_DISPATCH
     if (path == CountingPath::avx512 && columns.row_step == 1 &&
