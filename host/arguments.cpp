@@ -78,8 +78,12 @@ double first_element(const Call& call, int index, const char* name) {
 
 double scalar(const Call& call, int index, const char* name) {
     const mxArray* array = argument(call, index);
-    if (!(mxIsNumeric(array) || mxIsLogical(array))) {
-        refuse(call, "notNumeric", "Input %d (%s) must be a numeric scalar.", index + 1, name);
+    // A sparse array's scalar accessor reads its first nonzero, not element 0.
+    if (!(mxIsNumeric(array) || mxIsLogical(array)) || mxIsSparse(array)) {
+        refuse(call, "notNumeric",
+               "Input %d (%s) must be a full numeric scalar (not sparse, char, cell, struct or "
+               "function handle).",
+               index + 1, name);
     }
     require_element(call, index, name);
     return mxGetScalar(array);

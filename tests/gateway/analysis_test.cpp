@@ -247,6 +247,9 @@ TEST(AnalysisPlugins, RefuseDataThatIsNotAFullDoubleArray) {
     char_t.scalar(2).column(ramp(10)).scalar(2).add(
         standin::new_array(1, 1, {2}, standin::ArrayClass::Char));
     expect_refused("s_stat", char_t, "phasekit:s_stat:notNumeric");
+    Inputs sparse_t;
+    sparse_t.scalar(2).column(ramp(10)).scalar(2).add(standin::new_sparse_array(1, 1, {2}));
+    expect_refused("s_stat", sparse_t, "phasekit:s_stat:notNumeric");
 }
 
 }  // namespace

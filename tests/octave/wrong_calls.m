@@ -116,7 +116,7 @@ function check_plugin(p, cases)
                    sprintf('argument %d as %s', k, class(not_double{j})));
     end
   end
-  not_numeric = {{1}, struct('a', 1), @sin, 'a'};
+  not_numeric = {{1}, struct('a', 1), @sin, 'a', sparse(2)};
   for k = p.scalars
     for j = 1:numel(not_numeric)
       expect_error(name, with(good, k, not_numeric{j}), 'notNumeric', ...
