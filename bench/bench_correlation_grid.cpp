@@ -15,10 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include "cc/pair_counts.h"
 #include "corrsum/correlation_grid.h"
-#include "flows/flow_fields.h"
-#include "flows/rk4_integrate.h"
 
 namespace {
 
@@ -28,13 +28,7 @@ constexpr std::int32_t kDelay = 10;
 constexpr std::int32_t kWindow = 50;
 
 const std::vector<double>& lorenz_x() {
-    static const std::vector<double> x = [] {
-        std::vector<double> trajectory(3 * static_cast<std::size_t>(kLongest));
-        double state[3] = {1.0, 1.0, 1.0};
-        phasekit::rk4_integrate(state, 3, 0.01, kLongest, trajectory.data(),
-                                phasekit::LorenzField{10.0, 28.0, 8.0 / 3.0});
-        return std::vector<double>(trajectory.begin(), trajectory.begin() + kLongest);
-    }();
+    static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLongest);
     return x;
 }
 
@@ -105,30 +99,18 @@ BENCHMARK(BM_GridCounts20000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            seconds[run.run_name.function_name] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    phasekit::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.seconds["BM_GridPlain20000"];
     const double fast = reporter.seconds["BM_GridFast20000"];
     if (plain > 0.0 && fast > 0.0) {
         const std::vector<double>& a = results()["plain"];
         const std::vector<double>& b = results()["fast"];
-        const bool same = a.size() == b.size() &&
-                          std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+        const bool same = phasekit::bench::same_bits(a, b);
         std::printf("correlation grid, N = %d, 10 x 10 cells: plain / fast = %.1f, "
                     "same bits: %s\n",
                     kCompared, plain / fast, same ? "yes" : "NO");

@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include "entropy/ml_entropy.h"
-#include "flows/flow_fields.h"
-#include "flows/rk4_integrate.h"
 
 namespace {
 
@@ -25,16 +25,8 @@ constexpr std::int32_t kReserve = 100;
 constexpr std::int32_t kWindow = 20;
 const std::vector<double> kDimensions = {2, 3, 4, 5, 6};
 
-// x component of the Lorenz flow (sigma 10, rho 28, beta 8/3) from
-// (1, 1, 1), step 0.01.
 const std::vector<double>& lorenz_x() {
-    static const std::vector<double> x = [] {
-        std::vector<double> trajectory(3 * static_cast<std::size_t>(kLength));
-        double state[3] = {1.0, 1.0, 1.0};
-        phasekit::rk4_integrate(state, 3, 0.01, kLength, trajectory.data(),
-                                phasekit::LorenzField{10.0, 28.0, 8.0 / 3.0});
-        return std::vector<double>(trajectory.begin(), trajectory.begin() + kLength);
-    }();
+    static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLength);
     return x;
 }
 
@@ -95,24 +87,11 @@ void BM_EntropyFastPerDimension(benchmark::State& state) {
 }
 BENCHMARK(BM_EntropyFastPerDimension)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Console output plus the real time per iteration of each benchmark.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            seconds[run.run_name.function_name] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    phasekit::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double plain = reporter.seconds["BM_EntropyPlain"];
     const double fast = reporter.seconds["BM_EntropyFast"];
@@ -121,8 +100,7 @@ int main(int argc, char** argv) {
         const std::vector<double> a = run_plain();
         const std::vector<double> b = run_fast();
         const std::vector<double> c = run_fast_per_dimension();
-        const bool same = std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0 &&
-                          std::memcmp(a.data(), c.data(), a.size() * sizeof(double)) == 0;
+        const bool same = phasekit::bench::same_bits(a, b) && phasekit::bench::same_bits(a, c);
         std::printf("entropy, n = %d thinned, m = 2..6: plain / fast = %.1f "
                     "(plain / fast per dimension = %.1f), same bits: %s\n",
                     phasekit::thinned_length(kLength, kStep), plain / fast,
