@@ -95,6 +95,16 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
     double* buffer = work_doubles(N);
     for (std::int32_t t = 1; t <= T; ++t) {
         const std::int32_t L = (N < 0 ? 0 : N) / t;
+        if (L <= 1) {
+            // Every subseries holds at most one sample: all sixteen
+            // statistics are +0 (as in cc_statistic), and so are the three
+            // curves. Without this a long sweep past N/2 would walk through
+            // t empty subseries for every t.
+            mean_out[t - 1] = 0.0;
+            spread_out[t - 1] = 0.0;
+            corrected_out[t - 1] = 0.0;
+            continue;
+        }
         for (double& v : sums) v = 0.0;
         for (std::int32_t s = 0; s < t; ++s) {
             for (std::int32_t j = 0; j < L; ++j)
@@ -133,6 +143,12 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
 
 namespace {
 
+// True when no subset of the M vectors split t ways holds a pair at least w
+// apart: every subset sum is then 0, their total +0 and so the average.
+bool subsets_have_no_pair(std::int32_t M, std::int32_t w, std::int32_t t) {
+    return correlation_set_empty((M < 0 ? 0 : M) / t, w);
+}
+
 // Sum over the t interleaved subsets (or, for t = 1, the correlation sum)
 // of vectors whose coordinate j of vector a is at base[j*col_step +
 // a*row_step], M of them, dimension m >= 1, counting the first `counted`
@@ -149,6 +165,7 @@ double subset_sum_counted(const double* base, std::int64_t col_step,
             far_pair_counts(VectorColumns{base, col_step, 1, M, 0}, &counted, 1, &r, 1, w, &far);
         return correlation_value(M, w, m, far);
     }
+    if (subsets_have_no_pair(M, w, t)) return 0.0;
     const std::int32_t L = (M < 0 ? 0 : M) / t;
     double* buffer = work_doubles(static_cast<std::int64_t>(L) * counted);
     double sum = 0.0;
@@ -177,6 +194,7 @@ double subset_correlation_sum(const double* vectors, std::int32_t m,
                               std::int32_t M, double r, std::int32_t w,
                               std::int32_t t) {
     if (t < 1 || w < 0) return not_a_number();
+    if (subsets_have_no_pair(M, w, t)) return 0.0;
     // Vectors without coordinates: nothing is read, the sums are fixed.
     if (m <= 0) return subset_correlation_sum_reference(vectors, m, M, r, w, t);
     return subset_sum_counted(vectors, 1, m, M, m, m, r, w, t);
@@ -190,7 +208,8 @@ double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
     // The delay vectors are read straight out of the series: coordinate j
     // of vector a is x[a + j*tau]. With tau = 0 all coordinates coincide.
     const double Cm =
-        m <= 0 ? subset_correlation_sum_reference(x, m, M, r, 1, t)
+        m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0
+                                                : subset_correlation_sum_reference(x, m, M, r, 1, t))
                : subset_sum_counted(x, tau, 1, M, m, tau == 0 ? 1 : m, r, 1, t);
     const double C1 = subset_sum_counted(x, 0, 1, N, 1, 1, r, 1, t);
     return Cm - libm_pow(C1, static_cast<double>(m));

@@ -102,6 +102,20 @@ TEST(CcPlugins, WindowScanGivesThreeCurvesAndStoresOnlyWhatIsAsked) {
     EXPECT_EQ(call("window_scan", none, 3).rows[1], 0u);
 }
 
+TEST(CcPlugins, CountsFarBeyondTheSeriesGiveZerosWithoutWalkingEmptySubsets) {
+    Inputs lagged;
+    lagged.scalar(3).column(ramp(40)).scalar(2).scalar(1).scalar(2147483647.0);
+    EXPECT_TRUE(SameBits(single_value(call("s_stat_lagged", lagged)), 0.0));
+    Inputs sweep;
+    sweep.column(ramp(10)).scalar(200000);
+    const Result r = call("window_scan", sweep, 3);
+    ASSERT_EQ(r.values.at(0).size(), 200000u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(SameBits(std::vector<double>(r.values[k].begin() + 5, r.values[k].end()),
+                             std::vector<double>(200000 - 5, 0.0)));
+    }
+}
+
 TEST(AnalysisPlugins, LagInformationIsTheCoreValue) {
     const std::vector<double> x = logistic(500);
     std::vector<double> expected(13);
