@@ -1,0 +1,22 @@
+% phasekit  Analysis of chaotic time series.
+% Version 0.1.0
+%
+% Trajectories of chaotic flows (fixed-step fourth-order Runge-Kutta)
+%   convection_flow      - Lorenz trajectory.
+%   dual_convection_flow - Chen trajectory.
+%   spiral_flow          - Rossler trajectory.
+%   double_well_flow     - Forced double-well Duffing trajectory.
+%   hard_spring_flow     - Forced hardening Duffing trajectory.
+%
+% Delay and embedding window of a reconstruction
+%   lag_information      - Average mutual information, in bits, against lag.
+%   window_scan          - C-C method over delays 1..T: delay and embedding window.
+%   s_stat               - C-C statistic S(m, N, r, t).
+%   s_stat_lagged        - C-C statistic with its own embedding delay.
+%
+% Invariants
+%   pair_count_grid      - Correlation integrals C(m, r) over dimensions and radii.
+%   divergence_entropy   - Maximum-likelihood Kolmogorov entropy.
+%
+% Every call refuses arguments it cannot use with an error whose identifier
+% is phasekit:<function>:<reason>; help NAME describes each call's domain.
