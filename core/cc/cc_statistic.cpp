@@ -11,6 +11,7 @@
 #include "cc/correlation_value.h"
 #include "cc/pair_counts.h"
 #include "cc/reference.h"
+#include "cc/sweep_tables.h"
 #include "common/libm.h"
 #include "common/workspace.h"
 
@@ -74,44 +75,26 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
 
 void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
               const double* x, std::int32_t N, std::int32_t T) {
-    const double sigma = population_std(x, N);
-    auto* dims = static_cast<std::int32_t*>(work_malloc(4 * sizeof(std::int32_t)));
-    auto* radii = static_cast<double*>(work_malloc(4 * sizeof(double)));
-    auto* values = static_cast<double*>(work_malloc(4 * sizeof(double)));
-    dims[0] = 2;
-    dims[1] = 3;
-    dims[2] = 4;
-    dims[3] = 5;
-    const double h = sigma * 0.5;
-    radii[0] = h;
-    radii[1] = h * 2.0;
-    radii[2] = h * 3.0;
-    radii[3] = h * 4.0;
+    const SweepTables tables = obtain_sweep_tables(population_std(x, N));
     // One pass over a subseries counts dimensions 1..5 under all four radii.
     const std::int32_t every[5] = {1, 2, 3, 4, 5};
     std::int64_t far[5 * 4];
     double C[5 * 4];
     double sums[4 * 4];
+    double S[4 * 4];
     double* buffer = work_doubles(N);
     for (std::int32_t t = 1; t <= T; ++t) {
         const std::int32_t L = (N < 0 ? 0 : N) / t;
-        if (L <= 1) {
-            // Every subseries holds at most one sample: all sixteen
-            // statistics are +0 (as in cc_statistic), and so are the three
-            // curves. Without this a long sweep past N/2 would walk through
-            // t empty subseries for every t.
-            mean_out[t - 1] = 0.0;
-            spread_out[t - 1] = 0.0;
-            corrected_out[t - 1] = 0.0;
-            continue;
-        }
         for (double& v : sums) v = 0.0;
-        for (std::int32_t s = 0; s < t; ++s) {
+        // A subseries of at most one sample adds 0 - pow(0, m) = +0 to every
+        // sum (as in cc_statistic), so such subseries are not visited: a
+        // sweep far past N/2 would otherwise walk t of them for every t.
+        for (std::int32_t s = 0; L > 1 && s < t; ++s) {
             for (std::int32_t j = 0; j < L; ++j)
                 buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
-            subseries_sums(buffer, L, 5, radii, 4, far, every, C);
+            subseries_sums(buffer, L, 5, tables.radii, 4, far, every, C);
             for (int i = 0; i < 4; ++i) {
-                const std::int32_t m = dims[i];
+                const std::int32_t m = tables.dims[i];
                 for (int j = 0; j < 4; ++j) {
                     const double term =
                         C[(m - 1) * 4 + j] - libm_pow(C[j], static_cast<double>(m));
@@ -119,26 +102,11 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
                 }
             }
         }
-        double sumS = 0.0;
-        double sumD = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                const double S = sums[i * 4 + j] / static_cast<double>(t);
-                values[j] = S;
-                sumS = sumS + S;
-            }
-            sumD = sumD + (max_of(values, 4) - min_of(values, 4));
-        }
-        const double mean = sumS * 0.0625;
-        const double spread = sumD * 0.25;
-        mean_out[t - 1] = mean;
-        spread_out[t - 1] = spread;
-        corrected_out[t - 1] = std::fabs(mean) + spread;
+        for (int k = 0; k < 16; ++k) S[k] = sums[k] / static_cast<double>(t);
+        store_sweep_row(tables, S, t, mean_out, spread_out, corrected_out);
     }
     work_free(buffer);
-    work_free(dims);
-    work_free(radii);
-    work_free(values);
+    release_sweep_tables(tables);
 }
 
 namespace {

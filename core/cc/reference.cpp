@@ -7,6 +7,7 @@
 
 #include "cc/cc_statistic.h"
 #include "cc/correlation_value.h"
+#include "cc/sweep_tables.h"
 #include "common/libm.h"
 #include "common/workspace.h"
 
@@ -83,39 +84,15 @@ double cc_statistic_reference(std::int32_t m, const double* x, std::int32_t N,
 void cc_sweep_reference(double* mean_out, double* spread_out,
                         double* corrected_out, const double* x, std::int32_t N,
                         std::int32_t T) {
-    const double sigma = population_std(x, N);
-    auto* dims = static_cast<std::int32_t*>(work_malloc(4 * sizeof(std::int32_t)));
-    auto* radii = static_cast<double*>(work_malloc(4 * sizeof(double)));
-    auto* values = static_cast<double*>(work_malloc(4 * sizeof(double)));
-    dims[0] = 2;
-    dims[1] = 3;
-    dims[2] = 4;
-    dims[3] = 5;
-    const double h = sigma * 0.5;
-    radii[0] = h;
-    radii[1] = h * 2.0;
-    radii[2] = h * 3.0;
-    radii[3] = h * 4.0;
+    const SweepTables tables = obtain_sweep_tables(population_std(x, N));
     for (std::int32_t t = 1; t <= T; ++t) {
-        double sumS = 0.0;
-        double sumD = 0.0;
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                const double S = cc_statistic_reference(dims[i], x, N, radii[j], t);
-                values[j] = S;
-                sumS = sumS + S;
-            }
-            sumD = sumD + (max_of(values, 4) - min_of(values, 4));
-        }
-        const double mean = sumS * 0.0625;
-        const double spread = sumD * 0.25;
-        mean_out[t - 1] = mean;
-        spread_out[t - 1] = spread;
-        corrected_out[t - 1] = std::fabs(mean) + spread;
+        double S[16];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                S[i * 4 + j] = cc_statistic_reference(tables.dims[i], x, N, tables.radii[j], t);
+        store_sweep_row(tables, S, t, mean_out, spread_out, corrected_out);
     }
-    work_free(dims);
-    work_free(radii);
-    work_free(values);
+    release_sweep_tables(tables);
 }
 
 double subset_correlation_sum_reference(const double* vectors, std::int32_t m,
