@@ -126,8 +126,9 @@ function check_plugin(p, cases)
   end
   expected = feval(name, good{:});
   for k = p.scalars
-    for c = {'single', 'int8', 'uint8', 'int16', 'int32', 'uint32', 'int64'}
-      v = cast(good{k}, c{1});
+    for c = {'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', ...
+             'uint64', 'logical'}
+      v = feval(c{1}, good{k});
       if isequal(double(v), good{k})
         got = feval(name, with(good, k, v){:});
         count(isequal(typecast(got(:), 'uint64'), typecast(expected(:), 'uint64')), ...

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,14 @@
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
+
+namespace phasekit {
+// Names a counting path in test output.
+void PrintTo(CountingPath path, std::ostream* os) {
+    *os << (path == CountingPath::portable ? "portable"
+                                           : path == CountingPath::avx2 ? "avx2" : "avx512");
+}
+}  // namespace phasekit
 
 namespace {
 
