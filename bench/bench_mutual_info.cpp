@@ -1,7 +1,9 @@
 // Average mutual information of a Lorenz x-series, N = 10^6, L = 100,
 // B = 64: the plain estimator against the fast one, same run, same data.
 // Prints the ratio of the two times and whether the results agree bit for
-// bit.
+// bit. Then, over B, the two ways of finding a lag's occupied cells (the
+// whole B x B table, or sorting the pairs into cell order), L = 4: the
+// ratio table / sorted for each B, which places the switch between them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,38 @@ void BM_MutualInformationFast(benchmark::State& state) {
 }
 BENCHMARK(BM_MutualInformationFast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+constexpr std::int32_t kSweepLag = 4;
+const std::int64_t kSweepBins[] = {16, 64, 256, 500, 1000, 2000, 10000};
+
+std::vector<double> run_by(phasekit::JointCells cells, std::int32_t B) {
+    const std::vector<double>& x = lorenz_x();
+    std::vector<double> out(kSweepLag + 1);
+    phasekit::average_mutual_information_lags_using(cells, out.data(),
+                                                    phasekit::Series{x.data(), kLength}, 0,
+                                                    kSweepLag + 1, B);
+    return out;
+}
+
+void BM_MutualInformationTable(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            run_by(phasekit::JointCells::dense_table, static_cast<std::int32_t>(state.range(0))));
+}
+BENCHMARK(BM_MutualInformationTable)->ArgName("B")->Apply([](benchmark::internal::Benchmark* b) {
+    for (std::int64_t B : kSweepBins) b->Arg(B);
+})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MutualInformationSorted(benchmark::State& state) {
+    lorenz_x();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run_by(phasekit::JointCells::occupied_cells,
+                                        static_cast<std::int32_t>(state.range(0))));
+}
+BENCHMARK(BM_MutualInformationSorted)->ArgName("B")->Apply([](benchmark::internal::Benchmark* b) {
+    for (std::int64_t B : kSweepBins) b->Arg(B);
+})->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +96,20 @@ int main(int argc, char** argv) {
         std::printf("mutual information, N = %d, L = %d, B = %d: plain / fast = %.1f, "
                     "same bits: %s\n",
                     kLength, kLargestLag, kBins, plain / fast, same ? "yes" : "NO");
+    }
+    for (std::int64_t B : kSweepBins) {
+        const std::string suffix = "/B:" + std::to_string(B);
+        const double table = reporter.runs["BM_MutualInformationTable" + suffix];
+        const double sorted = reporter.runs["BM_MutualInformationSorted" + suffix];
+        if (table > 0.0 && sorted > 0.0) {
+            const std::int32_t b = static_cast<std::int32_t>(B);
+            const bool same = phasekit::bench::same_bits(run_by(phasekit::JointCells::dense_table, b),
+                                                         run_by(phasekit::JointCells::occupied_cells, b));
+            std::printf("mutual information, N = %d, L = %d, B = %5d (B*B/N = %8.4f): table / "
+                        "sorted = %6.2f, same bits: %s\n",
+                        kLength, kSweepLag, b, static_cast<double>(B * B) / kLength,
+                        table / sorted, same ? "yes" : "NO");
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -33,13 +33,15 @@ inline bool same_bits(const std::vector<double>& a, const std::vector<double>& b
 // function name.
 class RecordingReporter : public benchmark::ConsoleReporter {
   public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            seconds[run.run_name.function_name] =
-                run.real_accumulated_time / static_cast<double>(run.iterations);
+    std::map<std::string, double> seconds;  // by function name
+    std::map<std::string, double> runs;     // by name and arguments, "NAME/ARGS"
+    void ReportRuns(const std::vector<Run>& reported) override {
+        for (const Run& run : reported) {
+            const double each = run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds[run.run_name.function_name] = each;
+            runs[run.run_name.function_name + "/" + run.run_name.args] = each;
         }
-        ConsoleReporter::ReportRuns(runs);
+        ConsoleReporter::ReportRuns(reported);
     }
 };
 

@@ -29,10 +29,29 @@ namespace phasekit {
 // series gives zeros.
 //
 // Each bin is found once by a binary search over the stored edges and each
-// lag's table is counted in integers; the result is the one of
-// average_mutual_information_definition, bit for bit.
+// lag's pairs are counted in integers; the result is the one of
+// average_mutual_information_definition, bit for bit. Time grows as
+// N * (L + 1) and memory as N + B, whatever B (the B x B table is used
+// only where it is small beside N).
 void average_mutual_information(double* output, Series series, std::int32_t L,
                                 std::int32_t B);
+
+// One part of the call: I(tau) for lag_first <= tau < lag_end into
+// output[0 ... lag_end - lag_first) (nothing when lag_end <= lag_first;
+// a negative lag_first counts from 0). Every lag is a value of its own, so
+// parts over any split of 0 ... L, laid side by side, are the whole call's
+// result bit for bit.
+void average_mutual_information_lags(double* output, Series series, std::int32_t lag_first,
+                                     std::int32_t lag_end, std::int32_t B);
+
+// How the occupied cells of a lag are found: counted into the whole B x B
+// table and read in full, or only the occupied cells, by sorting the pairs
+// into cell order; `fastest` chooses by B * B against N. All give the same
+// bits; this entry lets each be checked against the definition.
+enum class JointCells { fastest, dense_table, occupied_cells };
+void average_mutual_information_lags_using(JointCells cells, double* output, Series series,
+                                           std::int32_t lag_first, std::int32_t lag_end,
+                                           std::int32_t B);
 
 // The definition (average_mutual_information_definition.cpp), step by step:
 // a fresh zero-filled table of double counts per lag, and each value's bin

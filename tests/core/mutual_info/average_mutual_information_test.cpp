@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,26 @@ namespace phasekit {
 namespace {
 
 using Routine = void (*)(double*, Series, std::int32_t, std::int32_t);
+
+void whole_by(JointCells cells, double* out, Series x, std::int32_t L, std::int32_t B) {
+    if (L >= 0) average_mutual_information_lags_using(cells, out, x, 0, L + 1, B);
+}
+void dense_table(double* out, Series x, std::int32_t L, std::int32_t B) {
+    whole_by(JointCells::dense_table, out, x, L, B);
+}
+void occupied_cells(double* out, Series x, std::int32_t L, std::int32_t B) {
+    whole_by(JointCells::occupied_cells, out, x, L, B);
+}
+
+// Lags 0 ... L in uneven parts of 1, 2, 3, ... lags, laid side by side.
+void in_parts(double* out, Series x, std::int32_t L, std::int32_t B) {
+    std::int32_t first = 0;
+    for (std::int32_t size = 1; first <= L; ++size) {
+        const std::int32_t end = first + size <= L + 1 ? first + size : L + 1;
+        average_mutual_information_lags(out + first, x, first, end, B);
+        first = end;
+    }
+}
 
 std::uint64_t bits(double v) {
     std::uint64_t u;
@@ -103,10 +125,17 @@ TEST_P(AverageMutualInformation, ZeroLagIsTheEntropyOfTheBins) {
     EXPECT_EQ(bits(out[0]), bits(1.5));
 }
 
+std::string routine_name(const ::testing::TestParamInfo<Routine>& info) {
+    static const char* const names[] = {"Plain", "Fast", "DenseTable", "OccupiedCells",
+                                        "InParts"};
+    return names[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndFast, AverageMutualInformation,
                          ::testing::Values(&average_mutual_information_definition,
-                                           &average_mutual_information),
-                         [](const auto& info) { return info.index == 0 ? "Plain" : "Fast"; });
+                                           &average_mutual_information, &dense_table,
+                                           &occupied_cells, &in_parts),
+                         routine_name);
 
 // Random series of several kinds: noise, a few levels (values on the
 // edges), a range so narrow beside its offset that neighbouring edges
@@ -134,22 +163,69 @@ std::vector<double> random_series(std::mt19937_64& rng, std::size_t N) {
     return x;
 }
 
+// Lags 0 ... L split at random into 1 to 7 uneven parts.
+std::vector<double> run_in_random_parts(std::mt19937_64& rng, const std::vector<double>& x,
+                                        std::int32_t L, std::int32_t B) {
+    std::vector<double> out(static_cast<std::size_t>(L + 1));
+    std::vector<std::int32_t> cuts = {0, L + 1};
+    const int parts = static_cast<int>(rng() % 7) + 1;
+    for (int p = 1; p < parts; ++p) cuts.push_back(static_cast<std::int32_t>(rng() % (L + 2)));
+    std::sort(cuts.begin(), cuts.end());
+    const Series series{x.data(), static_cast<std::int32_t>(x.size())};
+    for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+        average_mutual_information_lags(out.data() + cuts[p], series, cuts[p], cuts[p + 1], B);
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    return out;
+}
+
 TEST(AverageMutualInformationFast, AgreesWithThePlainEstimatorOnRandomSeries) {
     std::mt19937_64 rng(1986);
     for (int trial = 0; trial < 1500; ++trial) {
-        // Every 50th series is long enough for the split counting tables.
-        const std::size_t N = trial % 50 == 0 ? 2000 + static_cast<std::size_t>(rng() % 500)
+        // Every 50th series is long enough for the split counting tables;
+        // every 150th has thousands of bins, far more cells than pairs.
+        const bool long_series = trial % 50 == 0;
+        const bool many_bins = trial % 150 == 75;
+        const std::size_t N = long_series ? 2000 + static_cast<std::size_t>(rng() % 500)
+                              : many_bins ? 300 + static_cast<std::size_t>(rng() % 300)
                               : static_cast<std::size_t>(rng() % (trial < 700 ? 12 : 400));
         const std::vector<double> x = random_series(rng, N);
-        const std::int32_t B = static_cast<std::int32_t>(rng() % (trial % 50 == 0 ? 12 : 70)) + 1;
-        const std::int32_t L = static_cast<std::int32_t>(rng() % (N < 60 ? N + 4 : 60)) - 1;
+        const std::int32_t B =
+            static_cast<std::int32_t>(rng() % (long_series ? 12 : many_bins ? 3000 : 70)) + 1;
+        const std::int32_t L =
+            static_cast<std::int32_t>(rng() % (N < 60 ? N + 4 : many_bins ? 6 : 60)) - 1;
         const std::vector<double> plain = run(&average_mutual_information_definition, x, L, B);
         const std::vector<double> fast = run(&average_mutual_information, x, L, B);
+        const std::vector<double> dense = run(&dense_table, x, L, B);
+        const std::vector<double> occupied = run(&occupied_cells, x, L, B);
         ASSERT_EQ(plain.size(), fast.size());
+        const std::vector<double> parts =
+            L >= 0 ? run_in_random_parts(rng, x, L, B) : std::vector<double>{};
         for (std::size_t tau = 0; tau < plain.size(); ++tau) {
-            ASSERT_EQ(bits(plain[tau]), bits(fast[tau]))
-                << "trial " << trial << ", N " << N << ", B " << B << ", lag " << tau;
+            const auto where = ::testing::Message()
+                               << "trial " << trial << ", N " << N << ", B " << B << ", lag "
+                               << tau;
+            ASSERT_EQ(bits(plain[tau]), bits(fast[tau])) << where;
+            ASSERT_EQ(bits(plain[tau]), bits(dense[tau])) << where;
+            ASSERT_EQ(bits(plain[tau]), bits(occupied[tau])) << where;
+            ASSERT_EQ(bits(plain[tau]), bits(parts[tau])) << where;
         }
+    }
+}
+
+TEST(AverageMutualInformationFast, TheLargestBinCountNeedsNoTableOfCells) {
+    // 0, 1, ..., 999 in 46340 bins: every value has a bin of its own and
+    // every pair a cell of its own, so each lag sums N - tau equal terms,
+    // P = 1 / (N - tau) against p_a * p_b = 1e-6. A table of all cells would
+    // hold 2^31 of them.
+    const std::int32_t N = 1000;
+    std::vector<double> x(N);
+    for (std::int32_t i = 0; i < N; ++i) x[i] = i;
+    const std::vector<double> out = run(&average_mutual_information, x, 3, 46340);
+    const double expected[] = {0x1.3ee7b471b3a6ep+3, 0x1.3ef387823ba94p+3,
+                               0x1.3eff5d9adb6e0p+3, 0x1.3f0b36bd213d9p+3};
+    for (std::size_t tau = 0; tau < 4; ++tau) {
+        EXPECT_EQ(bits(out[tau]), bits(expected[tau])) << "lag " << tau << ": " << out[tau];
     }
 }
 
