@@ -28,88 +28,160 @@ double* normalised_copy(Series x) {
     return y;
 }
 
+namespace {
+
+// What the counting of a grid needs, fixed by the arguments alone: the
+// dimensions counted (listed, ascending), the row of each in the far
+// counts, and the radii in ascending order.
+struct GridPlan {
+    std::int32_t N;
+    std::int32_t nd;
+    std::int32_t* slot;       // slot[m - 1]: row of dimension m, or -1
+    std::int32_t* listed;     // nd dimensions
+    std::int32_t* rank;       // rank[q]: place of radius q in ascending order
+    double* ascending;        // the radii, ascending, NaN last
+    std::int64_t* far;        // nd x k counts, row by row
+};
+
+// The dimension whose pairs count for listed dimension m: 0 when the cell
+// is fixed by the sizes alone (no pair, no coordinate, or arguments outside
+// the domain); with delay 0 all coordinates coincide, so 1.
+std::int32_t counted_dimension(std::int32_t N, std::int32_t tau, std::int32_t n,
+                               std::int32_t k, std::int32_t w, std::int32_t m) {
+    const bool countable = tau >= 0 && w >= 0 && n > 0 && k > 0;
+    if (!countable || m <= 0) return 0;
+    if (correlation_set_empty(delay_vector_count(N, tau, m), w)) return 0;
+    return tau == 0 ? 1 : m;
+}
+
+GridPlan plan_grid(std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+                   std::int32_t n, const double* radii, std::int32_t k, std::int32_t w) {
+    GridPlan plan{N, 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+    std::int32_t mmax = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t m = counted_dimension(N, tau, n, k, w, dims[j]);
+        if (m > mmax) mmax = m;
+    }
+    plan.slot = static_cast<std::int32_t*>(
+        work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int32_t)));
+    for (std::int32_t m = 0; m < mmax; ++m) plan.slot[m] = -1;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t m = counted_dimension(N, tau, n, k, w, dims[j]);
+        if (m > 0) plan.slot[m - 1] = 0;
+    }
+    std::int32_t nd = 0;
+    for (std::int32_t m = 0; m < mmax; ++m)
+        if (plan.slot[m] == 0) ++nd;
+    plan.listed = static_cast<std::int32_t*>(
+        work_malloc(static_cast<std::size_t>(nd) * sizeof(std::int32_t)));
+    nd = 0;
+    for (std::int32_t m = 0; m < mmax; ++m)
+        if (plan.slot[m] == 0) {
+            plan.slot[m] = nd;
+            plan.listed[nd++] = m + 1;
+        }
+    plan.nd = nd;
+    const std::size_t radii_count = static_cast<std::size_t>(k < 0 ? 0 : k);
+    auto* order = static_cast<std::int32_t*>(work_malloc(radii_count * sizeof(std::int32_t)));
+    plan.rank = static_cast<std::int32_t*>(work_malloc(radii_count * sizeof(std::int32_t)));
+    plan.ascending = static_cast<double*>(work_malloc(radii_count * sizeof(double)));
+    if (k > 0) order_radii(radii, k, order);
+    for (std::int32_t q = 0; q < k; ++q) {
+        plan.ascending[q] = radii[order[q]];
+        plan.rank[order[q]] = q;
+    }
+    work_free(order);
+    plan.far = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(nd) * radii_count, sizeof(std::int64_t)));
+    return plan;
+}
+
+void release_plan(const GridPlan& plan) {
+    work_free(plan.far);
+    work_free(plan.ascending);
+    work_free(plan.rank);
+    work_free(plan.listed);
+    work_free(plan.slot);
+}
+
+// The far count of cell (j, q) from the plan's counts; 0 for a cell fixed
+// by the sizes alone.
+std::int64_t cell_far_count(const GridPlan& plan, std::int32_t tau, const std::int32_t* dims,
+                            std::int32_t n, std::int32_t k, std::int32_t w, std::int32_t j,
+                            std::int32_t q) {
+    const std::int32_t c = counted_dimension(plan.N, tau, n, k, w, dims[j]);
+    if (c == 0) return 0;
+    return plan.far[static_cast<std::int64_t>(plan.slot[c - 1]) * k + plan.rank[q]];
+}
+
+}  // namespace
+
+void correlation_grid_far_counts(std::int64_t* far, Series x, std::int32_t tau,
+                                 const std::int32_t* dims, std::int32_t n,
+                                 const double* radii, std::int32_t k, std::int32_t w,
+                                 LagRange lags) {
+    const std::int32_t N = x.length < 0 ? 0 : x.length;
+    const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
+    if (lags.first < w) lags.first = w;
+    if (plan.nd > 0) {
+        double* y = normalised_copy(x);
+        PairCountScratch scratch;
+        far_pair_counts_in_lags(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd,
+                                plan.ascending, k, lags, plan.far, scratch);
+        release_pair_count_scratch(scratch);
+        work_free(y);
+    }
+    for (std::int32_t j = 0; j < n; ++j)
+        for (std::int32_t q = 0; q < k; ++q)
+            far[column_major_offset(j, q, n)] = cell_far_count(plan, tau, dims, n, k, w, j, q);
+    release_plan(plan);
+}
+
+void correlation_grid_from_far_counts(double* out, const std::int64_t* far, std::int32_t N,
+                                      std::int32_t tau, const std::int32_t* dims,
+                                      std::int32_t n, std::int32_t k, std::int32_t w) {
+    if (N < 0) N = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const std::int32_t m = dims[j];
+        const bool counted = counted_dimension(N, tau, n, k, w, m) > 0;
+        for (std::int32_t q = 0; q < k; ++q) {
+            const std::int64_t cell = column_major_offset(j, q, n);
+            // NaN outside the domain; else 0 for no pair, 1 for no coordinate.
+            out[cell] = !counted && (tau < 0 || w < 0)
+                            ? not_a_number()
+                            : correlation_value(delay_vector_count(N, tau, m), w, m,
+                                                counted ? far[cell] : 0);
+        }
+    }
+}
+
 void correlation_grid(double* out, Series x, std::int32_t tau,
                       const std::int32_t* dims, std::int32_t n, const double* radii,
                       std::int32_t k, std::int32_t w) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
     double* y = normalised_copy(x);
-    // Cells whose value is fixed by the sizes alone (no pair, no
-    // coordinate, or arguments outside the domain) read nothing; the others
-    // are counted together: one pass over the pairs by lag gives every dimension up to
-    // the largest and every radius.
-    const bool countable = tau >= 0 && w >= 0 && n > 0 && k > 0;
-    auto counted_dimension = [&](std::int32_t m) -> std::int32_t {
-        if (!countable || m <= 0) return 0;
-        if (correlation_set_empty(delay_vector_count(N, tau, m), w)) return 0;
-        return tau == 0 ? 1 : m;  // with delay 0 all coordinates coincide
-    };
-    std::int32_t mmax = 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t m = counted_dimension(dims[j]);
-        if (m > mmax) mmax = m;
-    }
-    // slot[m - 1]: row of the far counts for dimension m, or -1.
-    auto* slot = static_cast<std::int32_t*>(
-        work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int32_t)));
-    for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
-    for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t m = counted_dimension(dims[j]);
-        if (m > 0) slot[m - 1] = 0;
-    }
-    std::int32_t nd = 0;
-    for (std::int32_t m = 0; m < mmax; ++m)
-        if (slot[m] == 0) ++nd;
-    auto* listed = static_cast<std::int32_t*>(
-        work_malloc(static_cast<std::size_t>(nd) * sizeof(std::int32_t)));
-    nd = 0;
-    for (std::int32_t m = 0; m < mmax; ++m)
-        if (slot[m] == 0) {
-            slot[m] = nd;
-            listed[nd++] = m + 1;
-        }
-    // The radii in ascending order (NaN last); rank[q] is the place of
-    // radius q in that order.
-    auto* order = static_cast<std::int32_t*>(
-        work_malloc(static_cast<std::size_t>(k < 0 ? 0 : k) * sizeof(std::int32_t)));
-    auto* rank = static_cast<std::int32_t*>(
-        work_malloc(static_cast<std::size_t>(k < 0 ? 0 : k) * sizeof(std::int32_t)));
-    auto* ascending = static_cast<double*>(
-        work_malloc(static_cast<std::size_t>(k < 0 ? 0 : k) * sizeof(double)));
-    if (k > 0) order_radii(radii, k, order);
-    for (std::int32_t q = 0; q < k; ++q) {
-        ascending[q] = radii[order[q]];
-        rank[order[q]] = q;
-    }
-    auto* far = static_cast<std::int64_t*>(
-        work_calloc(static_cast<std::size_t>(nd) * static_cast<std::size_t>(k < 0 ? 0 : k),
-                    sizeof(std::int64_t)));
-    if (nd > 0) {
+    // One pass over the pairs by lag gives every dimension up to the
+    // largest and every radius.
+    const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
+    if (plan.nd > 0) {
         PairCountScratch scratch;
-        far_pair_counts(VectorColumns{y, tau, 1, N, tau}, listed, nd, ascending, k, w, far,
-                        scratch);
+        far_pair_counts(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd, plan.ascending,
+                        k, w, plan.far, scratch);
         release_pair_count_scratch(scratch);
     }
     for (std::int32_t j = 0; j < n; ++j) {
         const std::int32_t m = dims[j];
-        const std::int32_t c = counted_dimension(m);
+        const bool counted = counted_dimension(N, tau, n, k, w, m) > 0;
         for (std::int32_t q = 0; q < k; ++q) {
-            double& cell = out[column_major_offset(j, q, n)];
-            if (c == 0) {
-                // NaN outside the domain; else 0 for no pair, 1 for no coordinate.
-                cell = tau < 0 || w < 0 ? not_a_number()
-                                        : correlation_value(delay_vector_count(N, tau, m), w, m, 0);
-            } else {
-                const std::int64_t F = far[static_cast<std::int64_t>(slot[c - 1]) * k + rank[q]];
-                cell = correlation_value(delay_vector_count(N, tau, m), w, m, F);
-            }
+            // NaN outside the domain; else 0 for no pair, 1 for no coordinate.
+            out[column_major_offset(j, q, n)] =
+                !counted && (tau < 0 || w < 0)
+                    ? not_a_number()
+                    : correlation_value(delay_vector_count(N, tau, m), w, m,
+                                        cell_far_count(plan, tau, dims, n, k, w, j, q));
         }
     }
-    work_free(far);
-    work_free(ascending);
-    work_free(rank);
-    work_free(order);
-    work_free(listed);
-    work_free(slot);
+    release_plan(plan);
     work_free(y);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/series.h"
+#include "pairs/pair_counts.h"
 
 namespace phasekit {
 
@@ -17,6 +18,22 @@ namespace phasekit {
 void correlation_grid(double* out, Series x, std::int32_t tau,
                       const std::int32_t* dims, std::int32_t n, const double* radii,
                       std::int32_t k, std::int32_t w);
+
+// The grid in parts. A part counts, for every cell (j, q), the far pairs
+// (some coordinate difference above radii[q]) of dimension dims[j] whose
+// lag b - a lies in `lags` (and is at least w), into far[j + q*n]; a cell
+// whose value the sizes fix alone gets 0. The counts of parts over any
+// split of the lags add up, as integers, to those of the whole range
+// [0, kEveryLag), and correlation_grid_from_far_counts turns those into the
+// grid: out[j + q*n] = 1 - (2.0 / P) * F in the order correlation_grid
+// uses, so that the parts give its bits. N is the series' length.
+void correlation_grid_far_counts(std::int64_t* far, Series x, std::int32_t tau,
+                                 const std::int32_t* dims, std::int32_t n,
+                                 const double* radii, std::int32_t k, std::int32_t w,
+                                 LagRange lags);
+void correlation_grid_from_far_counts(double* out, const std::int64_t* far, std::int32_t N,
+                                      std::int32_t tau, const std::int32_t* dims,
+                                      std::int32_t n, std::int32_t k, std::int32_t w);
 
 // The definition (correlation_grid_definition.cpp): the same normalisation,
 // then every cell by the pair-by-pair correlation sum.

@@ -37,14 +37,14 @@ T* scratch_array(PairCountScratch& scratch, int which, std::int64_t count) {
 // Lag by lag with 256-bit vectors: row_step 1, radii ascending (NaN last).
 void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                                   LagRange range, std::int64_t* far, PairCountScratch& scratch);
 
 // Over a stream of lags (lag_stream.h): row_step 1 and col_step == shrink.
 void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dims,
                                  std::int32_t nd, const double* radii, std::int32_t nr,
-                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                                 LagRange range, std::int64_t* far, PairCountScratch& scratch);
 void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                                   LagRange range, std::int64_t* far, PairCountScratch& scratch);
 
 }  // namespace phasekit::pairs

@@ -43,12 +43,14 @@ constexpr std::int64_t kBatch = 16384;
 template <class Ops>
 void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                             std::int32_t nd, const double* radii, std::int32_t nr,
-                            std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+                            LagRange range, std::int64_t* far, PairCountScratch& scratch) {
     const std::int32_t mmax = dims[nd - 1];
+    const std::int64_t w = range.first;
     const std::int64_t s = c.col_step;
     const std::int64_t pad = static_cast<std::int64_t>(mmax - 1) * s;
     // Lags that hold a pair of the smallest listed dimension.
-    const std::int64_t lag_end = c.count - static_cast<std::int64_t>(dims[0] - 1) * s;
+    std::int64_t lag_end = c.count - static_cast<std::int64_t>(dims[0] - 1) * s;
+    if (lag_end > range.end) lag_end = range.end;
     if (lag_end <= w) return;
     const std::int64_t longest = c.count - w + pad;
     // Every lag's bytes and pads: sum over k of (count - k + pad).

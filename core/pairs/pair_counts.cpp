@@ -64,11 +64,12 @@ void portable_step(double* D, const double* a, const double* b, std::int64_t ste
 
 void far_pair_counts_portable(const VectorColumns& c, const std::int32_t* dims,
                               std::int32_t nd, const double* radii, std::int32_t nr,
-                              std::int32_t w, std::int64_t* far) {
+                              LagRange range, std::int64_t* far) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t M1 = c.count;
+    const std::int64_t lag_end = range.end < M1 ? range.end : M1;
     double D[kBlock];
-    for (std::int64_t k = w; k < M1; ++k) {
+    for (std::int64_t k = range.first; k < lag_end; ++k) {
         const std::int64_t n1 = M1 - k;  // pairs (a, a + k) of first coordinates
         const std::int64_t lag = k * c.row_step;
         for (std::int64_t a0 = 0; a0 < n1; a0 += kBlock) {
@@ -124,38 +125,55 @@ bool counting_path_available(CountingPath path) {
 
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd, const double* radii,
-                           std::int32_t nr, std::int32_t w, std::int64_t* far,
+                           std::int32_t nr, LagRange range, std::int64_t* far,
                            PairCountScratch& scratch) {
     if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
+    if (range.first < 0) range.first = 0;
+    if (range.end <= range.first) return;
 #ifdef PHASEKIT_X86_DISPATCH
     const bool contiguous = columns.row_step == 1;
     const bool delay_layout = contiguous && columns.col_step == columns.shrink;
 #ifdef PHASEKIT_AVX512_DISPATCH
     if (path == CountingPath::avx512 && delay_layout &&
         counting_path_available(CountingPath::avx512)) {
-        pairs::far_pair_counts_stream_avx512(columns, dims, nd, radii, nr, w, far, scratch);
+        pairs::far_pair_counts_stream_avx512(columns, dims, nd, radii, nr, range, far, scratch);
         return;
     }
 #endif
     if (path != CountingPath::portable && contiguous &&
         counting_path_available(CountingPath::avx2)) {
         if (delay_layout)
-            pairs::far_pair_counts_stream_avx2(columns, dims, nd, radii, nr, w, far, scratch);
+            pairs::far_pair_counts_stream_avx2(columns, dims, nd, radii, nr, range, far, scratch);
         else
-            pairs::far_pair_counts_bucketed_avx2(columns, dims, nd, radii, nr, w, far, scratch);
+            pairs::far_pair_counts_bucketed_avx2(columns, dims, nd, radii, nr, range, far, scratch);
         return;
     }
 #else
     static_cast<void>(path);  // only the portable loops where nothing is dispatched
     static_cast<void>(scratch);
 #endif
-    far_pair_counts_portable(columns, dims, nd, radii, nr, w, far);
+    far_pair_counts_portable(columns, dims, nd, radii, nr, range, far);
+}
+
+void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
+                           const std::int32_t* dims, std::int32_t nd, const double* radii,
+                           std::int32_t nr, std::int32_t w, std::int64_t* far,
+                           PairCountScratch& scratch) {
+    far_pair_counts_using(path, columns, dims, nd, radii, nr, LagRange{w, kEveryLag}, far,
+                          scratch);
 }
 
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
                      std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
     far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far, scratch);
+}
+
+void far_pair_counts_in_lags(const VectorColumns& columns, const std::int32_t* dims,
+                             std::int32_t nd, const double* radii, std::int32_t nr,
+                             LagRange range, std::int64_t* far, PairCountScratch& scratch) {
+    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, range, far,
+                          scratch);
 }
 
 }  // namespace phasekit

@@ -46,6 +46,13 @@ struct PairCountScratch {
 };
 void release_pair_count_scratch(PairCountScratch& scratch);
 
+// A range of lags b - a of the pairs (a, b): first <= b - a < end.
+struct LagRange {
+    std::int64_t first;
+    std::int64_t end;
+};
+inline constexpr std::int64_t kEveryLag = INT64_MAX;
+
 // For each listed dimension dims[i] (ascending, distinct, >= 1) and radius
 // radii[q], adds to far[i * nr + q] the number of pairs (a, b) of vectors of
 // that dimension with b - a >= w (w >= 0) and some coordinate difference
@@ -56,6 +63,15 @@ void release_pair_count_scratch(PairCountScratch& scratch);
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
                      std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+
+// far_pair_counts over the pairs whose lag lies in `range` (a negative
+// first counts from 0). The pairs of any split of the lags into ranges are
+// those of the whole, so the counts of the parts add up to the whole
+// count: far_pair_counts(..., w, ...) is the sum over a split of
+// [w, kEveryLag).
+void far_pair_counts_in_lags(const VectorColumns& columns, const std::int32_t* dims,
+                             std::int32_t nd, const double* radii, std::int32_t nr,
+                             LagRange range, std::int64_t* far, PairCountScratch& scratch);
 
 // The ways far_pair_counts can count, from the plainest to the widest:
 // portable element-by-element loops (any processor, any columns); 256-bit
@@ -76,6 +92,10 @@ void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd,
                            const double* radii, std::int32_t nr,
                            std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
+                           const std::int32_t* dims, std::int32_t nd,
+                           const double* radii, std::int32_t nr,
+                           LagRange range, std::int64_t* far, PairCountScratch& scratch);
 
 // Sorts the indices 0..k-1 of radii into `order` so that
 // radii[order[0]], radii[order[1]], ... ascend, NaN radii last.

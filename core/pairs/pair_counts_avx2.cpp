@@ -180,8 +180,9 @@ __attribute__((target("avx2"))) std::int64_t lane_total(const __m256i* v) {
 
 void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+                                   LagRange range, std::int64_t* far, PairCountScratch& scratch) {
     const std::int32_t mmax = dims[nd - 1];
+    const std::int64_t lag_end = range.end < c.count ? range.end : c.count;
     const std::int64_t extent = static_cast<std::int64_t>(mmax - 1) * c.col_step + c.count;
     const std::int32_t chunk = nr < kChunk ? nr : kChunk;
     const std::int32_t padded = (chunk + 3) / 4 * 4;
@@ -206,7 +207,7 @@ void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* d
             store_zero(totals + e);
         for (std::int32_t q = 0; q < padded; ++q)
             part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
-        for (std::int64_t k = w; k < c.count; ++k) {
+        for (std::int64_t k = range.first; k < lag_end; ++k) {
             const std::int64_t n1 = c.count - k;
             std::int64_t done = 0;
             for (std::int32_t j = 0; j < mmax; ++j) {
@@ -277,8 +278,8 @@ struct StreamOps256 {
 
 void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dims,
                                  std::int32_t nd, const double* radii, std::int32_t nr,
-                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
-    far_pair_counts_stream<StreamOps256>(c, dims, nd, radii, nr, w, far, scratch);
+                                 LagRange range, std::int64_t* far, PairCountScratch& scratch) {
+    far_pair_counts_stream<StreamOps256>(c, dims, nd, radii, nr, range, far, scratch);
 }
 
 }  // namespace phasekit::pairs

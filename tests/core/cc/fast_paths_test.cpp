@@ -2,6 +2,7 @@
 // randomized small inputs with NaN, infinities, ties and degenerate sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,17 @@ struct Inputs {
             x[uniform(0, n - 1)] = v[uniform(0, 2)];
         }
         return x;
+    }
+
+    // Cuts first = c_0 <= c_1 <= ... <= c_p = kEveryLag of 1 to 7 ranges
+    // of lags, some empty, some reaching past the last lag.
+    std::vector<std::int64_t> lag_cuts(std::int64_t first, std::int64_t last) {
+        std::vector<std::int64_t> cuts = {first, kEveryLag};
+        const int parts = uniform(1, 7);
+        for (int p = 1; p < parts; ++p)
+            cuts.push_back(first + uniform(0, static_cast<int>(last - first + 2)));
+        std::sort(cuts.begin(), cuts.end());
+        return cuts;
     }
 
     double radius() {
@@ -139,6 +151,20 @@ TEST_P(CountingPaths, GiveThePortableCounts) {
         far_pair_counts(columns, dims.data(), nd, ascending.data(), nr, w, chosen.data(),
                         chosen_scratch);
         ASSERT_EQ(portable, chosen) << "N " << N;
+        // The same pairs in 1 to 7 uneven ranges of lags, by this path and
+        // by the portable loops, add up to the whole count.
+        const std::vector<std::int64_t> cuts = in.lag_cuts(w, count);
+        std::vector<std::int64_t> split(portable.size()), split_portable(portable.size());
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+            const LagRange range{cuts[p], cuts[p + 1]};
+            far_pair_counts_using(path, columns, dims.data(), nd, ascending.data(), nr, range,
+                                  split.data(), scratch);
+            far_pair_counts_using(CountingPath::portable, columns, dims.data(), nd,
+                                  ascending.data(), nr, range, split_portable.data(),
+                                  portable_scratch);
+        }
+        ASSERT_EQ(portable, split) << "N " << N << " in " << cuts.size() - 1 << " ranges";
+        ASSERT_EQ(portable, split_portable) << "N " << N << " in " << cuts.size() - 1 << " ranges";
     }
     release_pair_count_scratch(scratch);
     release_pair_count_scratch(portable_scratch);
@@ -210,6 +236,18 @@ TEST(FastPaths, CorrelationGridMatchesTheDefinition) {
         correlation_grid_definition(plain.data(), Series{x.data(), N}, tau, dims.data(), n,
                                    radii.data(), k, w);
         ASSERT_TRUE(SameBits(fast, plain)) << "N " << N << " tau " << tau << " w " << w;
+        // Counted in 1 to 7 uneven ranges of lags, added, then finished.
+        const std::vector<std::int64_t> cuts = in.lag_cuts(0, N);
+        std::vector<std::int64_t> far(fast.size()), part(fast.size());
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+            correlation_grid_far_counts(part.data(), Series{x.data(), N}, tau, dims.data(), n,
+                                        radii.data(), k, w, LagRange{cuts[p], cuts[p + 1]});
+            for (std::size_t c = 0; c < far.size(); ++c) far[c] += part[c];
+        }
+        std::vector<double> merged(fast.size());
+        correlation_grid_from_far_counts(merged.data(), far.data(), N, tau, dims.data(), n, k, w);
+        ASSERT_TRUE(SameBits(merged, plain))
+            << "N " << N << " tau " << tau << " w " << w << " in " << cuts.size() - 1 << " parts";
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
