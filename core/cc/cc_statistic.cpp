@@ -24,22 +24,86 @@ double* work_doubles(std::int64_t count) {
         work_malloc(static_cast<std::size_t>(count < 0 ? 0 : count) * sizeof(double)));
 }
 
-// Correlation sum with delay 1 and window 1 of a contiguous subseries of L
-// samples for every dimension 1..mmax and every radius:
-// C[(m - 1) * nr + q]. far holds mmax * nr counts.
-void subseries_sums(const double* y, std::int32_t L, std::int32_t mmax,
-                    const double* radii, std::int32_t nr, std::int64_t* far,
-                    const std::int32_t* dims, double* C, PairCountScratch& scratch) {
-    for (std::int32_t i = 0; i < mmax * nr; ++i) far[i] = 0;
+// The sweep counts dimensions 1..5 under its four radii in one pass over a
+// subseries: far[(m - 1) * 4 + q], 20 counts a subseries.
+constexpr std::int32_t kSweepDims = 5;
+constexpr std::int32_t kSweepCounts = kSweepDims * 4;
+
+// Copies subseries s of delay t (L > 1 samples) into buffer and adds its
+// far counts over the lags in `lags` (window 1) to far[0 ... 20).
+void count_sweep_subseries(std::int64_t* far, const double* x, std::int32_t L,
+                           const double* radii, std::int32_t t, std::int32_t s, LagRange lags,
+                           double* buffer, PairCountScratch& scratch) {
+    static const std::int32_t every[kSweepDims] = {1, 2, 3, 4, 5};
+    for (std::int32_t j = 0; j < L; ++j) buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
     // Dimensions leaving fewer than two vectors have no pair to count.
     std::int32_t nd = 0;
-    while (nd < mmax && L - dims[nd] + 1 > 1) ++nd;
-    const VectorColumns columns{y, 1, 1, L, 1};
-    far_pair_counts(columns, dims, nd, radii, nr, 1, far, scratch);
-    for (std::int32_t m = 1; m <= mmax; ++m)
-        for (std::int32_t q = 0; q < nr; ++q)
-            C[(m - 1) * nr + q] = correlation_value(
-                static_cast<std::int64_t>(L) - (m - 1), 1, m, far[(m - 1) * nr + q]);
+    while (nd < kSweepDims && L - every[nd] + 1 > 1) ++nd;
+    if (lags.first < 1) lags.first = 1;
+    far_pair_counts_in_lags(VectorColumns{buffer, 1, 1, L, 1}, every, nd, radii, 4, lags, far,
+                            scratch);
+}
+
+// Adds the sixteen terms C_m - pow(C_1, m) (m = 2..5 under four radii) of
+// one subseries of L samples, from its far counts, to sums[i*4 + j].
+void add_sweep_terms(double* sums, const SweepTables& tables, const std::int64_t* far,
+                     std::int32_t L) {
+    double C[kSweepCounts];
+    for (std::int32_t m = 1; m <= kSweepDims; ++m)
+        for (std::int32_t q = 0; q < 4; ++q)
+            C[(m - 1) * 4 + q] = correlation_value(static_cast<std::int64_t>(L) - (m - 1), 1, m,
+                                                   far[(m - 1) * 4 + q]);
+    for (int i = 0; i < 4; ++i) {
+        const std::int32_t m = tables.dims[i];
+        for (int j = 0; j < 4; ++j) {
+            const double term = C[(m - 1) * 4 + j] - libm_pow(C[j], static_cast<double>(m));
+            sums[i * 4 + j] = sums[i * 4 + j] + term;
+        }
+    }
+}
+
+// Row t of the curves from the sums of its subseries.
+void store_sweep_sums(const SweepTables& tables, const double* sums, std::int32_t t,
+                      double* mean_out, double* spread_out, double* corrected_out) {
+    double S[4 * 4];
+    for (int k = 0; k < 16; ++k) S[k] = sums[k] / static_cast<double>(t);
+    store_sweep_row(tables, S, t, mean_out, spread_out, corrected_out);
+}
+
+}  // namespace
+
+namespace {
+
+// Subseries of at most one sample: C_m = C_1 = 0 and 0 - pow(0, m) is +0
+// for m >= 1, so the sum stays +0 and so does S.
+bool statistic_is_zero(std::int32_t m, std::int32_t L) { return L <= 1 && m >= 1; }
+
+// Dimensions counted for a subseries of L samples: 1 and m, or only 1
+// (for m <= 0, no coordinates, C_m is fixed by the sizes alone).
+std::int32_t statistic_dims_counted(std::int32_t m, std::int32_t L) {
+    return m >= 2 && L - m + 1 > 1 ? 2 : 1;
+}
+
+// Copies subseries s of delay t (L samples) into buffer and adds its far
+// counts of dimensions 1 and m over the lags in `lags` to far[0], far[1].
+void count_statistic_subseries(std::int64_t* far, std::int32_t m, const double* x,
+                               std::int32_t L, double r, std::int32_t t, std::int32_t s,
+                               LagRange lags, double* buffer, PairCountScratch& scratch) {
+    const std::int32_t dims[2] = {1, m};
+    for (std::int32_t j = 0; j < L; ++j) buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
+    if (lags.first < 1) lags.first = 1;  // window 1
+    far_pair_counts_in_lags(VectorColumns{buffer, 1, 1, L, 1}, dims,
+                            statistic_dims_counted(m, L), &r, 1, lags, far, scratch);
+}
+
+// C_m - pow(C_1, m) of one subseries of L samples from its far counts.
+double statistic_term(const std::int64_t* far, std::int32_t m, std::int32_t L) {
+    const std::int32_t counted = statistic_dims_counted(m, L);
+    const double C1 = correlation_value(L, 1, 1, far[0]);
+    const double Cm =
+        m == 1 ? C1
+               : correlation_value(delay_vector_count(L, 1, m), 1, m, counted == 2 ? far[1] : 0);
+    return Cm - libm_pow(C1, static_cast<double>(m));
 }
 
 }  // namespace
@@ -48,27 +112,16 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
                     std::int32_t t) {
     if (t < 1) return not_a_number();
     const std::int32_t L = (N < 0 ? 0 : N) / t;
-    // Subseries of at most one sample: C_m = C_1 = 0 and 0 - pow(0, m) is
-    // +0 for m >= 1, so the sum stays +0 and so does S.
-    if (L <= 1 && m >= 1) return 0.0;
-    // For m <= 0 (no coordinates) C_m is fixed by the sizes alone.
-    const std::int32_t counted = m >= 2 && L - m + 1 > 1 ? 2 : 1;
-    const std::int32_t dims[2] = {1, m};
+    if (statistic_is_zero(m, L)) return 0.0;
     std::int64_t far[2];
     double* buffer = work_doubles(L);
     PairCountScratch scratch;
     double sum = 0.0;
     for (std::int32_t s = 0; s < t; ++s) {
-        for (std::int32_t j = 0; j < L; ++j)
-            buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
         far[0] = far[1] = 0;
-        far_pair_counts(VectorColumns{buffer, 1, 1, L, 1}, dims, counted, &r, 1, 1, far,
-                        scratch);
-        const double C1 = correlation_value(L, 1, 1, far[0]);
-        const double Cm =
-            m == 1 ? C1
-                   : correlation_value(delay_vector_count(L, 1, m), 1, m, counted == 2 ? far[1] : 0);
-        const double term = Cm - libm_pow(C1, static_cast<double>(m));
+        count_statistic_subseries(far, m, x, L, r, t, s, LagRange{1, kEveryLag}, buffer,
+                                  scratch);
+        const double term = statistic_term(far, m, L);
         sum = sum + term;
     }
     release_pair_count_scratch(scratch);
@@ -76,15 +129,39 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
     return sum / static_cast<double>(t);
 }
 
+void cc_statistic_far_counts(std::int64_t* far, std::int32_t m, const double* x,
+                             std::int32_t N, double r, std::int32_t t, LagRange lags) {
+    if (t < 1) return;
+    for (std::int64_t i = 0; i < 2 * static_cast<std::int64_t>(t); ++i) far[i] = 0;
+    const std::int32_t L = (N < 0 ? 0 : N) / t;
+    if (statistic_is_zero(m, L)) return;
+    double* buffer = work_doubles(L);
+    PairCountScratch scratch;
+    for (std::int32_t s = 0; s < t; ++s)
+        count_statistic_subseries(far + 2 * static_cast<std::int64_t>(s), m, x, L, r, t, s, lags,
+                                  buffer, scratch);
+    release_pair_count_scratch(scratch);
+    work_free(buffer);
+}
+
+double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std::int32_t N,
+                                    std::int32_t t) {
+    if (t < 1) return not_a_number();
+    const std::int32_t L = (N < 0 ? 0 : N) / t;
+    if (statistic_is_zero(m, L)) return 0.0;
+    double sum = 0.0;
+    for (std::int32_t s = 0; s < t; ++s) {
+        const double term = statistic_term(far + 2 * static_cast<std::int64_t>(s), m, L);
+        sum = sum + term;
+    }
+    return sum / static_cast<double>(t);
+}
+
 void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
               const double* x, std::int32_t N, std::int32_t T) {
     const SweepTables tables = obtain_sweep_tables(population_std(x, N));
-    // One pass over a subseries counts dimensions 1..5 under all four radii.
-    const std::int32_t every[5] = {1, 2, 3, 4, 5};
-    std::int64_t far[5 * 4];
-    double C[5 * 4];
+    std::int64_t far[kSweepCounts];
     double sums[4 * 4];
-    double S[4 * 4];
     double* buffer = work_doubles(N);
     PairCountScratch scratch;
     for (std::int32_t t = 1; t <= T; ++t) {
@@ -94,23 +171,50 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
         // sum (as in cc_statistic), so such subseries are not visited: a
         // sweep far past N/2 would otherwise walk t of them for every t.
         for (std::int32_t s = 0; L > 1 && s < t; ++s) {
-            for (std::int32_t j = 0; j < L; ++j)
-                buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
-            subseries_sums(buffer, L, 5, tables.radii, 4, far, every, C, scratch);
-            for (int i = 0; i < 4; ++i) {
-                const std::int32_t m = tables.dims[i];
-                for (int j = 0; j < 4; ++j) {
-                    const double term =
-                        C[(m - 1) * 4 + j] - libm_pow(C[j], static_cast<double>(m));
-                    sums[i * 4 + j] = sums[i * 4 + j] + term;
-                }
-            }
+            for (std::int64_t& f : far) f = 0;
+            count_sweep_subseries(far, x, L, tables.radii, t, s, LagRange{1, kEveryLag}, buffer,
+                                  scratch);
+            add_sweep_terms(sums, tables, far, L);
         }
-        for (int k = 0; k < 16; ++k) S[k] = sums[k] / static_cast<double>(t);
-        store_sweep_row(tables, S, t, mean_out, spread_out, corrected_out);
+        store_sweep_sums(tables, sums, t, mean_out, spread_out, corrected_out);
     }
     release_pair_count_scratch(scratch);
     work_free(buffer);
+    release_sweep_tables(tables);
+}
+
+std::int64_t cc_sweep_count_length(std::int32_t N, std::int32_t t) {
+    const std::int32_t L = t < 1 ? 0 : (N < 0 ? 0 : N) / t;
+    return L > 1 ? static_cast<std::int64_t>(kSweepCounts) * t : 0;
+}
+
+void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std::int32_t t,
+                         LagRange lags) {
+    const std::int64_t length = cc_sweep_count_length(N, t);
+    for (std::int64_t i = 0; i < length; ++i) far[i] = 0;
+    if (length == 0) return;
+    const std::int32_t L = N / t;
+    const SweepTables tables = obtain_sweep_tables(population_std(x, N));
+    double* buffer = work_doubles(L);
+    PairCountScratch scratch;
+    for (std::int32_t s = 0; s < t; ++s)
+        count_sweep_subseries(far + static_cast<std::int64_t>(kSweepCounts) * s, x, L,
+                              tables.radii, t, s, lags, buffer, scratch);
+    release_pair_count_scratch(scratch);
+    work_free(buffer);
+    release_sweep_tables(tables);
+}
+
+void cc_sweep_row_from_far_counts(double* mean_out, double* spread_out, double* corrected_out,
+                                  const std::int64_t* far, std::int32_t N, std::int32_t t) {
+    // The radii are not read here: only the dimensions and the buffer.
+    const SweepTables tables = obtain_sweep_tables(0.0);
+    double sums[4 * 4];
+    for (double& v : sums) v = 0.0;
+    const std::int32_t L = (N < 0 ? 0 : N) / t;
+    for (std::int32_t s = 0; L > 1 && s < t; ++s)
+        add_sweep_terms(sums, tables, far + static_cast<std::int64_t>(kSweepCounts) * s, L);
+    store_sweep_sums(tables, sums, t, mean_out, spread_out, corrected_out);
     release_sweep_tables(tables);
 }
 
@@ -127,48 +231,69 @@ bool subsets_have_no_pair(std::int32_t M, std::int32_t w, std::int32_t t) {
 // (all of the same size) has sum 1, their total is t exactly and the mean 1.
 double coordinate_free_subset_sum() { return 1.0; }
 
-// Sum over the t interleaved subsets (or, for t = 1, the correlation sum)
-// of vectors whose coordinate j of vector a is at base[j*col_step +
-// a*row_step], M of them, dimension m >= 1, counting the first `counted`
-// coordinates (m, or 1 when all coordinates coincide). Each subset is copied
-// column by column into `buffer` (L * counted doubles) unless t = 1 and the
-// columns are already contiguous.
+// Far counts of the t interleaved subsets of vectors whose coordinate j of
+// vector a is at base[j*col_step + a*row_step], M of them, counting the
+// first `counted` coordinates (m, or 1 when all coordinates coincide), over
+// the lags in `lags` (at least w): far[s] for subset s (for t = 1 the one
+// set of all vectors). Each subset is copied column by column into a
+// buffer (L * counted doubles) unless t = 1 and the columns are already
+// contiguous. Adds to far; requires some subset to hold a pair.
+void add_subset_far_counts(std::int64_t* far, const double* base, std::int64_t col_step,
+                           std::int64_t row_step, std::int32_t M, std::int32_t counted,
+                           double r, std::int32_t w, std::int32_t t, LagRange lags,
+                           PairCountScratch& scratch) {
+    if (lags.first < w) lags.first = w;
+    if (t == 1 && row_step == 1) {
+        if (!correlation_set_empty(M, w))
+            far_pair_counts_in_lags(VectorColumns{base, col_step, 1, M, 0}, &counted, 1, &r, 1,
+                                    lags, far, scratch);
+        return;
+    }
+    const std::int32_t L = (M < 0 ? 0 : M) / t;
+    if (correlation_set_empty(L, w)) return;
+    double* buffer = work_doubles(static_cast<std::int64_t>(L) * counted);
+    for (std::int32_t s = 0; s < t; ++s) {
+        for (std::int32_t j = 0; j < counted; ++j) {
+            const double* from = base + j * col_step + s * row_step;
+            double* to = buffer + static_cast<std::int64_t>(j) * L;
+            const std::int64_t stride = static_cast<std::int64_t>(t) * row_step;
+            for (std::int32_t e = 0; e < L; ++e) to[e] = from[e * stride];
+        }
+        far_pair_counts_in_lags(VectorColumns{buffer, L, 1, L, 0}, &counted, 1, &r, 1, lags,
+                                far + s, scratch);
+    }
+    work_free(buffer);
+}
+
+// The subset sum from the far counts of add_subset_far_counts: the subset
+// correlation sums in ascending s, divided by t. For t = 1 this is 0.0 + C
+// and C / 1.0, both exactly C (C is never -0), the correlation sum of all
+// vectors.
+double subset_sum_from_far(const std::int64_t* far, std::int32_t M, std::int32_t m,
+                           std::int32_t w, std::int32_t t) {
+    if (t == 1) return correlation_value(M, w, m, far[0]);
+    if (subsets_have_no_pair(M, w, t)) return 0.0;
+    const std::int32_t L = (M < 0 ? 0 : M) / t;
+    double sum = 0.0;
+    for (std::int32_t s = 0; s < t; ++s) sum = sum + correlation_value(L, w, m, far[s]);
+    return sum / static_cast<double>(t);
+}
+
+// The subset sum of M vectors of dimension m >= 1 (see add_subset_far_counts).
 double subset_sum_counted(const double* base, std::int64_t col_step,
                           std::int64_t row_step, std::int32_t M, std::int32_t m,
                           std::int32_t counted, double r, std::int32_t w,
                           std::int32_t t) {
+    if (t != 1 && subsets_have_no_pair(M, w, t)) return 0.0;
+    auto* far = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(t), sizeof(std::int64_t)));
     PairCountScratch scratch;
-    if (t == 1 && row_step == 1) {
-        std::int64_t far = 0;
-        if (!correlation_set_empty(M, w))
-            far_pair_counts(VectorColumns{base, col_step, 1, M, 0}, &counted, 1, &r, 1, w, &far,
-                            scratch);
-        release_pair_count_scratch(scratch);
-        return correlation_value(M, w, m, far);
-    }
-    if (subsets_have_no_pair(M, w, t)) return 0.0;
-    const std::int32_t L = (M < 0 ? 0 : M) / t;
-    double* buffer = work_doubles(static_cast<std::int64_t>(L) * counted);
-    double sum = 0.0;
-    for (std::int32_t s = 0; s < t; ++s) {
-        std::int64_t far = 0;
-        if (!correlation_set_empty(L, w)) {
-            for (std::int32_t j = 0; j < counted; ++j) {
-                const double* from = base + j * col_step + s * row_step;
-                double* to = buffer + static_cast<std::int64_t>(j) * L;
-                const std::int64_t stride = static_cast<std::int64_t>(t) * row_step;
-                for (std::int32_t e = 0; e < L; ++e) to[e] = from[e * stride];
-            }
-            far_pair_counts(VectorColumns{buffer, L, 1, L, 0}, &counted, 1, &r, 1, w, &far,
-                            scratch);
-        }
-        // For t = 1 this is 0.0 + C and C / 1.0, both exactly C (C is
-        // never -0), the correlation sum of all vectors.
-        sum = sum + correlation_value(L, w, m, far);
-    }
+    add_subset_far_counts(far, base, col_step, row_step, M, counted, r, w, t,
+                          LagRange{0, kEveryLag}, scratch);
     release_pair_count_scratch(scratch);
-    work_free(buffer);
-    return sum / static_cast<double>(t);
+    const double sum = subset_sum_from_far(far, M, m, w, t);
+    work_free(far);
+    return sum;
 }
 
 }  // namespace
@@ -193,6 +318,31 @@ double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
         m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0 : coordinate_free_subset_sum())
                : subset_sum_counted(x, tau, 1, M, m, tau == 0 ? 1 : m, r, 1, t);
     const double C1 = subset_sum_counted(x, 0, 1, N, 1, 1, r, 1, t);
+    return Cm - libm_pow(C1, static_cast<double>(m));
+}
+
+void cc_statistic_lagged_far_counts(std::int64_t* far, const double* x, std::int32_t N,
+                                    std::int32_t tau, std::int32_t m, double r, std::int32_t t,
+                                    LagRange lags) {
+    if (t < 1 || tau < 0) return;
+    for (std::int64_t i = 0; i < 2 * static_cast<std::int64_t>(t); ++i) far[i] = 0;
+    if (N < 0) N = 0;
+    const std::int32_t M = lagged_vector_count(N, tau, m);
+    PairCountScratch scratch;
+    if (m >= 1) add_subset_far_counts(far, x, tau, 1, M, tau == 0 ? 1 : m, r, 1, t, lags, scratch);
+    add_subset_far_counts(far + t, x, 0, 1, N, 1, r, 1, t, lags, scratch);
+    release_pair_count_scratch(scratch);
+}
+
+double cc_statistic_lagged_from_far_counts(const std::int64_t* far, std::int32_t N,
+                                           std::int32_t tau, std::int32_t m, std::int32_t t) {
+    if (t < 1 || tau < 0) return not_a_number();
+    if (N < 0) N = 0;
+    const std::int32_t M = lagged_vector_count(N, tau, m);
+    const double Cm =
+        m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0 : coordinate_free_subset_sum())
+               : subset_sum_from_far(far, M, m, 1, t);
+    const double C1 = subset_sum_from_far(far + t, N, 1, 1, t);
     return Cm - libm_pow(C1, static_cast<double>(m));
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "pairs/pair_counts.h"
+
 namespace phasekit {
 
 // S(m, N, r, t) = (1/t) * sum over the t interleaved subseries s of
@@ -46,6 +48,40 @@ double subset_correlation_sum(const double* vectors, std::int32_t m,
 // (otherwise NaN).
 double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
                            std::int32_t m, double r, std::int32_t t);
+
+// The three statistics in parts. A part counts the far pairs (some
+// coordinate difference above the radius) whose lag lies in `lags`, for
+// every subseries or subset the statistic sums over; the counts of parts
+// over any split of the lags add up, as integers, to those of the whole
+// range [0, kEveryLag), and the *_from_far_counts routine turns those into
+// the statistic with every floating-point step of the whole call, so the
+// parts give its bits.
+//
+// cc_statistic: far[2s] and far[2s + 1] for subseries s < t (dimensions 1
+// and m); 2t counts, nothing written for t < 1.
+void cc_statistic_far_counts(std::int64_t* far, std::int32_t m, const double* x,
+                             std::int32_t N, double r, std::int32_t t, LagRange lags);
+double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std::int32_t N,
+                                    std::int32_t t);
+
+// cc_sweep, one delay t at a time: far[20s + 4(m - 1) + j] for subseries
+// s < t, dimension m = 1..5 and radius j, cc_sweep_count_length(N, t)
+// counts (0 when the subseries hold no pair). The row writes element t - 1
+// of the three curves.
+std::int64_t cc_sweep_count_length(std::int32_t N, std::int32_t t);
+void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std::int32_t t,
+                         LagRange lags);
+void cc_sweep_row_from_far_counts(double* mean_out, double* spread_out, double* corrected_out,
+                                  const std::int64_t* far, std::int32_t N, std::int32_t t);
+
+// cc_statistic_lagged: far[s] for the t subsets of the delay vectors (C_m)
+// and far[t + s] for those of the samples (C_1); 2t counts, nothing written
+// for t < 1 or tau < 0.
+void cc_statistic_lagged_far_counts(std::int64_t* far, const double* x, std::int32_t N,
+                                    std::int32_t tau, std::int32_t m, double r, std::int32_t t,
+                                    LagRange lags);
+double cc_statistic_lagged_from_far_counts(const std::int64_t* far, std::int32_t N,
+                                           std::int32_t tau, std::int32_t m, std::int32_t t);
 
 // The definitions of the four results above (cc_statistic_definition.cpp,
 // cc_sweep_definition.cpp, cc_statistic_lagged_definition.cpp): every

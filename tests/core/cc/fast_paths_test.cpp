@@ -199,6 +199,22 @@ TEST(FastPaths, CcStatisticsMatchTheDefinition) {
         ASSERT_TRUE(SameBits(subset_correlation_sum(x.data(), dim, N / dim, r, w, t),
                              subset_correlation_sum_definition(x.data(), dim, N / dim, r, w, t)))
             << "subsets N " << N << " m " << dim << " w " << w << " t " << t << " r " << r;
+        // Both statistics from far counts over 1 to 7 uneven ranges of lags.
+        const std::vector<std::int64_t> cuts = in.lag_cuts(0, N);
+        std::vector<std::int64_t> far(2 * t), lagged(2 * t), part(2 * t);
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+            const LagRange lags{cuts[p], cuts[p + 1]};
+            cc_statistic_far_counts(part.data(), m, x.data(), N, r, t, lags);
+            for (std::int32_t i = 0; i < 2 * t; ++i) far[i] += part[i];
+            cc_statistic_lagged_far_counts(part.data(), x.data(), N, tau, m, r, t, lags);
+            for (std::int32_t i = 0; i < 2 * t; ++i) lagged[i] += part[i];
+        }
+        ASSERT_TRUE(SameBits(cc_statistic_from_far_counts(far.data(), m, N, t),
+                             cc_statistic_definition(m, x.data(), N, r, t)))
+            << "in parts N " << N << " m " << m << " t " << t << " r " << r;
+        ASSERT_TRUE(SameBits(cc_statistic_lagged_from_far_counts(lagged.data(), N, tau, m, t),
+                             cc_statistic_lagged_definition(x.data(), N, tau, m, r, t)))
+            << "lagged in parts N " << N << " m " << m << " tau " << tau << " t " << t;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
@@ -213,6 +229,20 @@ TEST(FastPaths, CcSweepMatchesTheDefinition) {
         cc_sweep(fast.data(), fast.data() + T, fast.data() + 2 * T, x.data(), N, T);
         cc_sweep_definition(plain.data(), plain.data() + T, plain.data() + 2 * T, x.data(), N, T);
         ASSERT_TRUE(SameBits(fast, plain)) << "N " << N << " T " << T;
+        // Each delay's row from far counts over 1 to 7 uneven ranges of lags.
+        std::vector<double> merged(3 * T);
+        for (std::int32_t t = 1; t <= T; ++t) {
+            const std::vector<std::int64_t> cuts = in.lag_cuts(0, N);
+            const auto length = static_cast<std::size_t>(cc_sweep_count_length(N, t));
+            std::vector<std::int64_t> far(length), part(length);
+            for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+                cc_sweep_far_counts(part.data(), x.data(), N, t, LagRange{cuts[p], cuts[p + 1]});
+                for (std::size_t i = 0; i < length; ++i) far[i] += part[i];
+            }
+            cc_sweep_row_from_far_counts(merged.data(), merged.data() + T, merged.data() + 2 * T,
+                                         far.data(), N, t);
+        }
+        ASSERT_TRUE(SameBits(merged, plain)) << "in parts N " << N << " T " << T;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
