@@ -43,18 +43,21 @@
 namespace phasekit {
 namespace {
 
-// What the pass over the diagonals collects (all blocks from work_calloc).
+// What the pass over the diagonals collects, in one block laid out as the
+// counts of a part (see ml_entropy.h): the number of interior runs of each
+// length x = 0 ... n + 1, then for each diagonal k the lambda of its last
+// run (0 when it has none that counts) and its beta (-1 when the run
+// reaches the end of the diagonal, which runs out of data).
 struct DivergenceRuns {
     std::int64_t n;
-    // at_least[x] = number of interior runs of length >= x, x = 0 ... n + 1.
-    std::int64_t* at_least;
-    // The last runs that pass c without reaching the end of the diagonal.
+    std::int64_t* length_count;
     std::int64_t* lambda;
     std::int64_t* beta;
-    std::int64_t records;
-    // Largest lambda of a last run that reaches the end; -1 when none does.
-    std::int64_t lambda_out_of_data;
 };
+
+DivergenceRuns runs_over(std::int64_t* counts, std::int64_t n) {
+    return DivergenceRuns{n, counts, counts + n + 2, counts + 2 * n + 2};
+}
 
 // Number of set bits, branch-free and without the POPCNT instruction, which
 // the x86-64 baseline lacks (the compiler's builtin then calls a library
@@ -101,20 +104,14 @@ std::int64_t next_far(const std::uint64_t* mask, std::int64_t length, std::int64
     return index < length ? index : length;
 }
 
-// The pass over the diagonals k = w ... n - 1 - bmax. Requires n >= 1,
-// bmax >= 0, w >= 0 and r not NaN.
-void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double r,
-                  std::int32_t bmax, std::int32_t w) {
+// The pass over the diagonals k = w ... n - 1 - bmax that lie in
+// `diagonals`, adding to the zero-filled runs. Requires n >= 1, bmax >= 0,
+// w >= 0 and r not NaN.
+void collect_runs(const DivergenceRuns& runs, const double* y, std::int32_t n, double r,
+                  std::int32_t bmax, std::int32_t w, LagRange diagonals) {
     const std::int64_t N = n;
-    runs->n = N;
-    runs->at_least = static_cast<std::int64_t*>(
-        work_calloc(static_cast<std::size_t>(N + 2), sizeof(std::int64_t)));
-    runs->lambda = static_cast<std::int64_t*>(
-        work_calloc(static_cast<std::size_t>(N), sizeof(std::int64_t)));
-    runs->beta = static_cast<std::int64_t*>(
-        work_calloc(static_cast<std::size_t>(N), sizeof(std::int64_t)));
-    runs->records = 0;
-    runs->lambda_out_of_data = -1;
+    const std::int64_t first = diagonals.first > w ? diagonals.first : w;
+    const std::int64_t end = diagonals.end < N - bmax ? diagonals.end : N - bmax;
 
     const std::int64_t mask_words = (N + 63) / 64;
     std::uint64_t* mask = static_cast<std::uint64_t*>(
@@ -124,9 +121,9 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
     const std::size_t slots = static_cast<std::size_t>(N / 2 + 2 + 72);
     std::int32_t* starts = static_cast<std::int32_t*>(work_calloc(slots, sizeof(std::int32_t)));
     std::int32_t* ends = static_cast<std::int32_t*>(work_calloc(slots, sizeof(std::int32_t)));
-    std::int64_t* length_count = runs->at_least;  // counts of each length, summed later
+    std::int64_t* length_count = runs.length_count;
 
-    for (std::int64_t k = w; k <= N - 1 - bmax; ++k) {
+    for (std::int64_t k = first; k < end; ++k) {
         const std::int64_t length = N - k;
         const std::int64_t c = length - 1 - bmax;
         far_mask(mask, y, y + k, length, r);
@@ -171,54 +168,51 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
             ++length_count[ends[i] - starts[i] + 1];
         }
         if (last_b >= 0) {
-            const std::int64_t lambda = c - starts[n_starts - 1] + 1;
-            if (last_b == length - 1) {
-                if (lambda > runs->lambda_out_of_data) runs->lambda_out_of_data = lambda;
-            } else {
-                runs->lambda[runs->records] = lambda;
-                runs->beta[runs->records] = last_b - c;
-                ++runs->records;
-            }
+            runs.lambda[k] = c - starts[n_starts - 1] + 1;
+            runs.beta[k] = last_b == length - 1 ? -1 : last_b - c;
         }
     }
     work_free(ends);
     work_free(starts);
     work_free(mask);
-
-    // Counts of each length into counts of length at least x.
-    std::int64_t suffix = 0;
-    for (std::int64_t x = N + 1; x >= 0; --x) {
-        suffix += length_count[x];
-        runs->at_least[x] = suffix;
-    }
 }
 
-void release_runs(DivergenceRuns* runs) {
-    work_free(runs->beta);
-    work_free(runs->lambda);
-    work_free(runs->at_least);
+// Counts of interior runs of length at least x, x = 0 ... n + 1 (a block of
+// n + 2 the caller frees).
+std::int64_t* runs_at_least(const DivergenceRuns& runs) {
+    std::int64_t* at_least = static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(runs.n + 2), sizeof(std::int64_t)));
+    std::int64_t suffix = 0;
+    for (std::int64_t x = runs.n + 1; x >= 0; --x) {
+        suffix += runs.length_count[x];
+        at_least[x] = suffix;
+    }
+    return at_least;
 }
 
 // K for dimension m (1 <= m, usable pairs present) from the collected runs.
-double entropy_for_dimension(const DivergenceRuns* runs, std::int32_t fs, std::int32_t tau,
-                             std::int32_t m) {
-    if (m <= runs->lambda_out_of_data) work_fail(ml_entropy_reserve_message);
-    const std::int64_t M = runs->n - m + 1;
+double entropy_for_dimension(const DivergenceRuns& runs, const std::int64_t* at_least,
+                             std::int32_t fs, std::int32_t tau, std::int32_t m) {
+    // A last run of this dimension that reaches its diagonal's end: the
+    // scan meets that pair's walk, which runs out of data.
+    for (std::int64_t k = 0; k < runs.n; ++k)
+        if (runs.beta[k] < 0 && runs.lambda[k] >= m) work_fail(ml_entropy_reserve_message);
+    const std::int64_t M = runs.n - m + 1;
     std::int64_t* h = static_cast<std::int64_t*>(
         work_calloc(static_cast<std::size_t>(M + 1), sizeof(std::int64_t)));
     // The last runs' ranges as differences: +1 at the first cell, -1 past
     // the last (the last cell lies below M - 1 + 1).
-    for (std::int64_t i = 0; i < runs->records; ++i) {
-        const std::int64_t lambda = runs->lambda[i];
-        if (lambda < m) continue;
-        const std::int64_t beta = runs->beta[i];
+    for (std::int64_t k = 0; k < runs.n; ++k) {
+        const std::int64_t lambda = runs.lambda[k];
+        const std::int64_t beta = runs.beta[k];
+        if (lambda < m || beta < 0) continue;
         h[beta] += 1;
         h[lambda + beta - m + 1] -= 1;
     }
     std::int64_t running = 0;
     for (std::int64_t j = 0; j < M; ++j) {
         running += h[j];
-        h[j] = running + runs->at_least[m + j];
+        h[j] = running + at_least[m + j];
     }
     const double K = entropy_from_histogram(h, M, fs, tau);
     work_free(h);
@@ -233,6 +227,47 @@ bool has_pairs(std::int32_t n, std::int32_t m, std::int32_t bmax, std::int32_t w
     return L > w;
 }
 
+
+// The run counts of a series of n values: 3n + 2 of them.
+std::int64_t run_count_length(std::int32_t n) {
+    return 3 * static_cast<std::int64_t>(n < 0 ? 0 : n) + 2;
+}
+
+std::int64_t* obtain_run_counts(std::int32_t n) {
+    return static_cast<std::int64_t*>(
+        work_calloc(static_cast<std::size_t>(run_count_length(n)), sizeof(std::int64_t)));
+}
+
+// The entries of the list in order from the counts of every diagonal, as
+// one evaluation per entry would go: a failure leaves the entries before it
+// written. `walks`: inside the domain with r a number.
+void entropy_over_dimensions(double* out, const DivergenceRuns& runs, bool walks,
+                             std::int32_t fs, std::int32_t tau, const std::int32_t* dims,
+                             std::int32_t n_m, std::int32_t bmax, std::int32_t w) {
+    const std::int32_t n = static_cast<std::int32_t>(runs.n);
+    std::int64_t* at_least = nullptr;
+    for (std::int32_t j = 0; j < n_m; ++j) {
+        const std::int32_t m = dims[j];
+        if (!walks || !has_pairs(n, m, bmax, w)) {
+            out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
+            continue;
+        }
+        if (at_least == nullptr) at_least = runs_at_least(runs);
+        out[j] = entropy_for_dimension(runs, at_least, fs, tau, m);
+    }
+    work_free(at_least);
+}
+
+// The thinned copy of s (work_calloc; the caller frees it) and its radius.
+double* thinned_copy(const double* s, std::int32_t n_s, std::int32_t tau, std::int32_t* n,
+                     double* r) {
+    *n = thinned_length(n_s, tau);
+    double* y = static_cast<double*>(work_calloc(static_cast<std::size_t>(*n), sizeof(double)));
+    thin_series(y, s, n_s, tau);
+    *r = mean_absolute_deviation(y, *n);
+    return y;
+}
+
 }  // namespace
 
 double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t tau,
@@ -243,39 +278,66 @@ double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t
     if (bmax < 0 || w < 0 || !has_pairs(n, m, bmax, w) || !(r >= 0.0)) {
         return entropy_from_histogram(nullptr, 0, fs, tau);
     }
-    DivergenceRuns runs;
-    collect_runs(&runs, y, n, r, bmax, w);
-    const double K = entropy_for_dimension(&runs, fs, tau, m);
-    release_runs(&runs);
+    std::int64_t* counts = obtain_run_counts(n);
+    const DivergenceRuns runs = runs_over(counts, n);
+    collect_runs(runs, y, n, r, bmax, w, LagRange{0, kEveryLag});
+    std::int64_t* at_least = runs_at_least(runs);
+    const double K = entropy_for_dimension(runs, at_least, fs, tau, m);
+    work_free(at_least);
+    work_free(counts);
     return K;
 }
 
 void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
                                 std::int32_t fs, std::int32_t tau, const std::int32_t* dims,
                                 std::int32_t n_m, std::int32_t bmax, std::int32_t w) {
-    const std::int32_t n = thinned_length(n_s, tau);
-    double* y = static_cast<double*>(work_calloc(static_cast<std::size_t>(n), sizeof(double)));
-    thin_series(y, s, n_s, tau);
-    const double r = mean_absolute_deviation(y, n);
+    std::int32_t n = 0;
+    double r = 0.0;
+    double* y = thinned_copy(s, n_s, tau, &n, &r);
     const bool walks = bmax >= 0 && w >= 0 && r >= 0.0;
-    bool collected = false;
-    DivergenceRuns runs;
-    // In list order, as one evaluation per entry would go: a failure
-    // leaves the entries before it written.
-    for (std::int32_t j = 0; j < n_m; ++j) {
-        const std::int32_t m = dims[j];
-        if (!walks || !has_pairs(n, m, bmax, w)) {
-            out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
-            continue;
-        }
-        if (!collected) {
-            collect_runs(&runs, y, n, r, bmax, w);
-            collected = true;
-        }
-        out[j] = entropy_for_dimension(&runs, fs, tau, m);
+    // The pass over the diagonals is made only when some entry has pairs.
+    bool any = false;
+    for (std::int32_t j = 0; j < n_m; ++j) any = any || has_pairs(n, dims[j], bmax, w);
+    std::int64_t* counts = nullptr;
+    if (walks && any) {
+        counts = obtain_run_counts(n);
+        collect_runs(runs_over(counts, n), y, n, r, bmax, w, LagRange{0, kEveryLag});
     }
-    if (collected) release_runs(&runs);
     work_free(y);
+    entropy_over_dimensions(out, runs_over(counts, n), walks && any, fs, tau, dims, n_m, bmax,
+                            w);
+    work_free(counts);
+}
+
+std::int64_t ml_entropy_count_length(std::int32_t n_s, std::int32_t tau) {
+    return run_count_length(thinned_length(n_s, tau));
+}
+
+void ml_entropy_run_counts(std::int64_t* counts, const double* s, std::int32_t n_s,
+                           std::int32_t tau, std::int32_t bmax, std::int32_t w,
+                           LagRange diagonals) {
+    std::int32_t n = 0;
+    double r = 0.0;
+    double* y = thinned_copy(s, n_s, tau, &n, &r);
+    const std::int64_t length = run_count_length(n);
+    for (std::int64_t i = 0; i < length; ++i) counts[i] = 0;
+    if (bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1)
+        collect_runs(runs_over(counts, n), y, n, r, bmax, w, diagonals);
+    work_free(y);
+}
+
+void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const double* s,
+                                std::int32_t n_s, std::int32_t fs, std::int32_t tau,
+                                const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                                std::int32_t w) {
+    std::int32_t n = 0;
+    double r = 0.0;
+    double* y = thinned_copy(s, n_s, tau, &n, &r);
+    work_free(y);
+    const bool walks = bmax >= 0 && w >= 0 && r >= 0.0;
+    // Only read: the runs of the counts are never written here.
+    const DivergenceRuns runs = runs_over(const_cast<std::int64_t*>(counts), n);
+    entropy_over_dimensions(out, runs, walks, fs, tau, dims, n_m, bmax, w);
 }
 
 }  // namespace phasekit

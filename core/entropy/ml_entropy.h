@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "pairs/pair_counts.h"
+
 namespace phasekit {
 
 // The message of the one error exit: "\n错误: bmax 取值太小!\n" in code
@@ -65,6 +67,25 @@ void thin_series(double* y, const double* s, std::int32_t n_s, std::int32_t tau)
 void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
                                 std::int32_t fs, std::int32_t tau, const std::int32_t* dims,
                                 std::int32_t n_m, std::int32_t bmax, std::int32_t w);
+
+// ml_entropy_over_dimensions in parts, by diagonals q - p of the pair
+// table. A part collects, for the diagonals in `diagonals` (and in
+// w ... n - 1 - bmax, n the thinned length), the integer counts every
+// dimension's histogram is made of, into ml_entropy_count_length(n_s, tau)
+// counts: the number of runs of each length, and for each diagonal the
+// record of its last run. Each diagonal is counted by the one part that
+// holds it, so the counts of parts over any split of the diagonals add up
+// to those of the whole range [0, kEveryLag); ml_entropy_from_run_counts
+// turns those into the list (every floating-point step, and every failure,
+// as in the whole call), so the parts give its bits.
+std::int64_t ml_entropy_count_length(std::int32_t n_s, std::int32_t tau);
+void ml_entropy_run_counts(std::int64_t* counts, const double* s, std::int32_t n_s,
+                           std::int32_t tau, std::int32_t bmax, std::int32_t w,
+                           LagRange diagonals);
+void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const double* s,
+                                std::int32_t n_s, std::int32_t fs, std::int32_t tau,
+                                const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                                std::int32_t w);
 
 // The definition of the whole list: the thinned copy, then
 // ml_entropy_definition for each entry in order.

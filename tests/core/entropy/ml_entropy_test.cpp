@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -292,6 +293,37 @@ TEST(MlEntropyOverDimensionsFast, AgreesWithTheDefinition) {
         ASSERT_EQ(failure, expected_failure) << "trial " << trial;
         for (std::size_t j = 0; j < dims.size(); ++j) {
             EXPECT_EQ(bits(out[j]), bits(expected[j])) << "trial " << trial << ", entry " << j;
+        }
+
+        // The diagonals in 1 to 7 uneven parts, their counts added, then
+        // finished: the same entries and the same failure.
+        const auto length = static_cast<std::size_t>(ml_entropy_count_length(n_s, tau));
+        std::vector<std::int64_t> counts(length), part(length);
+        std::vector<std::int64_t> cuts = {0, kEveryLag};
+        const int parts = static_cast<int>(rng() % 7) + 1;
+        for (int p = 1; p < parts; ++p)
+            cuts.push_back(static_cast<std::int64_t>(rng() % (n_s / tau + 2)));
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+            ml_entropy_run_counts(part.data(), s.data(), n_s, tau, bmax, w,
+                                  LagRange{cuts[p], cuts[p + 1]});
+            for (std::size_t i = 0; i < length; ++i) counts[i] += part[i];
+        }
+        std::vector<double> merged(dims.size(), -1.0);
+        bool merged_failure = false;
+        try {
+            ml_entropy_from_run_counts(merged.data(), counts.data(), s.data(), n_s, fs, tau,
+                                       dims.data(), static_cast<std::int32_t>(dims.size()), bmax,
+                                       w);
+        } catch (const CallFailed& f) {
+            merged_failure = true;
+            EXPECT_EQ(f.message, kReserveMessage);
+        }
+        EXPECT_EQ(work_blocks_outstanding(), 0u);
+        ASSERT_EQ(merged_failure, expected_failure) << "trial " << trial << " in parts";
+        for (std::size_t j = 0; j < dims.size(); ++j) {
+            EXPECT_EQ(bits(merged[j]), bits(expected[j]))
+                << "trial " << trial << ", entry " << j << " in " << parts << " parts";
         }
         failures += failure;
         partly_written += failure && !dims.empty() && bits(out[0]) != bits(-1.0);
