@@ -87,7 +87,7 @@ if top_count > numel(dims)
   error('phasekit:correlation_dimension:badOption', ...
         'correlation_dimension: ''Top'' (%d) exceeds the number of dimensions (%d).', top_count, numel(dims));
 end
-x = series_argument(x, caller, 100, 'the delay is chosen from the mutual information');
+x = series_argument(x, caller, 320, 'the delay is chosen from the mutual information of 32 bins');
 info.notes = {};
 if isempty(opts.Delay)
   [tau, delay_info] = estimate_delay(x);

@@ -11,7 +11,8 @@ function [tau, info] = estimate_delay(x, varargin)
 %                'cc': the C-C delay, the first local minimum of the mean
 %                spread DSMEAN of WINDOW_SCAN (see ESTIMATE_WINDOW).
 %     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4)).
-%     'Bins'     histogram bins of the mutual information; default 32.
+%     'Bins'     histogram bins of the mutual information; default 32. The
+%                series needs ten samples a bin (320 by default).
 %
 %   The rule
 %     TAU is the first lag k with I(k) < I(k-1) and I(k) <= I(k+1). When I
@@ -54,12 +55,13 @@ if strcmpi(opts.Method, 'cc')
 end
 bins = count_option(opts.Bins, caller, 'Bins', 2);
 if isempty(opts.MaxLag)
-  x = series_argument(x, caller, 20, 'the mutual information is read over at least 5 lags');
+  x = series_argument(x, caller, 10 * bins, sprintf('ten for each of the %d bins', bins));
   largest = min(100, floor(numel(x) / 4));
 else
   largest = count_option(opts.MaxLag, caller, 'MaxLag', 2);
-  x = series_argument(x, caller, max(20, 4 * largest), ...
-                      sprintf('four samples for every lag up to MaxLag = %d', largest));
+  x = series_argument(x, caller, max(10 * bins, 4 * largest), ...
+                      sprintf('ten for each of the %d bins and four for every lag up to MaxLag = %d', ...
+                              bins, largest));
 end
 info.lags = (0:largest)';
 info.information = lag_information(x, largest, bins);

@@ -41,7 +41,7 @@ function [window, info] = estimate_window(x, varargin)
 caller = 'estimate_window';
 opts = parse_options(caller, struct('MaxDelay', [], 'Length', []), varargin);
 if isempty(opts.MaxDelay)
-  x = series_argument(x, caller, 100, 'the mutual information chooses the range of the scan');
+  x = series_argument(x, caller, 320, 'the mutual information of 32 bins chooses the range of the scan');
   tau = estimate_delay(x);
   if isnan(tau)
     tau = 2;

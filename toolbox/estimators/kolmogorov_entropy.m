@@ -65,7 +65,7 @@ if ~isnumeric(dims) || numel(dims) < 3 || any(~isfinite(dims)) || any(dims < 1) 
         'kolmogorov_entropy: ''Dimensions'' must be at least 3 whole numbers of at least 1, ascending, e.g. 1:20.');
 end
 dims = double(dims);
-x = series_argument(x, caller, 100, 'the delay is chosen from the mutual information');
+x = series_argument(x, caller, 320, 'the delay is chosen from the mutual information of 32 bins');
 info.notes = {};
 if isempty(opts.Delay)
   tau = estimate_delay(x);

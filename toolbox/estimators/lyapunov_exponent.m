@@ -65,7 +65,7 @@ end
 fs = rate_argument(fs, caller);
 opts = parse_options(caller, struct('Delay', [], 'Dimension', [], 'Theiler', [], 'Steps', [], ...
                                     'Tolerance', 0.1, 'MinRise', 1), varargin);
-x = series_argument(x, caller, 100, 'the delay is chosen from the mutual information');
+x = series_argument(x, caller, 320, 'the delay is chosen from the mutual information of 32 bins');
 require_plugin('lyapunov_divergence', caller);
 info.notes = {};
 if isempty(opts.Delay)
