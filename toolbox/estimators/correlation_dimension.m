@@ -69,13 +69,7 @@ caller = 'correlation_dimension';
 opts = parse_options(caller, struct('Delay', [], 'Dimensions', 1:10, 'Radii', 2 .^ (-9:0.25:-1), ...
                                     'Theiler', [], 'Top', 3, 'MinPairs', 1000, 'MinOctaves', 2, ...
                                     'Tolerance', 0.1, 'Deviation', 0.3), varargin);
-dims = opts.Dimensions(:)';
-if ~isnumeric(dims) || isempty(dims) || any(~isfinite(dims)) || any(dims < 1) ...
-    || any(dims ~= round(dims)) || any(diff(dims) <= 0)
-  error('phasekit:correlation_dimension:badOption', ...
-        'correlation_dimension: ''Dimensions'' must be whole numbers of at least 1, ascending, e.g. 1:10.');
-end
-dims = double(dims);
+dims = dimension_list(opts.Dimensions, caller, 1, '1:10');
 radii = double(opts.Radii(:)');
 if ~isnumeric(opts.Radii) || numel(radii) < 3 || any(~isfinite(radii)) || any(radii <= 0) ...
     || any(diff(radii) <= 0)
@@ -87,17 +81,7 @@ if top_count > numel(dims)
   error('phasekit:correlation_dimension:badOption', ...
         'correlation_dimension: ''Top'' (%d) exceeds the number of dimensions (%d).', top_count, numel(dims));
 end
-x = series_argument(x, caller, 320, 'the delay is chosen from the mutual information of 32 bins');
-info.notes = {};
-if isempty(opts.Delay)
-  [tau, delay_info] = estimate_delay(x);
-  if isnan(tau)
-    tau = 1;
-    info.notes{end + 1} = ['no delay from the mutual information (' delay_info.notes{1} '); delay 1 used'];
-  end
-else
-  tau = count_option(opts.Delay, caller, 'Delay', 1);
-end
+[x, tau, info.notes] = series_and_delay(x, caller, opts.Delay, {});
 if isempty(opts.Theiler)
   w = max(autocorrelation_time(x), (dims(end) - 1) * tau);
 else

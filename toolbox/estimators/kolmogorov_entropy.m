@@ -58,24 +58,10 @@ end
 fs = rate_argument(fs, caller);
 opts = parse_options(caller, struct('Delay', [], 'Dimensions', 1:20, 'Theiler', [], 'Bound', NaN, ...
                                     'Tolerance', 0.1), varargin);
-dims = opts.Dimensions(:)';
-if ~isnumeric(dims) || numel(dims) < 3 || any(~isfinite(dims)) || any(dims < 1) ...
-    || any(dims ~= round(dims)) || any(diff(dims) <= 0)
-  error('phasekit:kolmogorov_entropy:badOption', ...
-        'kolmogorov_entropy: ''Dimensions'' must be at least 3 whole numbers of at least 1, ascending, e.g. 1:20.');
-end
-dims = double(dims);
-x = series_argument(x, caller, 320, 'the delay is chosen from the mutual information of 32 bins');
-info.notes = {};
+dims = dimension_list(opts.Dimensions, caller, 3, '1:20');
+[x, tau, info.notes] = series_and_delay(x, caller, opts.Delay, {});
 if isempty(opts.Delay)
-  tau = estimate_delay(x);
-  if isnan(tau)
-    tau = 1;
-    info.notes{end + 1} = 'no delay from the mutual information; thinning step 2 used';
-  end
   tau = 2 * tau;
-else
-  tau = count_option(opts.Delay, caller, 'Delay', 1);
 end
 if isempty(opts.Theiler)
   w = max(1, ceil(autocorrelation_time(x) / tau));

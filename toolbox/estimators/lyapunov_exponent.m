@@ -65,22 +65,18 @@ end
 fs = rate_argument(fs, caller);
 opts = parse_options(caller, struct('Delay', [], 'Dimension', [], 'Theiler', [], 'Steps', [], ...
                                     'Tolerance', 0.1, 'MinRise', 1), varargin);
-x = series_argument(x, caller, 320, 'the delay is chosen from the mutual information of 32 bins');
 require_plugin('lyapunov_divergence', caller);
-info.notes = {};
-if isempty(opts.Delay)
-  tau = estimate_delay(x);
-  if isnan(tau)
-    tau = 1;
-    info.notes{end + 1} = 'no delay from the mutual information; delay 1 used';
-  end
-else
-  tau = count_option(opts.Delay, caller, 'Delay', 1);
-end
+[x, tau, info.notes] = series_and_delay(x, caller, opts.Delay, {});
 if isempty(opts.Dimension)
   m = NaN;
-  if exist('false_neighbour_scan', 'file') == 3 && numel(x) >= 11 * tau + 200
-    m = estimate_dimension(x, tau);
+  if exist('false_neighbour_scan', 'file') == 3
+    try
+      m = estimate_dimension(x, tau);
+    catch err
+      if isempty(strfind(err.identifier, ':tooShort'))
+        rethrow(err);
+      end
+    end
   end
   if isnan(m)
     m = 5;
