@@ -345,12 +345,20 @@ fprintf('  %-28s %10s %9s %10s  %-14s %s\n', 'quantity', 'estimate', 'spread', '
 fprintf('  %s\n', repmat('-', 1, 96));
 rows = table_rows(s, r);
 for k = 1:size(rows, 1)
-  fprintf('  %-28s %10.4g %9.2g %10.4g  %-14s %s\n', rows{k, 1}, rows{k, 2}, rows{k, 3}, rows{k, 4}, ...
-          verdict(rows{k, 6}, rows{k, 2}), rows{k, 5});
+  fprintf('  %-28s %10s %9s %10s  %-14s %s\n', rows{k, 1}, number(rows{k, 2}, '%.4g'), ...
+          number(rows{k, 3}, '%.2g'), number(rows{k, 4}, '%.4g'), verdict(rows{k, 6}, rows{k, 2}), rows{k, 5});
   notes = rows{k, 6}.notes;
   for j = 1:numel(notes)
     fprintf('      note: %s\n', notes{j});
   end
+end
+end
+
+function text = number(value, format)
+if isnan(value)
+  text = '-';
+else
+  text = sprintf(format, value);
 end
 end
 
@@ -395,10 +403,28 @@ end
 
 % A panel that cannot be drawn says why, in its own frame.
 function cannot_draw(fig, heading, why)
-figure(fig);
+set(0, 'currentfigure', fig);
 axis off;
 text(0.05, 0.6, heading, 'fontweight', 'bold', 'interpreter', 'none');
-text(0.05, 0.45, why, 'interpreter', 'none');
+lines = wrapped(why, 90);
+for k = 1:numel(lines)
+  text(0.05, 0.5 - 0.06 * k, lines{k}, 'interpreter', 'none');
+end
+end
+
+% TEXT broken at spaces into lines of at most WIDTH characters.
+function lines = wrapped(text, width)
+words = regexp(text, '\s+', 'split');
+lines = {''};
+for k = 1:numel(words)
+  if isempty(lines{end})
+    lines{end} = words{k};
+  elseif numel(lines{end}) + 1 + numel(words{k}) <= width
+    lines{end} = [lines{end} ' ' words{k}];
+  else
+    lines{end + 1} = words{k};
+  end
+end
 end
 
 function label = lag_label(dt)
@@ -552,10 +578,18 @@ fig = new_figure();
 info = r.K_info;
 if isfield(info, 'per_dimension') && any(isfinite(info.per_dimension))
   plot(info.dimensions, info.per_dimension, 'bo-');
-  if isfinite(info.bound)
-    hold on; plot(info.dimensions([1 end]), [info.bound info.bound], 'r--'); hold off;
-    legend('K(m)', 'largest Lyapunov exponent (upper bound)');
+  names = {'K(m)'};
+  hold on;
+  if isfinite(r.K)
+    plot(info.dimensions([end - 2 end]), [r.K r.K], 'k-', 'linewidth', 3);
+    names{end + 1} = sprintf('K = %.4g +- %.2g, mean of the top three', r.K, info.spread);
   end
+  if isfinite(info.bound)
+    plot(info.dimensions([1 end]), [info.bound info.bound], 'r--');
+    names{end + 1} = sprintf('largest Lyapunov exponent %.4g (upper bound)', info.bound);
+  end
+  hold off;
+  legend(names);
   xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
   title(sprintf('Kolmogorov entropy: K = %.4g (%s)', r.K, verdict(info, r.K)), 'interpreter', 'none');
   grid on;
