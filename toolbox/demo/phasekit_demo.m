@@ -278,27 +278,27 @@ function r = analyse(s)
 % of the analysis still runs and the report says why a number is missing.
 x = s.x;
 r.errors = struct();
-[r.delay, r.delay_info] = attempt('delay', @() estimate_delay(x));
+[r.delay, r.delay_info] = attempt(@() estimate_delay(x));
 tau = r.delay;
 if isnan(tau)
   tau = 1;
 end
-[r.window, r.window_info] = attempt('window', @() estimate_window(x));
-[r.dimension, r.dimension_info] = attempt('dimension', @() estimate_dimension(x, tau));
-[r.D2, r.D2_info] = attempt('D2', @() correlation_dimension(x, 'Delay', tau));
+[r.window, r.window_info] = attempt(@() estimate_window(x));
+[r.dimension, r.dimension_info] = attempt(@() estimate_dimension(x, tau));
+[r.D2, r.D2_info] = attempt(@() correlation_dimension(x, 'Delay', tau));
 m = r.dimension;
 if isnan(m)
   m = 5;
 end
-[r.lambda, r.lambda_info] = attempt('lambda', @() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
+[r.lambda, r.lambda_info] = attempt(@() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
 bound = r.lambda;
 if isnan(bound)
   bound = [];
 end
-[r.K, r.K_info] = attempt('K', @() kolmogorov_entropy(x, s.fs, 'Bound', bound));
+[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', bound));
 end
 
-function [value, info] = attempt(~, estimate)
+function [value, info] = attempt(estimate)
 try
   [value, info] = estimate();
 catch err
@@ -581,7 +581,7 @@ if isfield(info, 'per_dimension') && any(isfinite(info.per_dimension))
   names = {'K(m)'};
   hold on;
   if isfinite(r.K)
-    plot(info.dimensions([end - 2 end]), [r.K r.K], 'k-', 'linewidth', 3);
+    plot(info.top([1 end]), [r.K r.K], 'k-', 'linewidth', 3);
     names{end + 1} = sprintf('K = %.4g +- %.2g, mean of the top three', r.K, info.spread);
   end
   if isfinite(info.bound)
@@ -616,8 +616,13 @@ for k = 1:numel(systems)
   published = [s.published.embedding s.published.dimension s.published.lyapunov NaN];
   for q = 1:numel(quantities)
     judged = values(isfinite(values(:, q)), q);
-    fprintf('%-12s %-10s %12.4g +- %-8.2g %10.4g %d of 5\n', systems{k}, quantities{q}, ...
-            mean(judged), std(judged), published(q), numel(judged));
+    if isempty(judged)
+      estimate = 'cannot judge';
+    else
+      estimate = sprintf('%.4g +- %.2g', mean(judged), std(judged));
+    end
+    fprintf('%-12s %-10s %22s %10s %d of 5\n', systems{k}, quantities{q}, estimate, ...
+            number(published(q), '%.4g'), numel(judged));
   end
   results.(strrep(systems{k}, '-', '_')) = values;
 end

@@ -25,17 +25,22 @@ function [K, info] = kolmogorov_entropy(x, fs, varargin)
 %                   relative to K, for K to count as converged in m; default 0.1.
 %
 %   The rule
-%     K is the mean of K(m) over the three highest dimensions and
-%     INFO.spread the larger of their standard deviation and the change
+%     K is the mean of K(m) over the three highest dimensions (below the
+%     first whose K(m) is not finite, where too few close pairs are left)
+%     and INFO.spread the larger of their standard deviation and the change
 %     of K(m) over them. K has converged in m when that change is at most
 %     Tolerance times K. A note is added when K exceeds the bound by more
 %     than its spread (the entropy is then overestimated: too few
-%     dimensions, or noise), and K is NaN with a note when no reserve up
-%     to the limit lets every walk end.
+%     dimensions, or noise). K is NaN with a note when no reserve up to
+%     the limit lets every walk end, and when close pairs part after fewer
+%     than two thinned steps on average (INFO.mean_walk): then they part
+%     as fast as the radius resolves, as in noise.
 %
 %   INFO fields
 %     delay, theiler, dimensions   the embedding
 %     per_dimension   K(m) for every dimension, nats per unit of time
+%     top             the three dimensions K is read from
+%     mean_walk       mean steps of a walk behind K, 1/(1 - exp(-K*delay/FS))
 %     reserve         the end reserve the walks needed, thinned samples
 %     spread, bound, converged, notes, rule
 %
@@ -80,9 +85,11 @@ info.dimensions = dims;
 info.per_dimension = NaN(size(dims));
 info.reserve = NaN;
 info.spread = NaN;
+info.mean_walk = NaN;
 info.converged = false;
-info.rule = sprintf(['mean of K(m) over m = %s; converged when K changes by at most %g of K ' ...
-                     'over them'], mat2str(dims(end - 2:end)), opts.Tolerance);
+info.top = dims(end - 2:end);
+info.rule = sprintf(['mean of K(m) over the three highest dimensions with finite K(m); ' ...
+                     'converged when K changes by at most %g of K over them'], opts.Tolerance);
 K = NaN;
 reserve = first_reserve;
 while true
@@ -107,19 +114,41 @@ while true
   end
 end
 
-top = info.per_dimension(end - 2:end);
-if any(~isfinite(top))
-  info.notes{end + 1} = 'K(m) is not finite in the highest dimensions (no close pair, or pairs that separate at once)';
+% The three highest dimensions below the first whose K(m) is not finite:
+% above it too few close pairs are left.
+last = find(~isfinite(info.per_dimension), 1) - 1;
+if isempty(last)
+  last = numel(dims);
+elseif last >= 3
+  info.notes{end + 1} = sprintf(['K(m) is not finite from m = %d on (too few close pairs); ' ...
+                                 'K is read below it'], dims(last + 1));
+end
+if last < 3
+  info.notes{end + 1} = ['K(m) is not finite in the low dimensions (no close pair, or pairs ' ...
+                         'that separate at once): it cannot be judged'];
   info.bound = NaN;
   return
 end
+info.top = dims(last - 2:last);
+top = info.per_dimension(last - 2:last);
 K = mean(top);
+% The mean walk, in thinned steps, behind K: below two steps the pairs part
+% as fast as the radius can resolve, as they do in noise.
+info.mean_walk = 1 / (1 - exp(-K * tau / fs));
+if info.mean_walk < 2
+  info.notes{end + 1} = sprintf(['close pairs part after %.2g steps on average: the series is as ' ...
+                                 'unpredictable as the radius resolves (noise), or the thinning step ' ...
+                                 'is too long; K cannot be judged'], info.mean_walk);
+  K = NaN;
+  info.bound = NaN;
+  return
+end
 change = abs(top(end) - top(1));
 info.spread = max(std(top), change);
 info.converged = change <= opts.Tolerance * abs(K);
 if ~info.converged
   info.notes{end + 1} = sprintf('K has not converged in m: it changes by %.3g over m = %s', ...
-                                change, mat2str(dims(end - 2:end)));
+                                change, mat2str(info.top));
 end
 
 bound = opts.Bound;
