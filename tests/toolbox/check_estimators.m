@@ -122,9 +122,13 @@ noise = randn(5000, 1);
 t = (0:4999)';
 noisy_sine = sin(0.15 * t) + 0.1 * randn(5000, 1);
 randn('state', state);
-controls = {'white noise', noise; 'noisy sine', noisy_sine};
+% Either test of the plateau alone keeps noise from one: the slopes grow
+% with m (Tolerance) and are not flat in r within Deviation.
+controls = {'white noise', noise, {}; 'noisy sine', noisy_sine, {}
+            'white noise, only the agreement in m', noise, {'Deviation', 10}
+            'white noise, only the flatness in r', noise, {'Tolerance', 10}};
 for k = 1:size(controls, 1)
-  [D2, info] = correlation_dimension(controls{k, 2});
+  [D2, info] = correlation_dimension(controls{k, 2}, controls{k, 3}{:});
   failures = expect(failures, isnan(D2) && ~info.converged && ~isempty(info.notes) && ...
                     ~isempty(strfind(info.notes{1}, 'no plateau')), ...
                     sprintf('%s: D2 %g, expected NaN with a "no plateau" note', controls{k, 1}, D2));
