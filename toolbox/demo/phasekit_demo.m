@@ -521,6 +521,8 @@ if isfield(info, 'C') && any(info.C(:) > 0)
     plot(lr(info.range([1 1])), yl, 'k--', lr(info.range([2 2])), yl, 'k--');
   end
   hold off;
+  legend(arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
+         'location', 'southeast');
   xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
   title(sprintf('Correlation integrals, m = %d..%d: D2 = %.3f (%s)', info.dimensions(1), ...
                 info.dimensions(end), r.D2, verdict(info, r.D2)));
