@@ -9,6 +9,7 @@ addpath(fullfile(root, 'toolbox', 'estimators'));
 addpath(fullfile(root, 'toolbox', 'demo'));
 failures = {};
 skipped = {};
+warning('off', 'Octave:gnuplot-graphics');
 neighbours = exist('false_neighbour_scan', 'file') == 3 && exist('lyapunov_divergence', 'file') == 3;
 if ~neighbours
   skipped{end + 1} = ['estimate_dimension, lyapunov_exponent and the entropy bound: the plug-ins ' ...
@@ -51,6 +52,8 @@ cases = {
   @() estimate_delay({1, 2}),                              'phasekit:estimate_delay:notNumeric', 'double(x)'
   @() estimate_delay(lorenz, 'Lags', 5),                   'phasekit:estimate_delay:unknownOption', 'MaxLag'
   @() estimate_delay(lorenz, 'MaxLag'),                    'phasekit:estimate_delay:badOption', 'pairs'
+  @() correlation_dimension(zeros(5000, 1) + 2),          'phasekit:correlation_dimension:constant', 'constant'
+  @() kolmogorov_entropy(ones(1, 5000), 1),                'phasekit:kolmogorov_entropy:constant', 'constant'
   @() estimate_window(lorenz(1:50)),                       'phasekit:estimate_window:tooShort', 'at least 320'
   @() estimate_window([lorenz(1:3000); Inf]),              'phasekit:estimate_window:notFinite', 'sample 3001'
   @() correlation_dimension(lorenz(1:500)),                'phasekit:correlation_dimension:tooShort', 'are needed'
@@ -103,6 +106,14 @@ failures = expect(failures, isequal(estimate_delay(x'), tau_column) && ...
                   isequal(estimate_delay(single(x)), tau_column) && info_column.converged, ...
                   'estimate_delay: a row, int32 or single series gives another delay than the column');
 failures = expect(failures, tau_column == 3, sprintf('estimate_delay: Lorenz delay %g, expected 3', tau_column));
+[tau_cc, info_cc] = estimate_delay(x, 'Method', 'cc', 'MaxLag', 30);
+[window, info_window] = estimate_window(x, 'MaxDelay', 30);
+failures = expect(failures, tau_cc == info_window.delay && isequal(info_cc.Scor, info_window.Scor) && ...
+                  numel(info_cc.Scor) == 30 && window >= tau_cc, ...
+                  sprintf('estimate_delay, C-C method: delay %g against estimate_window''s %g', ...
+                          tau_cc, info_window.delay));
+failures = refuses(failures, @() estimate_delay(x(1:100), 'Method', 'cc', 'MaxLag', 30), ...
+                   'phasekit:estimate_delay:tooShort', 'estimate_delay: the series has 100');
 
 % --- Correlation dimension: targets on the demo's series and the controls.
 [D2, info] = correlation_dimension(lorenz);
@@ -167,6 +178,34 @@ if neighbours
                     sprintf('Rossler lambda %.4f, expected within 20%% of 0.0714', lambda));
   lambda = lyapunov_exponent(noise, 1, 'Dimension', 5);
   failures = expect(failures, isnan(lambda), sprintf('white noise: lambda %g, expected NaN', lambda));
+end
+
+% --- Help like the plug-ins': H1 line, the sections, an example that runs.
+estimators = {'estimate_delay', 'estimate_window', 'estimate_dimension', 'correlation_dimension', ...
+              'kolmogorov_entropy', 'lyapunov_exponent'};
+contents = fileread(fullfile(root, 'toolbox', 'help', 'Contents.m'));
+for k = 1:numel(estimators)
+  name = estimators{k};
+  text = get_help_text(name);
+  failures = expect(failures, ~isempty(regexp(text, ['^\s*' upper(name) '  [A-Z][^\n]*\.\n'], 'once')), ...
+                    sprintf('%s: no H1 line "%s  Summary."', name, upper(name)));
+  for section = {'Options', 'The rule', 'INFO fields', 'Errors', 'Example', 'See also', ...
+                 ['phasekit:' name ':']}
+    failures = expect(failures, ~isempty(strfind(text, section{1})), sprintf('%s: no "%s" in its help', ...
+                                                                           name, section{1}));
+  end
+  failures = expect(failures, ~isempty(strfind(contents, name)), sprintf('%s: not in Contents.m', name));
+  example = regexp(text, 'Example\n(.*?)\n\s*\n', 'tokens', 'once');
+  needs_neighbours = any(strcmp(name, {'estimate_dimension', 'lyapunov_exponent'}));
+  if ~isempty(example) && (neighbours || ~needs_neighbours)
+    try
+      figure('visible', 'off');
+      evalc(example{1});
+      close all;
+    catch err
+      failures{end + 1} = sprintf('%s: its example fails: %s', name, err.message);
+    end
+  end
 end
 
 % --- The demo's files: each wrong file gets one line saying what was expected.

@@ -55,7 +55,7 @@ function [D2, info] = correlation_dimension(x, varargin)
 %
 %   Errors
 %     phasekit:correlation_dimension:REASON, REASON being notNumeric,
-%     notVector, notFinite (the message names the first such sample),
+%     notVector, notFinite (the message names the first such sample), constant,
 %     tooShort (with the number of samples needed), badOption,
 %     unknownOption.
 %

@@ -10,7 +10,8 @@ function [tau, info] = estimate_delay(x, varargin)
 %     'Method'   'information' (default): the first minimum of I;
 %                'cc': the C-C delay, the first local minimum of the mean
 %                spread DSMEAN of WINDOW_SCAN (see ESTIMATE_WINDOW).
-%     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4)).
+%     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4))
+%                (Method 'cc': the largest delay scanned, see ESTIMATE_WINDOW).
 %     'Bins'     histogram bins of the mutual information; default 32. The
 %                series needs ten samples a bin (320 by default).
 %
@@ -29,8 +30,9 @@ function [tau, info] = estimate_delay(x, varargin)
 %
 %   Errors
 %     phasekit:estimate_delay:REASON, REASON being notNumeric, notVector,
-%     notFinite (the message names the first such sample), tooShort (the
-%     message says how many samples are needed), badOption, unknownOption.
+%     notFinite (the message names the first such sample), constant,
+%     tooShort (the message says how many samples are needed), badOption,
+%     unknownOption.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 50000, 10, 28, 8/3);
@@ -44,8 +46,12 @@ if ~ischar(opts.Method) || ~any(strcmpi(opts.Method, {'information', 'cc'}))
         'estimate_delay: ''Method'' is ''information'' or ''cc''.');
 end
 if strcmpi(opts.Method, 'cc')
+  window_options = {};
+  if ~isempty(opts.MaxLag)
+    window_options = {'MaxDelay', opts.MaxLag};
+  end
   try
-    [~, info] = estimate_window(x, varargin{:});
+    [~, info] = estimate_window(x, window_options{:});
   catch err
     error(strrep(err.identifier, 'estimate_window', caller), '%s', ...
           strrep(err.message, 'estimate_window', caller));

@@ -32,8 +32,8 @@ function [m, info] = estimate_dimension(x, tau, varargin)
 %
 %   Errors
 %     phasekit:estimate_dimension:REASON, REASON being notNumeric,
-%     notVector, notFinite, tooShort (with the number of samples needed),
-%     badDelay, badOption, unknownOption, missingPlugin.
+%     notVector, notFinite, constant, tooShort (with the number of samples
+%     needed), badDelay, badOption, unknownOption, missingPlugin.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 50000, 10, 28, 8/3);

@@ -30,8 +30,8 @@ function [window, info] = estimate_window(x, varargin)
 %
 %   Errors
 %     phasekit:estimate_window:REASON, REASON being notNumeric, notVector,
-%     notFinite, tooShort (with the number of samples needed), badOption,
-%     unknownOption.
+%     notFinite, constant, tooShort (with the number of samples needed),
+%     badOption, unknownOption.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 20000, 10, 28, 8/3);

@@ -46,7 +46,7 @@ function [K, info] = kolmogorov_entropy(x, fs, varargin)
 %
 %   Errors
 %     phasekit:kolmogorov_entropy:REASON, REASON being notNumeric,
-%     notVector, notFinite (the message names the first such sample),
+%     notVector, notFinite (the message names the first such sample), constant,
 %     tooShort (with the number of samples needed), badRate, badOption,
 %     unknownOption.
 %

@@ -1,5 +1,5 @@
 function [lambda, info] = lyapunov_exponent(x, fs, varargin)
-% LYAPUNOV_EXPONENT  Largest Lyapunov exponent from the linear growth of the mean log divergence.
+% LYAPUNOV_EXPONENT  Largest Lyapunov exponent from the mean log divergence.
 %   LAMBDA = LYAPUNOV_EXPONENT(X, FS) follows every delay vector of the
 %   series X and its nearest neighbour forward and takes the mean log of
 %   their distance, y(k), k steps later (LYAPUNOV_DIVERGENCE; Rosenstein,
@@ -47,7 +47,7 @@ function [lambda, info] = lyapunov_exponent(x, fs, varargin)
 %
 %   Errors
 %     phasekit:lyapunov_exponent:REASON, REASON being notNumeric,
-%     notVector, notFinite (the message names the first such sample),
+%     notVector, notFinite (the message names the first such sample), constant,
 %     tooShort (with the number of samples needed), badRate, badOption,
 %     unknownOption, missingPlugin.
 %
