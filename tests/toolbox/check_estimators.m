@@ -176,6 +176,9 @@ if neighbours
   [lambda, info] = lyapunov_exponent(rossler, 4);
   failures = expect(failures, abs(lambda - 0.0714) <= 0.2 * 0.0714 && info.converged, ...
                     sprintf('Rossler lambda %.4f, expected within 20%% of 0.0714', lambda));
+  [lambda, info] = lyapunov_exponent(lorenz(1:400), 20);
+  failures = expect(failures, isnan(lambda) && ~isempty(strfind(info.notes{end}, 'no linear range')), ...
+                    sprintf('Lorenz, 400 samples: lambda %g, expected NaN: too short a rise', lambda));
   lambda = lyapunov_exponent(noise, 1, 'Dimension', 5);
   failures = expect(failures, isnan(lambda), sprintf('white noise: lambda %g, expected NaN', lambda));
 end

@@ -21,14 +21,20 @@ function [lambda, info] = lyapunov_exponent(x, fs, varargin)
 %     'Tolerance'  how far the slopes of the two halves of the range may
 %                  differ, relative to the slope over the whole range;
 %                  default 0.1.
-%     'MinRise'    least rise of y over the range, in nats; default 1.
+%     'MinRise'    least rise of y over the range, in nats; default 1.5 (a
+%                  factor 4.5 in distance: over less, exponential growth
+%                  cannot be told from the approach to saturation, as on
+%                  short series whose neighbours start far apart).
 %
 %   The rule
 %     Every range k = a..b of at least max(10, Steps/10) steps is fitted
 %     by least squares, as are its two halves. The range is linear when
 %     its slope is positive, y rises by at least MinRise over it and the
 %     slopes of its halves differ by at most Tolerance times its slope.
-%     The widest linear range is taken (among equally wide ones, the one
+%     No range is sought when the neighbours start less than 20 times
+%     closer than where their divergence saturates (max y - y(0) < log 20,
+%     INFO.headroom): the series is then too short or too noisy. The
+%     widest linear range is taken (among equally wide ones, the one
 %     whose halves agree best); LAMBDA is its slope and INFO.spread the
 %     the difference of the slopes of its halves. Where no range is
 %     linear (noise: y jumps to its final level at once) LAMBDA is NaN
@@ -40,6 +46,7 @@ function [lambda, info] = lyapunov_exponent(x, fs, varargin)
 %     time         k/FS for k = 0..Steps
 %     divergence   y(k), in nats (LYAPUNOV_DIVERGENCE)
 %     count        pairs behind each y(k)
+%     headroom     max y - y(0), nats
 %     range        [first last] indices into time of the linear range
 %     fit          [slope intercept] of the line over that range
 %     spread       the difference of the slopes of its two halves
@@ -64,7 +71,7 @@ if nargin < 2
 end
 fs = rate_argument(fs, caller);
 opts = parse_options(caller, struct('Delay', [], 'Dimension', [], 'Theiler', [], 'Steps', [], ...
-                                    'Tolerance', 0.1, 'MinRise', 1), varargin);
+                                    'Tolerance', 0.1, 'MinRise', 1.5), varargin);
 require_plugin('lyapunov_divergence', caller);
 [x, tau, info.notes] = series_and_delay(x, caller, opts.Delay, {});
 if isempty(opts.Dimension)
@@ -111,11 +118,22 @@ info.count = count;
 info.range = [];
 info.fit = [NaN NaN];
 info.spread = NaN;
+info.headroom = NaN;
 info.converged = false;
 info.rule = sprintf(['widest range of at least %d steps with a positive slope, a rise of at ' ...
                      'least %g nats and half-range slopes within %g of its slope'], shortest, ...
                     opts.MinRise, opts.Tolerance);
 
+% Neighbours that start less than 20 times closer than where they saturate
+% leave no room for a linear range (short or noisy series).
+info.headroom = max(y) - y(1);
+if ~(info.headroom >= log(20))
+  lambda = NaN;
+  info.notes{end + 1} = sprintf(['no linear range: the neighbours start only %.3g times closer than ' ...
+                                 'where their divergence saturates (at least 20 are needed); use a ' ...
+                                 'longer or cleaner series'], exp(info.headroom));
+  return
+end
 t = info.time;
 finite = isfinite(y);
 % Running sums for least-squares fits over any range in constant time.
