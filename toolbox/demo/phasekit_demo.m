@@ -291,11 +291,8 @@ if isnan(m)
   m = 5;
 end
 [r.lambda, r.lambda_info] = attempt(@() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
-bound = r.lambda;
-if isnan(bound)
-  bound = [];
-end
-[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', bound));
+% A lambda that cannot be judged (NaN) leaves the entropy to say so.
+[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', r.lambda));
 end
 
 function [value, info] = attempt(estimate)

@@ -40,7 +40,8 @@ function [D2, info] = correlation_dimension(x, varargin)
 %     the common mean (the slope is flat in r). The widest plateau is the
 %     scaling range (among equally wide ones, the one whose slopes vary
 %     least); D2 is the mean of the top dimensions' local slopes over it
-%     and INFO.spread their standard deviation.
+%     and INFO.spread half the range they span (D2 could be any value the
+%     slopes take on the plateau).
 %
 %   INFO fields
 %     delay, theiler, dimensions, radii   the embedding and the radii
@@ -50,7 +51,7 @@ function [D2, info] = correlation_dimension(x, varargin)
 %     range         [first last] indices into radii of the scaling range
 %                   ([] when none)
 %     per_dimension mean slope of each top dimension over the range
-%     spread        standard deviation of the local slopes behind D2
+%     spread        half the range of the local slopes behind D2
 %     converged     true when a plateau was found; notes, rule
 %
 %   Errors
@@ -163,6 +164,6 @@ run = slopes(top, best(1):best(2));
 info.range = [best(1) best(2) + 1];
 info.per_dimension = mean(run, 2);
 D2 = mean(run(:));
-info.spread = std(run(:));
+info.spread = (max(run(:)) - min(run(:))) / 2;
 info.converged = true;
 end

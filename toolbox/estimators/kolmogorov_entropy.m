@@ -19,8 +19,8 @@ function [K, info] = kolmogorov_entropy(x, fs, varargin)
 %                   default ceil(autocorrelation time / delay).
 %     'Bound'       an upper bound on K to compare with, e.g. the largest
 %                   Lyapunov exponent (the sum of the positive exponents
-%                   bounds K); default LYAPUNOV_EXPONENT(X, FS) when that
-%                   plug-in is present, [] for none.
+%                   bounds K); default (NaN) LYAPUNOV_EXPONENT(X, FS), with
+%                   a note when that cannot judge; [] for none.
 %     'Tolerance'   largest change of K over the three highest dimensions,
 %                   relative to K, for K to count as converged in m; default 0.1.
 %
@@ -154,6 +154,7 @@ end
 bound = opts.Bound;
 if isnumeric(bound) && isscalar(bound) && isnan(bound)
   bound = [];
+  source = 'the largest Lyapunov exponent';
   if exist('lyapunov_divergence', 'file') == 3
     try
       bound = lyapunov_exponent(x, fs);
@@ -163,7 +164,10 @@ if isnumeric(bound) && isscalar(bound) && isnan(bound)
     if ~isempty(bound) && isnan(bound)
       bound = [];
     end
-    source = 'the largest Lyapunov exponent';
+  end
+  if isempty(bound)
+    info.notes{end + 1} = ['no upper bound to check K against: the largest Lyapunov exponent ' ...
+                           'cannot be judged on this series'];
   end
 else
   source = 'the bound passed';
