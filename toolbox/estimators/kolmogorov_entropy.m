@@ -165,7 +165,10 @@ if isnumeric(bound) && isscalar(bound) && isnan(bound)
       bound = [];
     end
   end
-  if isempty(bound)
+  if isempty(bound) && exist('lyapunov_divergence', 'file') ~= 3
+    info.notes{end + 1} = ['no upper bound to check K against: the plug-in lyapunov_divergence, ' ...
+                           'which gives the largest Lyapunov exponent, is not on the path'];
+  elseif isempty(bound)
     info.notes{end + 1} = ['no upper bound to check K against: the largest Lyapunov exponent ' ...
                            'cannot be judged on this series'];
   end
