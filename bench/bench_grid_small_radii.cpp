@@ -19,7 +19,7 @@
 
 #include "bench_support.h"
 
-#include "cc/pair_counts.h"
+#include "pairs/pair_counts.h"
 #include "corrsum/box_counts.h"
 #include "corrsum/correlation_grid.h"
 
@@ -73,8 +73,12 @@ std::vector<std::int64_t> count(const std::vector<double>& y, bool boxes) {
         phasekit::far_pair_counts_by_boxes(y.data(), kLength, kDelay, kDims.data(), nd,
                                            radii.data(), nr, kWindow, far.data());
     else
+    {
+        phasekit::PairCountScratch scratch;
         phasekit::far_pair_counts(phasekit::VectorColumns{y.data(), kDelay, 1, kLength, kDelay},
-                                  kDims.data(), nd, radii.data(), nr, kWindow, far.data());
+                                  kDims.data(), nd, radii.data(), nr, kWindow, far.data(), scratch);
+        phasekit::release_pair_count_scratch(scratch);
+    }
     return far;
 }
 
@@ -106,7 +110,7 @@ BENCHMARK(BM_NoiseBoxes)->Unit(benchmark::kMillisecond)->Iterations(1);
 // must cost nothing measurable there.
 void BM_GridWideRadii(benchmark::State& state) {
     const std::vector<double> x = phasekit::bench::lorenz_x_series(20000);
-    const std::vector<double> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::vector<std::int32_t> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const std::vector<double> radii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
     std::vector<double> out(100);
     for (auto _ : state)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "cc/correlation_value.h"
+#include "pairs/correlation_value.h"
 #include "common/workspace.h"
 
 namespace phasekit {

@@ -12,9 +12,9 @@
 #include <random>
 #include <vector>
 
-#include "cc/correlation_value.h"
-#include "cc/pair_counts.h"
-#include "cc/reference.h"
+#include "pairs/correlation_value.h"
+#include "pairs/pair_counts.h"
+#include "pairs/correlation_sum.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
@@ -74,6 +74,7 @@ struct Inputs {
 
 TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
     Inputs in;
+    PairCountScratch scratch;
     for (int iteration = 0; iteration < 1500; ++iteration) {
         const int N = iteration % 50 == 0 ? in.uniform(300, 1500) : in.uniform(2, 120);
         const auto y = in.series(N);
@@ -94,7 +95,7 @@ TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
         far_pair_counts_by_boxes(y.data(), N, tau, dims.data(), nd, radii.data(), nr, w,
                                  boxed.data());
         far_pair_counts_using(CountingPath::portable, VectorColumns{y.data(), tau, 1, N, tau},
-                              dims.data(), nd, radii.data(), nr, w, bulk.data());
+                              dims.data(), nd, radii.data(), nr, w, bulk.data(), scratch);
         ASSERT_EQ(bulk, boxed) << "iteration " << iteration << " N " << N << " tau " << tau
                                << " w " << w;
         if (N > 200) continue;
@@ -103,9 +104,10 @@ TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
                 ASSERT_TRUE(SameBits(
                     correlation_value(delay_vector_count(N, tau, dims[i]), w, dims[i],
                                       boxed[i * nr + q]),
-                    correlation_sum_reference(y.data(), N, tau, dims[i], radii[q], w)))
+                    correlation_sum_definition(y.data(), N, tau, dims[i], radii[q], w)))
                     << "iteration " << iteration << " m " << dims[i] << " r " << radii[q];
     }
+    release_pair_count_scratch(scratch);
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
@@ -121,8 +123,10 @@ TEST(BoxCounts, ValuesOneRadiusApartAcrossABoxBoundaryStayCandidates) {
     const double radii[] = {0.25};
     std::vector<std::int64_t> boxed(1, 0), bulk(1, 0);
     far_pair_counts_by_boxes(y.data(), 2 * K, K, dims, 1, radii, 1, 1, boxed.data());
+    PairCountScratch scratch;
     far_pair_counts_using(CountingPath::portable, VectorColumns{y.data(), K, 1, 2 * K, K}, dims, 1,
-                          radii, 1, 1, bulk.data());
+                          radii, 1, 1, bulk.data(), scratch);
+    release_pair_count_scratch(scratch);
     EXPECT_EQ(bulk, boxed);
 }
 
@@ -132,7 +136,7 @@ TEST(BoxCounts, TheGridTakesThemForSmallRadiiWithTheDefinitionsBits) {
     std::vector<double> x(2000);
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = std::sin(0.05 * static_cast<double>(i)) + 0.3 * std::sin(0.173 * static_cast<double>(i));
-    const std::vector<double> dims = {1, 2, 3, 5};
+    const std::vector<std::int32_t> dims = {1, 2, 3, 5};
     const std::vector<double> radii = {0.02, 0.005, 0.01, 0.0025};
     const std::int32_t tau = 7, w = 10;
     std::vector<double> y(x.size());
@@ -152,7 +156,7 @@ TEST(BoxCounts, TheGridTakesThemForSmallRadiiWithTheDefinitionsBits) {
     const Series s{x.data(), 2000};
     std::vector<double> fast(16), plain(16);
     correlation_grid(fast.data(), s, tau, dims.data(), 4, radii.data(), 4, w);
-    correlation_grid_reference(plain.data(), s, tau, dims.data(), 4, radii.data(), 4, w);
+    correlation_grid_definition(plain.data(), s, tau, dims.data(), 4, radii.data(), 4, w);
     EXPECT_TRUE(SameBits(fast, plain));
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
