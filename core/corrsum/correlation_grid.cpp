@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "corrsum/box_counts.h"
 #include "common/workspace.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
@@ -161,9 +162,11 @@ void correlation_grid(double* out, Series x, std::int32_t tau,
     const std::int32_t N = x.length < 0 ? 0 : x.length;
     double* y = normalised_copy(x);
     // One pass over the pairs by lag gives every dimension up to the
-    // largest and every radius.
+    // largest and every radius; for small radii only pairs near in the
+    // leading coordinates are visited.
     const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
-    if (plan.nd > 0) {
+    if (plan.nd > 0 && !far_pair_counts_if_boxes_pay(y, N, tau, plan.listed, plan.nd,
+                                                     plan.ascending, k, w, plan.far)) {
         PairCountScratch scratch;
         far_pair_counts(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd, plan.ascending,
                         k, w, plan.far, scratch);
