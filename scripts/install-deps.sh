@@ -4,7 +4,7 @@
 set -eu
 
 packages="cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
-octave octave-dev
+octave octave-dev octave-parallel
 g++-mingw-w64-x86-64 wine64
 gnuplot-nox fonts-freefont-otf ghostscript
 clang libclang-rt-14-dev valgrind"
