@@ -3,6 +3,7 @@
 #   make test   build and run every test
 #   make demo   build and run the demo analysis (SERIES=file.txt for your own series)
 #   make bench  build and run the benchmarks
+#   make growth-table  measure how each call's time and memory grow (the README's table)
 #   make octave-package  write dist/phasekit-VERSION.tar.gz for Octave's pkg install
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +11,7 @@ CMAKE_FLAGS ?=
 OCTAVE ?= octave-cli
 VERSION := $(shell sed -n 's/^project.phasekit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all deps configure build test demo bench clean octave-package
+.PHONY: all deps configure build test demo bench growth-table clean octave-package
 
 all: build
 
@@ -35,6 +36,9 @@ octave-package:
 
 bench: build
 	@cmake --build $(BUILD) --target bench
+
+growth-table: build
+	@cmake --build $(BUILD) --target growth-table
 
 clean:
 	rm -rf $(BUILD) dist demo-output

@@ -26,5 +26,14 @@
 %   kolmogorov_entropy    - Kolmogorov entropy per dimension, with its convergence.
 %   lyapunov_exponent     - Largest Lyapunov exponent from the mean log divergence.
 %
+% Many series: the plug-ins are reentrant and keep no state (no persistent
+% or global variable, no cache, inputs never written), so one call per
+% series may run in worker processes, e.g. parfor in MATLAB or, in Octave,
+%   pkg load parallel
+%   I = parcellfun(nproc, @(x) lag_information(x, 100, 32), series, ...
+%                  'UniformOutput', false);
+% and each result has the bits of the serial loop. A call itself runs on
+% one thread.
+%
 % Every call refuses arguments it cannot use with an error whose identifier
 % is phasekit:<function>:<reason>; help NAME describes each call's domain.
