@@ -55,7 +55,10 @@ struct DivergenceRuns {
     std::int64_t* beta;
 };
 
+// The runs laid over a block of run counts; none over no block (nothing
+// was collected, and nothing is read).
 DivergenceRuns runs_over(std::int64_t* counts, std::int64_t n) {
+    if (counts == nullptr) return DivergenceRuns{n, nullptr, nullptr, nullptr};
     return DivergenceRuns{n, counts, counts + n + 2, counts + 2 * n + 2};
 }
 
