@@ -62,12 +62,13 @@ void add_sweep_terms(double* sums, const SweepTables& tables, const std::int64_t
     }
 }
 
-// Row t of the curves from the sums of its subseries.
+// The row of delay t from the sums of its subseries, into *mean, *spread
+// and *corrected.
 void store_sweep_sums(const SweepTables& tables, const double* sums, std::int32_t t,
-                      double* mean_out, double* spread_out, double* corrected_out) {
+                      double* mean, double* spread, double* corrected) {
     double S[4 * 4];
     for (int k = 0; k < 16; ++k) S[k] = sums[k] / static_cast<double>(t);
-    store_sweep_row(tables, S, t, mean_out, spread_out, corrected_out);
+    store_sweep_row(tables, S, 1, mean, spread, corrected);
 }
 
 }  // namespace
@@ -96,13 +97,14 @@ void count_statistic_subseries(std::int64_t* far, std::int32_t m, const double* 
                             statistic_dims_counted(m, L), &r, 1, lags, far, scratch);
 }
 
-// C_m - pow(C_1, m) of one subseries of L samples from its far counts.
-double statistic_term(const std::int64_t* far, std::int32_t m, std::int32_t L) {
+// C_m - pow(C_1, m) of one subseries of L samples from its far counts of
+// dimensions 1 and m.
+double statistic_term(std::int64_t far_1, std::int64_t far_m, std::int32_t m, std::int32_t L) {
     const std::int32_t counted = statistic_dims_counted(m, L);
-    const double C1 = correlation_value(L, 1, 1, far[0]);
+    const double C1 = correlation_value(L, 1, 1, far_1);
     const double Cm =
         m == 1 ? C1
-               : correlation_value(delay_vector_count(L, 1, m), 1, m, counted == 2 ? far[1] : 0);
+               : correlation_value(delay_vector_count(L, 1, m), 1, m, counted == 2 ? far_m : 0);
     return Cm - libm_pow(C1, static_cast<double>(m));
 }
 
@@ -121,7 +123,7 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
         far[0] = far[1] = 0;
         count_statistic_subseries(far, m, x, L, r, t, s, LagRange{1, kEveryLag}, buffer,
                                   scratch);
-        const double term = statistic_term(far, m, L);
+        const double term = statistic_term(far[0], far[1], m, L);
         sum = sum + term;
     }
     release_pair_count_scratch(scratch);
@@ -129,12 +131,18 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
     return sum / static_cast<double>(t);
 }
 
+std::int64_t cc_statistic_count_length(std::int32_t N, std::int32_t t) {
+    // Subseries (or subsets) of at most one element hold no pair.
+    const std::int32_t L = t < 1 ? 0 : (N < 0 ? 0 : N) / t;
+    return L > 1 ? 2 * static_cast<std::int64_t>(t) : 0;
+}
+
 void cc_statistic_far_counts(std::int64_t* far, std::int32_t m, const double* x,
                              std::int32_t N, double r, std::int32_t t, LagRange lags) {
-    if (t < 1) return;
-    for (std::int64_t i = 0; i < 2 * static_cast<std::int64_t>(t); ++i) far[i] = 0;
-    const std::int32_t L = (N < 0 ? 0 : N) / t;
-    if (statistic_is_zero(m, L)) return;
+    const std::int64_t length = cc_statistic_count_length(N, t);
+    for (std::int64_t i = 0; i < length; ++i) far[i] = 0;
+    if (length == 0) return;
+    const std::int32_t L = N / t;
     double* buffer = work_doubles(L);
     PairCountScratch scratch;
     for (std::int32_t s = 0; s < t; ++s)
@@ -149,9 +157,12 @@ double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std
     if (t < 1) return not_a_number();
     const std::int32_t L = (N < 0 ? 0 : N) / t;
     if (statistic_is_zero(m, L)) return 0.0;
+    // Without pairs (L <= 1, m <= 0 here) every count is 0 and none is held.
+    const bool held = L > 1;
     double sum = 0.0;
     for (std::int32_t s = 0; s < t; ++s) {
-        const double term = statistic_term(far + 2 * static_cast<std::int64_t>(s), m, L);
+        const std::int64_t* counts = far + 2 * static_cast<std::int64_t>(s);
+        const double term = statistic_term(held ? counts[0] : 0, held ? counts[1] : 0, m, L);
         sum = sum + term;
     }
     return sum / static_cast<double>(t);
@@ -176,7 +187,8 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
                                   scratch);
             add_sweep_terms(sums, tables, far, L);
         }
-        store_sweep_sums(tables, sums, t, mean_out, spread_out, corrected_out);
+        store_sweep_sums(tables, sums, t, mean_out + (t - 1), spread_out + (t - 1),
+                         corrected_out + (t - 1));
     }
     release_pair_count_scratch(scratch);
     work_free(buffer);
@@ -205,8 +217,8 @@ void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std
     release_sweep_tables(tables);
 }
 
-void cc_sweep_row_from_far_counts(double* mean_out, double* spread_out, double* corrected_out,
-                                  const std::int64_t* far, std::int32_t N, std::int32_t t) {
+void cc_sweep_row_from_far_counts(double* row, const std::int64_t* far, std::int32_t N,
+                                  std::int32_t t) {
     // The radii are not read here: only the dimensions and the buffer.
     const SweepTables tables = obtain_sweep_tables(0.0);
     double sums[4 * 4];
@@ -214,7 +226,7 @@ void cc_sweep_row_from_far_counts(double* mean_out, double* spread_out, double* 
     const std::int32_t L = (N < 0 ? 0 : N) / t;
     for (std::int32_t s = 0; L > 1 && s < t; ++s)
         add_sweep_terms(sums, tables, far + static_cast<std::int64_t>(kSweepCounts) * s, L);
-    store_sweep_sums(tables, sums, t, mean_out, spread_out, corrected_out);
+    store_sweep_sums(tables, sums, t, row, row + 1, row + 2);
     release_sweep_tables(tables);
 }
 
@@ -271,7 +283,7 @@ void add_subset_far_counts(std::int64_t* far, const double* base, std::int64_t c
 // vectors.
 double subset_sum_from_far(const std::int64_t* far, std::int32_t M, std::int32_t m,
                            std::int32_t w, std::int32_t t) {
-    if (t == 1) return correlation_value(M, w, m, far[0]);
+    if (t == 1) return correlation_set_empty(M, w) ? 0.0 : correlation_value(M, w, m, far[0]);
     if (subsets_have_no_pair(M, w, t)) return 0.0;
     const std::int32_t L = (M < 0 ? 0 : M) / t;
     double sum = 0.0;
@@ -324,9 +336,10 @@ double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
 void cc_statistic_lagged_far_counts(std::int64_t* far, const double* x, std::int32_t N,
                                     std::int32_t tau, std::int32_t m, double r, std::int32_t t,
                                     LagRange lags) {
-    if (t < 1 || tau < 0) return;
-    for (std::int64_t i = 0; i < 2 * static_cast<std::int64_t>(t); ++i) far[i] = 0;
-    if (N < 0) N = 0;
+    if (tau < 0) return;
+    const std::int64_t length = cc_statistic_count_length(N, t);
+    for (std::int64_t i = 0; i < length; ++i) far[i] = 0;
+    if (length == 0) return;
     const std::int32_t M = lagged_vector_count(N, tau, m);
     PairCountScratch scratch;
     if (m >= 1) add_subset_far_counts(far, x, tau, 1, M, tau == 0 ? 1 : m, r, 1, t, lags, scratch);

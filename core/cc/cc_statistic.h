@@ -58,7 +58,9 @@ double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
 // parts give its bits.
 //
 // cc_statistic: far[2s] and far[2s + 1] for subseries s < t (dimensions 1
-// and m); 2t counts, nothing written for t < 1.
+// and m), cc_statistic_count_length(N, t) counts: 2t, or none when the
+// subseries hold no pair (t < 1 or N / t <= 1), whatever t.
+std::int64_t cc_statistic_count_length(std::int32_t N, std::int32_t t);
 void cc_statistic_far_counts(std::int64_t* far, std::int32_t m, const double* x,
                              std::int32_t N, double r, std::int32_t t, LagRange lags);
 double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std::int32_t N,
@@ -66,17 +68,18 @@ double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std
 
 // cc_sweep, one delay t at a time: far[20s + 4(m - 1) + j] for subseries
 // s < t, dimension m = 1..5 and radius j, cc_sweep_count_length(N, t)
-// counts (0 when the subseries hold no pair). The row writes element t - 1
-// of the three curves.
+// counts (0 when the subseries hold no pair). The row is written to
+// row[0 ... 2]: the elements t - 1 of S_mean, dS_mean and S_cor.
 std::int64_t cc_sweep_count_length(std::int32_t N, std::int32_t t);
 void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std::int32_t t,
                          LagRange lags);
-void cc_sweep_row_from_far_counts(double* mean_out, double* spread_out, double* corrected_out,
-                                  const std::int64_t* far, std::int32_t N, std::int32_t t);
+void cc_sweep_row_from_far_counts(double* row, const std::int64_t* far, std::int32_t N,
+                                  std::int32_t t);
 
 // cc_statistic_lagged: far[s] for the t subsets of the delay vectors (C_m)
-// and far[t + s] for those of the samples (C_1); 2t counts, nothing written
-// for t < 1 or tau < 0.
+// and far[t + s] for those of the samples (C_1); as many counts as for
+// cc_statistic (cc_statistic_count_length(N, t)), nothing written for
+// tau < 0.
 void cc_statistic_lagged_far_counts(std::int64_t* far, const double* x, std::int32_t N,
                                     std::int32_t tau, std::int32_t m, double r, std::int32_t t,
                                     LagRange lags);

@@ -201,13 +201,15 @@ TEST(FastPaths, CcStatisticsMatchTheDefinition) {
             << "subsets N " << N << " m " << dim << " w " << w << " t " << t << " r " << r;
         // Both statistics from far counts over 1 to 7 uneven ranges of lags.
         const std::vector<std::int64_t> cuts = in.lag_cuts(0, N);
-        std::vector<std::int64_t> far(2 * t), lagged(2 * t), part(2 * t);
+        // Exactly as many counts as the length says, so reading past it shows.
+        const auto length = static_cast<std::size_t>(cc_statistic_count_length(N, t));
+        std::vector<std::int64_t> far(length), lagged(length), part(length);
         for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
             const LagRange lags{cuts[p], cuts[p + 1]};
             cc_statistic_far_counts(part.data(), m, x.data(), N, r, t, lags);
-            for (std::int32_t i = 0; i < 2 * t; ++i) far[i] += part[i];
+            for (std::size_t i = 0; i < length; ++i) far[i] += part[i];
             cc_statistic_lagged_far_counts(part.data(), x.data(), N, tau, m, r, t, lags);
-            for (std::int32_t i = 0; i < 2 * t; ++i) lagged[i] += part[i];
+            for (std::size_t i = 0; i < length; ++i) lagged[i] += part[i];
         }
         ASSERT_TRUE(SameBits(cc_statistic_from_far_counts(far.data(), m, N, t),
                              cc_statistic_definition(m, x.data(), N, r, t)))
@@ -239,8 +241,9 @@ TEST(FastPaths, CcSweepMatchesTheDefinition) {
                 cc_sweep_far_counts(part.data(), x.data(), N, t, LagRange{cuts[p], cuts[p + 1]});
                 for (std::size_t i = 0; i < length; ++i) far[i] += part[i];
             }
-            cc_sweep_row_from_far_counts(merged.data(), merged.data() + T, merged.data() + 2 * T,
-                                         far.data(), N, t);
+            double row[3];
+            cc_sweep_row_from_far_counts(row, far.data(), N, t);
+            for (int c = 0; c < 3; ++c) merged[c * T + t - 1] = row[c];
         }
         ASSERT_TRUE(SameBits(merged, plain)) << "in parts N " << N << " T " << T;
     }
