@@ -42,13 +42,14 @@ function problem = check_table_case(c)
   for k = 1:slots
     a = got{k};
     b = want.results{k};
-    if ~isequal(size(a), size(b)) || ~isa(a, 'double') || ~isreal(a) || issparse(a)
+    if ~same_bits(a, b) || issparse(a)
       problem = sprintf('result %d: %s %s, expected double %s', k, class(a), ...
                         mat2str(size(a)), mat2str(size(b)));
-    elseif ~isequal(typecast(a(:), 'uint64'), typecast(b(:), 'uint64'))
-      at = find(typecast(a(:), 'uint64') ~= typecast(b(:), 'uint64'), 1);
-      problem = sprintf('result %d element %d is %s, expected %s', k, at, ...
-                        num2hex(a(at)), num2hex(b(at)));
+      if isequal(size(a), size(b)) && isa(a, 'double') && isreal(a)
+        at = find(typecast(a(:), 'uint64') ~= typecast(b(:), 'uint64'), 1);
+        problem = sprintf('result %d element %d is %s, expected %s', k, at, ...
+                          num2hex(a(at)), num2hex(b(at)));
+      end
     end
     if ~isempty(problem)
       return

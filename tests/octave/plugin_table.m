@@ -115,13 +115,7 @@ end
 %!test
 %! assert(numel(table) > 0);
 %! for pass = 1:2
-%!   problems = {};
-%!   for k = 1:numel(table)
-%!     problem = check_table_case(table(k));
-%!     if ~isempty(problem)
-%!       problems{end + 1} = sprintf('%s (%s): %s', table(k).label, table(k).plugin, problem);
-%!     end
-%!   end
+%!   problems = table_problems(table);
 %!   assert(isempty(problems), 'pass %d:\n%s', pass, strjoin(problems, "\n"));
 %! end
 

@@ -29,10 +29,6 @@ end
 %!  end
 %!  assert(~returned, '%s %s: returned instead of raising %s', name, what, identifier);
 
-%!function same = same_bits(a, b)
-%!  same = isequal(size(a), size(b)) && isa(a, 'double') && isa(b, 'double') && ...
-%!         isreal(a) && isreal(b) && isequal(typecast(a(:), 'uint64'), typecast(b(:), 'uint64'));
-
 %!function expect_same(name, args, reference, what)
 %!  assert(same_bits(feval(name, args{:}), feval(name, reference{:})), ...
 %!         '%s %s: not the bits of the reference call', name, what);
