@@ -264,6 +264,13 @@ Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* prob
     }
     standin::release_outputs(call);
     for (mxArray* array : owned) standin::destroy_array(array);
+    const std::string fault = host_problems(call, blocks_before, arrays_before);
+    if (problems != nullptr) *problems = fault;
+    return o;
+}
+
+std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_before,
+                          std::size_t arrays_before) {
     std::string fault;
     if (call.inputs_changed) fault += " changed an input;";
     if (call.wrote_past_outputs) fault += " stored past its result slots;";
@@ -276,8 +283,7 @@ Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* prob
         (call.blocks_obtained != 0 || call.arrays_created != 0)) {
         fault += " refused after obtaining memory or creating a result;";
     }
-    if (problems != nullptr) *problems = fault;
-    return o;
+    return fault;
 }
 
 std::size_t differing_elements(const Outcome& a, const Outcome& b) {

@@ -66,6 +66,11 @@ bool read_plugin_list(const std::string& path, std::vector<PluginEntry>* list,
 // (an identified error) anything obtained before the refusal.
 Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* problems);
 
+// The host-level faults of a finished call (its outputs already released),
+// given the stand-in's live blocks and arrays before it; empty when none.
+std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_before,
+                          std::size_t arrays_before);
+
 // Elements whose bits differ (NaNs by their bits too); a different shape,
 // slot or error counts as 1.
 std::size_t differing_elements(const Outcome& a, const Outcome& b);

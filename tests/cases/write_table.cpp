@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "case_table.h"
-#include "cc/reference.h"
+#include "cc/cc_statistic.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "entropy/ml_entropy.h"
@@ -103,7 +103,7 @@ Definition single(std::function<double()> f) {
 Definition sweep(std::vector<double> x, std::int32_t T, int nlhs) {
     return [=] {
         std::vector<double> mean(T), spread(T), corrected(T);
-        cc_sweep_reference(mean.data(), spread.data(), corrected.data(), x.data(),
+        cc_sweep_definition(mean.data(), spread.data(), corrected.data(), x.data(),
                            static_cast<std::int32_t>(x.size()), T);
         std::vector<Matrix> out = {result(T, 1, mean), result(T, 1, spread),
                                    result(T, 1, corrected)};
@@ -115,36 +115,33 @@ Definition sweep(std::vector<double> x, std::int32_t T, int nlhs) {
 Definition information(std::vector<double> x, std::int32_t L, std::int32_t B) {
     return [=] {
         std::vector<double> I(L + 1);
-        average_mutual_information_plain(I.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
+        average_mutual_information_definition(I.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
                                          L, B);
         return results({result(L + 1, 1, I)});
     };
 }
 
-Definition grid(std::vector<double> x, std::int32_t tau, std::vector<double> dims,
+Definition grid(std::vector<double> x, std::int32_t tau, std::vector<std::int32_t> dims,
                 std::vector<double> radii, std::int32_t w) {
     return [=] {
         std::vector<double> C(dims.size() * radii.size());
-        correlation_grid_reference(C.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
-                                   tau, dims.data(), static_cast<std::int32_t>(dims.size()),
-                                   radii.data(), static_cast<std::int32_t>(radii.size()), w);
+        correlation_grid_definition(C.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
+                                    tau, dims.data(), static_cast<std::int32_t>(dims.size()),
+                                    radii.data(), static_cast<std::int32_t>(radii.size()), w);
         return results({result(dims.size(), radii.size(), C)});
     };
 }
 
-// The entropy over a list of dimensions: the series thinned to every
-// tau-th sample, then the plain estimate for each dimension in order.
+// The entropy over a list of dimensions (each already truncated, as the
+// host decodes it).
 Definition entropy(std::vector<double> s, std::int32_t fs, std::int32_t tau,
-                   std::vector<double> dims, std::int32_t bmax, std::int32_t w) {
+                   std::vector<std::int32_t> dims, std::int32_t bmax, std::int32_t w) {
     return [=] {
-        const std::int32_t n = thinned_length(static_cast<std::int32_t>(s.size()), tau);
-        std::vector<double> y(n);
-        thin_series(y.data(), s.data(), static_cast<std::int32_t>(s.size()), tau);
-        std::vector<double> K;
-        for (double d : dims) {
-            K.push_back(ml_entropy_plain(y.data(), n, fs, tau, static_cast<std::int32_t>(d), bmax,
-                                         w));
-        }
+        std::vector<double> K(dims.size());
+        ml_entropy_over_dimensions_definition(K.data(), s.data(),
+                                              static_cast<std::int32_t>(s.size()), fs, tau,
+                                              dims.data(), static_cast<std::int32_t>(dims.size()),
+                                              bmax, w);
         return results({result(1, dims.size(), K)});
     };
 }
@@ -233,22 +230,22 @@ void add_generator_cases(Table& t) {
 
     // Every term of every field observable: states, parameters and steps
     // that are not integers, alpha other than 1, a nonzero starting phase.
-    // A few steps, so that any regrouping shows in the last bits.
+    // Enough steps that any regrouping shows in the last bits.
     t.value("Lorenz field at non-integer states", "convection_flow",
-            generator_inputs({1.1, -2.3, 7.7}, 0.0137, 6, {10.5, 27.3, kBeta}),
-            trajectory(LorenzField{10.5, 27.3, kBeta}, {1.1, -2.3, 7.7}, 0.0137, 6));
+            generator_inputs({1.1, -2.3, 7.7}, 0.0137, 200, {10.5, 27.3, kBeta}),
+            trajectory(LorenzField{10.5, 27.3, kBeta}, {1.1, -2.3, 7.7}, 0.0137, 200));
     t.value("Chen field at non-integer states", "dual_convection_flow",
-            generator_inputs({-3.1, 2.7, 15.3}, 0.0031, 6, {35.2, 3.1, 27.9}),
-            trajectory(ChenField{35.2, 3.1, 27.9}, {-3.1, 2.7, 15.3}, 0.0031, 6));
+            generator_inputs({-3.1, 2.7, 15.3}, 0.0031, 200, {35.2, 3.1, 27.9}),
+            trajectory(ChenField{35.2, 3.1, 27.9}, {-3.1, 2.7, 15.3}, 0.0031, 200));
     t.value("Rossler field at non-integer states", "spiral_flow",
-            generator_inputs({1.3, -0.7, 0.45}, 0.0437, 6, {0.21, 0.19, 5.7}),
-            trajectory(RosslerField{0.21, 0.19, 5.7}, {1.3, -0.7, 0.45}, 0.0437, 6));
+            generator_inputs({1.3, -0.7, 0.45}, 0.0437, 200, {0.21, 0.19, 5.7}),
+            trajectory(RosslerField{0.21, 0.19, 5.7}, {1.3, -0.7, 0.45}, 0.0437, 200));
     t.value("double-well Duffing field with alpha 1.3 and a phase", "double_well_flow",
-            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 6, {0.25, 1.3, 0.31, 1.2}),
-            trajectory(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {0.37, -0.21, 0.7}, 0.0377, 6));
+            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 200, {0.25, 1.3, 0.31, 1.2}),
+            trajectory(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {0.37, -0.21, 0.7}, 0.0377, 200));
     t.value("hardening Duffing field with alpha 1.7 and a phase", "hard_spring_flow",
-            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 6, {0.1, 1.7, 5.1, 1.4}),
-            trajectory(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {0.37, -0.21, 0.7}, 0.0377, 6));
+            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 200, {0.1, 1.7, 5.1, 1.4}),
+            trajectory(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {0.37, -0.21, 0.7}, 0.0377, 200));
 
     // Shapes and truncation.
     auto lorenz50 = trajectory(LorenzField{10, 28, kBeta}, {1, 2, 3}, 0.01, 50);
@@ -339,45 +336,45 @@ void add_cc_cases(Table& t) {
         const auto tt = static_cast<std::int32_t>(s.t);
         const double r = s.r;
         t.value(label, "s_stat", {scalar(s.m), column(x), scalar(s.r), scalar(s.t)},
-                single([=] { return cc_statistic_reference(m, x.data(), 300, r, tt); }));
+                single([=] { return cc_statistic_definition(m, x.data(), 300, r, tt); }));
         t.value(std::string("lagged ") + label, "s_stat_lagged",
                 {scalar(s.m), column(x), scalar(s.r), scalar(s.t + 1), scalar(s.t)},
                 single([=] {
-                    return cc_statistic_lagged_reference(
+                    return cc_statistic_lagged_definition(
                         x.data(), 300, static_cast<std::int32_t>(s.t + 1), m, r, tt);
                 }));
     }
     const std::vector<double> ten = ramp(10);
     std::vector<double> wide = ten;
     wide.insert(wide.end(), 10, 100.0);  // a second column that must be ignored
-    auto ramp_statistic = single([=] { return cc_statistic_reference(2, ten.data(), 10, 2, 2); });
+    auto ramp_statistic = single([=] { return cc_statistic_definition(2, ten.data(), 10, 2, 2); });
     t.value("S of a column", "s_stat", {scalar(2), column(ten), scalar(2), scalar(2)},
             ramp_statistic);
     t.value("S of a row is one sample", "s_stat", {scalar(2), row(ten), scalar(2), scalar(2)},
-            single([=] { return cc_statistic_reference(2, ten.data(), 1, 2, 2); }));
+            single([=] { return cc_statistic_definition(2, ten.data(), 1, 2, 2); }));
     t.value("S of a two-column matrix", "s_stat",
             {scalar(2), matrix(10, 2, wide), scalar(2), scalar(2)}, ramp_statistic);
     t.value("S of an empty row", "s_stat", {scalar(2), matrix(1, 0), scalar(2), scalar(2)},
-            single([=] { return cc_statistic_reference(2, ten.data(), 0, 2, 2); }));
+            single([=] { return cc_statistic_definition(2, ten.data(), 0, 2, 2); }));
     t.value("S with an int32 t", "s_stat",
             {scalar(2), column(ten), scalar(2), of_kind("int32", scalar(2))}, ramp_statistic);
     t.value("lagged S of a ramp", "s_stat_lagged",
             {scalar(2), column(ten), scalar(2), scalar(3), scalar(2)},
-            single([=] { return cc_statistic_lagged_reference(ten.data(), 10, 3, 2, 2, 2); }));
+            single([=] { return cc_statistic_lagged_definition(ten.data(), 10, 3, 2, 2, 2); }));
     const std::vector<double> forty = ramp(40);
     t.value("lagged S with t far beyond the series", "s_stat_lagged",
             {scalar(3), column(forty), scalar(2), scalar(1), scalar(2147483647.0)},
             single([=] {
-                return cc_statistic_lagged_reference(forty.data(), 40, 1, 3, 2, 2147483647);
+                return cc_statistic_lagged_definition(forty.data(), 40, 1, 3, 2, 2147483647);
             }));
 
     const std::vector<double> x160 = logistic(160);
     t.value("S(m 3.5, r 0.25, t 4.9) of 160", "s_stat",
             {scalar(3.5), column(x160), scalar(0.25), scalar(4.9)},
-            single([=] { return cc_statistic_reference(3, x160.data(), 160, 0.25, 4); }));
+            single([=] { return cc_statistic_definition(3, x160.data(), 160, 0.25, 4); }));
     t.value("lagged S(m 3, r 0.25, tau 2, t 3) of 160", "s_stat_lagged",
             {scalar(3), column(x160), scalar(0.25), scalar(2), scalar(3)},
-            single([=] { return cc_statistic_lagged_reference(x160.data(), 160, 2, 3, 0.25, 3); }));
+            single([=] { return cc_statistic_lagged_definition(x160.data(), 160, 2, 3, 0.25, 3); }));
     t.value("C-C sweep T 5 of 160", "window_scan", {column(x160), scalar(5)}, sweep(x160, 5, 3),
             3);
 
@@ -576,17 +573,17 @@ void add_small_cases(Table& t) {
     const std::vector<double> q16 = quarter_steps(16), q20 = quarter_steps(20),
                               q24 = quarter_steps(24), q32 = quarter_steps(32);
     t.value("s_stat small 1", "s_stat", {scalar(2), column(q24), scalar(1.5), scalar(2)},
-            single([=] { return cc_statistic_reference(2, q24.data(), 24, 1.5, 2); }));
+            single([=] { return cc_statistic_definition(2, q24.data(), 24, 1.5, 2); }));
     t.value("s_stat small 2", "s_stat", {scalar(3), column(q32), scalar(0.5), scalar(3)},
-            single([=] { return cc_statistic_reference(3, q32.data(), 32, 0.5, 3); }));
+            single([=] { return cc_statistic_definition(3, q32.data(), 32, 0.5, 3); }));
     t.value("window_scan small 1", "window_scan", {column(q32), scalar(4)}, sweep(q32, 4, 1));
     t.value("window_scan small 2", "window_scan", {column(q20), scalar(3)}, sweep(q20, 3, 3), 3);
     t.value("s_stat_lagged small 1", "s_stat_lagged",
             {scalar(2), column(q24), scalar(1.5), scalar(2), scalar(2)},
-            single([=] { return cc_statistic_lagged_reference(q24.data(), 24, 2, 2, 1.5, 2); }));
+            single([=] { return cc_statistic_lagged_definition(q24.data(), 24, 2, 2, 1.5, 2); }));
     t.value("s_stat_lagged small 2", "s_stat_lagged",
             {scalar(3), column(q32), scalar(0.75), scalar(1), scalar(3)},
-            single([=] { return cc_statistic_lagged_reference(q32.data(), 32, 1, 3, 0.75, 3); }));
+            single([=] { return cc_statistic_lagged_definition(q32.data(), 32, 1, 3, 0.75, 3); }));
     t.value("lag_information small 1", "lag_information", {column(q32), scalar(5), scalar(8)},
             information(q32, 5, 8));
     t.value("lag_information small 2", "lag_information", {column(q16), scalar(-1), scalar(1)},

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cc/cc_statistic.h"
-#include "cc/reference.h"
+#include "pairs/correlation_sum.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
 #include "plugin_harness.h"
@@ -34,14 +34,14 @@ TEST(LongSeries, GridPluginMatchesThePairByPairDefinition) {
         std::vector<double> x = noisy_orbit(rng, N);
         if (trial % 2 == 1) x[N / 3] = std::numeric_limits<double>::quiet_NaN();
         const std::vector<double> dims = {1, 3, 6, 11};
+        const std::int32_t dims_decoded[] = {1, 3, 6, 11};
         const std::vector<double> radii = {0.02, 0.1, 0.0, 0.35, -1.0};
         std::vector<double> expected(dims.size() * radii.size());
-        correlation_grid_reference(expected.data(), Series{x.data(), N}, tau, dims.data(), 4,
-                                   radii.data(), 5, w);
-        const cases::Outcome o =
-            call("pair_count_grid", {column(x), scalar(tau), row(dims), column(radii), scalar(w)});
-        ASSERT_EQ(o.outputs.size(), 1u);
-        EXPECT_TRUE(SameBits(o.outputs[0].values, expected))
+        correlation_grid_definition(expected.data(), Series{x.data(), N}, tau, dims_decoded, 4,
+                                    radii.data(), 5, w);
+        Inputs in;
+        in.column(x).scalar(tau).row(dims).column(radii).scalar(w);
+        EXPECT_TRUE(SameBits(call("pair_count_grid", in).values.at(0), expected))
             << "N " << N << " tau " << tau << " w " << w;
     }
 }
@@ -53,24 +53,24 @@ TEST(LongSeries, CcPluginsMatchThePairByPairDefinition) {
         const std::vector<double> x = noisy_orbit(rng, N);
         const int t = std::uniform_int_distribution<int>(1, 9)(rng);
         const int m = std::uniform_int_distribution<int>(2, 6)(rng);
-        const cases::Outcome s = call("s_stat", {scalar(m), column(x), scalar(0.15), scalar(t)});
-        ASSERT_EQ(s.outputs.size(), 1u);
-        EXPECT_TRUE(SameBits(s.outputs[0].values,
-                             {cc_statistic_reference(m, x.data(), N, 0.15, t)}));
-        const cases::Outcome lagged = call(
-            "s_stat_lagged", {scalar(m), column(x), scalar(0.15), scalar(t + 1), scalar(t)});
-        ASSERT_EQ(lagged.outputs.size(), 1u);
-        EXPECT_TRUE(SameBits(lagged.outputs[0].values,
-                             {cc_statistic_lagged_reference(x.data(), N, t + 1, m, 0.15, t)}));
+        Inputs s;
+        s.scalar(m).column(x).scalar(0.15).scalar(t);
+        EXPECT_TRUE(SameBits(call("s_stat", s).values.at(0).at(0),
+                             cc_statistic_definition(m, x.data(), N, 0.15, t)));
+        Inputs lagged;
+        lagged.scalar(m).column(x).scalar(0.15).scalar(t + 1).scalar(t);
+        EXPECT_TRUE(SameBits(call("s_stat_lagged", lagged).values.at(0).at(0),
+                             cc_statistic_lagged_definition(x.data(), N, t + 1, m, 0.15, t)));
     }
     const std::vector<double> x = noisy_orbit(rng, 900);
     std::vector<double> mean(4), spread(4), corrected(4);
-    cc_sweep_reference(mean.data(), spread.data(), corrected.data(), x.data(), 900, 4);
-    const cases::Outcome r = call("window_scan", {column(x), scalar(4)}, 3);
-    ASSERT_EQ(r.outputs.size(), 3u);
-    EXPECT_TRUE(SameBits(r.outputs[0].values, mean));
-    EXPECT_TRUE(SameBits(r.outputs[1].values, spread));
-    EXPECT_TRUE(SameBits(r.outputs[2].values, corrected));
+    cc_sweep_definition(mean.data(), spread.data(), corrected.data(), x.data(), 900, 4);
+    Inputs sweep;
+    sweep.column(x).scalar(4);
+    const Result r = call("window_scan", sweep, 3);
+    EXPECT_TRUE(SameBits(r.values.at(0), mean));
+    EXPECT_TRUE(SameBits(r.values.at(1), spread));
+    EXPECT_TRUE(SameBits(r.values.at(2), corrected));
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ end
 
 %!# The checks every plug-in gets from its description:
 %!#   p.data     arguments whose data are read: any class but double refused
-%!#   p.scalars  arguments read through the scalar accessor: non-numeric refused
+%!#   p.scalars  scalars, counts and lists of counts: non-numeric refused, and
+%!#              every numeric class that holds the value reads as the double
 %!#   p.elements arguments of which an element is read: empty refused
 %!#   p.counts   integer arguments: NaN, infinities and values past 32 bits refused
 %!#   p.domain   {argument, value, reason} of values outside the domain
@@ -78,6 +79,18 @@ end
 %!    for j = 1:numel(not_numeric)
 %!      expect_error(name, with(good, k, not_numeric{j}), 'notNumeric', ...
 %!                   sprintf('argument %d as %s', k, class(not_numeric{j})));
+%!    end
+%!  end
+%!  expected = feval(name, good{:});
+%!  for k = p.scalars
+%!    for c = {'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', ...
+%!             'uint64', 'logical'}
+%!      v = feval(c{1}, good{k});
+%!      if isequal(double(v), good{k})
+%!        got = feval(name, with(good, k, v){:});
+%!        assert(same_bits(got, expected), '%s argument %d as %s: not the result of the double', ...
+%!               name, k, c{1});
+%!      end
 %!    end
 %!  end
 %!  empties = {[], zeros(1, 0), zeros(0, 1)};
@@ -152,7 +165,7 @@ end
 
 %!function p = generator(name, parameters)
 %!  n = 3 + numel(parameters);
-%!  p = struct('name', name, 'fewest', n, 'data', 1:n, 'scalars', [], 'elements', 2:n, ...
+%!  p = struct('name', name, 'fewest', n, 'data', 1, 'scalars', 2:n, 'elements', 2:n, ...
 %!             'counts', 3);
 %!  p.good = [{[1 1 1], 0.01, 10}, num2cell(parameters)];
 %!  p.domain = {{3, -1, 'outOfRange'}, {3, -2^31, 'outOfRange'}, {1, [1 1], 'tooFewElements'}, ...
@@ -201,7 +214,7 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'pair_count_grid', 'fewest', 5, 'data', [1 3 4], 'scalars', [2 5], ...
+%! p = struct('name', 'pair_count_grid', 'fewest', 5, 'data', [1 4], 'scalars', [2 3 5], ...
 %!            'elements', [2 5], 'counts', [2 5]);
 %! p.good = {logistic(200), 2, [1 2 3], [0.05 0.1], 5};
 %! p.domain = {{2, -1, 'outOfRange'}, {5, -1, 'outOfRange'}, {3, [1 NaN], 'notInteger'}, ...
@@ -210,8 +223,8 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'divergence_entropy', 'fewest', 5, 'data', [1 4], ...
-%!            'scalars', [2 3 5], 'elements', [2 3 5], 'counts', [2 3 5]);
+%! p = struct('name', 'divergence_entropy', 'fewest', 5, 'data', 1, ...
+%!            'scalars', [2 3 4 5], 'elements', [2 3 5], 'counts', [2 3 5]);
 %! p.good = {logistic(400), 10, 1, 2, 60};
 %! p.domain = {{3, 0, 'outOfRange'}, {3, -1, 'outOfRange'}, {4, 0, 'outOfRange'}, ...
 %!             {4, -1, 'outOfRange'}, {4, [2 401], 'outOfRange'}, {4, [2 NaN], 'notInteger'}, ...
@@ -235,3 +248,4 @@ end
 %!error id=phasekit:s_stat:outOfRange s_stat(2, (0:9).', 2, 0)
 %!error id=phasekit:lag_information:outOfRange lag_information(rand(40, 1), 3, 0)
 %!error id=phasekit:pair_count_grid:notDouble pair_count_grid(single(1:10), 1, 1, 0.1, 1)
+%!error id=phasekit:pair_count_grid:notDouble pair_count_grid(1:10, 1, 1, single(0.1), 1)

@@ -56,7 +56,9 @@ TEST(FlowFields, DerivativesAtNonIntegerStatesWithAlphaOtherThanOneAndAPhase) {
                          {-0.21, 0x1.68d5470916e31p-1, 1.2}));
     EXPECT_TRUE(SameBits(derivative(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {0.37, -0.21, 0.7}),
                          {-0.21, 0x1.9a71610bdb935p+1, 1.4}));
-    // Here every other grouping of the hardening x'' gives other bits.
+    // Here every other grouping of the Duffing x'' gives other bits.
+    EXPECT_TRUE(SameBits(derivative(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {-0.74, -0.08, 0.82}),
+                         {-0.08, -0x1.a13811d8b9a3bp-3, 1.2}));
     EXPECT_TRUE(SameBits(derivative(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {-1.11, -0.09, -1.64}),
                          {-0.09, 0x1.ef24f749c81b3p+1, 1.4}));
 }
