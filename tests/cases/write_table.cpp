@@ -23,6 +23,7 @@
 #include "corrsum/correlation_grid.h"
 #include "entropy/ml_entropy.h"
 #include "flows/rk4_integrate.h"
+#include "logistic.h"
 #include "mutual_info/average_mutual_information.h"
 
 namespace phasekit::cases {
@@ -65,13 +66,7 @@ std::vector<double> ramp(int n) {
     return x;
 }
 
-// A deterministic irregular series (logistic map at r = 3.9).
-std::vector<double> logistic(int n) {
-    std::vector<double> x(n);
-    double v = 0.3;
-    for (int i = 0; i < n; ++i) x[i] = v = 3.9 * v * (1.0 - v);
-    return x;
-}
+using testing::logistic;
 
 // --- outcomes from the definitions ------------------------------------------
 
