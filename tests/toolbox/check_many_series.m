@@ -5,7 +5,9 @@
 %   octave-cli -q -f --no-history check_many_series.m PLUGINS
 args = argv();
 addpath(args{1});
-addpath(fileparts(mfilename('fullpath')));
+here = fileparts(mfilename('fullpath'));
+addpath(here);
+addpath(fullfile(fileparts(here), 'octave'));  % same_bits
 pkg load parallel
 
 % Series of different lengths from three flows and several starts.
