@@ -161,8 +161,8 @@ double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std
     const bool held = L > 1;
     double sum = 0.0;
     for (std::int32_t s = 0; s < t; ++s) {
-        const std::int64_t* counts = far + 2 * static_cast<std::int64_t>(s);
-        const double term = statistic_term(held ? counts[0] : 0, held ? counts[1] : 0, m, L);
+        const std::int64_t at = 2 * static_cast<std::int64_t>(s);
+        const double term = statistic_term(held ? far[at] : 0, held ? far[at + 1] : 0, m, L);
         sum = sum + term;
     }
     return sum / static_cast<double>(t);
@@ -355,7 +355,9 @@ double cc_statistic_lagged_from_far_counts(const std::int64_t* far, std::int32_t
     const double Cm =
         m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0 : coordinate_free_subset_sum())
                : subset_sum_from_far(far, M, m, 1, t);
-    const double C1 = subset_sum_from_far(far + t, N, 1, 1, t);
+    // The samples' counts, where any are held (none is read otherwise).
+    const std::int64_t* samples = cc_statistic_count_length(N, t) > 0 ? far + t : nullptr;
+    const double C1 = subset_sum_from_far(samples, N, 1, 1, t);
     return Cm - libm_pow(C1, static_cast<double>(m));
 }
 
