@@ -23,6 +23,8 @@
 %            Lags of N and more have no pairs and give 0; L = -1 gives an
 %            empty 0-by-1 column. Because the marginals are those of the
 %            whole series, I at a small lag can exceed I at lag 0.
+%            The time grows as N*(L+1) and the memory as N + B, whatever
+%            B: only the occupied cells of each lag's table are visited.
 %
 %   Domain and errors
 %     All three arguments are needed. X must be a full double array
