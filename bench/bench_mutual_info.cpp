@@ -50,19 +50,16 @@ BENCHMARK(BM_MutualInformationFast)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.seconds["BM_MutualInformationPlain"];
-    const double fast = reporter.seconds["BM_MutualInformationFast"];
-    if (plain > 0.0 && fast > 0.0) {
-        const std::vector<double> a = run(&phasekit::average_mutual_information_plain);
-        const std::vector<double> b = run(&phasekit::average_mutual_information);
-        const bool same = phasekit::bench::same_bits(a, b);
-        std::printf("mutual information, N = %d, L = %d, B = %d: plain / fast = %.1f, "
-                    "same bits: %s\n",
-                    kLength, kLargestLag, kBins, plain / fast, same ? "yes" : "NO");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        const double plain = seconds["BM_MutualInformationPlain"];
+        const double fast = seconds["BM_MutualInformationFast"];
+        if (plain > 0.0 && fast > 0.0) {
+            const std::vector<double> a = run(&phasekit::average_mutual_information_plain);
+            const std::vector<double> b = run(&phasekit::average_mutual_information);
+            const bool same = phasekit::bench::same_bits(a, b);
+            std::printf("mutual information, N = %d, L = %d, B = %d: plain / fast = %.1f, "
+                        "same bits: %s\n",
+                        kLength, kLargestLag, kBins, plain / fast, same ? "yes" : "NO");
+        }
+    });
 }

@@ -16,24 +16,23 @@ tree=$build/sanitize
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
 plugins="$*"
-if [ -z "$plugins" ]; then
-    plugins="convection_flow dual_convection_flow spiral_flow double_well_flow
-             hard_spring_flow s_stat window_scan s_stat_lagged lag_information
-             pair_count_grid divergence_entropy"
-fi
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cxx=$(command -v clang++ || command -v clang++-14)
 cc=$(command -v clang || command -v clang-14)
+mkdir -p "$build"
 sh "$source_dir/tests/sanitize/build_tree.sh" "$source_dir" "$tree" "$cc" "$cxx" "$jobs" \
     "Unix Makefiles" > "$build/fuzz-build.log" 2>&1 || {
     echo "building the sanitized tree failed; see $build/fuzz-build.log" >&2
     exit 1
 }
+if [ -z "$plugins" ]; then  # every plug-in: the targets the tree has
+    plugins=$(cd "$tree/tests/fuzz" && ls fuzz_* | sed -n 's/^fuzz_//p' | grep -vx write_seeds)
+fi
 mkdir -p "$build/fuzz-corpus"
 status=0
 for plugin in $plugins; do echo "$plugin"; done |
     xargs -P "$jobs" -I{} sh -c '
-        if sh "$1/run_target.sh" "$2" {} "$3" "$4/{}" > "$4/{}.log" 2>&1; then
+        if sh "$1/run_target.sh" "$2" {} "$4/{}" -max_total_time="$3" > "$4/{}.log" 2>&1; then
             echo "{}: $(grep -h "number_of_executed_units" "$4/{}.log" | tr -s " ")"
         else
             echo "{}: FAILED, see $4/{}.log"; exit 1
