@@ -90,6 +90,17 @@ inline std::string results_file(int argc, char** argv) {
     return folder + "/results/" + name + tag + ".json";
 }
 
+// "DESCRIPTION: plain / fast = R, same bits: yes" once both runs are kept;
+// `agree` (which may recompute the results) is asked only then.
+inline void print_plain_over_fast(const std::map<std::string, double>& seconds, const char* plain,
+                                  const char* fast, const std::string& description,
+                                  const std::function<bool()>& agree) {
+    const auto p = seconds.find(plain), f = seconds.find(fast);
+    if (p == seconds.end() || f == seconds.end() || !(p->second > 0.0 && f->second > 0.0)) return;
+    std::printf("%s: plain / fast = %.1f, same bits: %s\n", description.c_str(),
+                p->second / f->second, agree() ? "yes" : "NO");
+}
+
 // The times of the runs of `benchmark` with each argument, one line:
 // "label: arg1 0.123 s, arg2 0.456 s" (the runs kept in `seconds`).
 inline void print_runs_by_argument(const std::map<std::string, double>& seconds,
