@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs one plug-in's fuzz target from the seed inputs of the case table.
+# Runs one plug-in's fuzz target from its seed inputs (fuzz_write_seeds).
 #   run_target.sh FUZZ_DIR PLUGIN CORPUS [libFuzzer flags...]
 # FUZZ_DIR holds fuzz_PLUGIN and fuzz_write_seeds (tests/fuzz of the
 # sanitized tree). The seeds are written afresh on every run. CORPUS is the
