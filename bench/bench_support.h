@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -86,8 +87,13 @@ inline std::string results_file(int argc, char** argv) {
         for (char c : arguments) tag += c == ' ' ? '_' : c;
         if (!tag.empty()) tag = "_" + tag.substr(0, tag.size() - 1);
     }
-    mkdir((folder + "/results").c_str(), 0777);
-    return folder + "/results/" + name + tag + ".json";
+    std::string results = folder + "/results";
+    mkdir(results.c_str(), 0777);
+    if (char* absolute = realpath(results.c_str(), nullptr)) {
+        results = absolute;
+        std::free(absolute);
+    }
+    return results + "/" + name + tag + ".json";
 }
 
 // "DESCRIPTION: plain / fast = R, same bits: yes" once both runs are kept;
