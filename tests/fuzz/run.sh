@@ -16,6 +16,9 @@ tree=$build/sanitize
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
 plugins="$*"
+if [ -z "$plugins" ]; then
+    plugins=$(sed -n 's/^\([a-z][a-z0-9_]*\).*/\1/p' "$source_dir/mex/plugins.txt")
+fi
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cxx=$(command -v clang++ || command -v clang++-14)
 cc=$(command -v clang || command -v clang-14)
@@ -25,9 +28,6 @@ sh "$source_dir/tests/sanitize/build_tree.sh" "$source_dir" "$tree" "$cc" "$cxx"
     echo "building the sanitized tree failed; see $build/fuzz-build.log" >&2
     exit 1
 }
-if [ -z "$plugins" ]; then  # every plug-in: the targets the tree has
-    plugins=$(cd "$tree/tests/fuzz" && ls fuzz_* | sed -n 's/^fuzz_//p' | grep -vx write_seeds)
-fi
 mkdir -p "$build/fuzz-corpus"
 status=0
 for plugin in $plugins; do echo "$plugin"; done |

@@ -5,7 +5,7 @@
 #   2. the Windows cos, pow and log are within 1 ulp (win64_libm_accuracy,
 #      on 1/LIBM_DIVISOR of its sample; 1 is the full sample);
 #   3. the driver calls every plug-in on the case table (win64_driver).
-# usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR LINUX_OUTCOMES PREFIX LIBM_DIVISOR NAME...
+# usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR CASE_TABLE PREFIX LIBM_DIVISOR NAME...
 # The summary is also written to wine_report.txt beside PREFIX.
 #
 # Every step runs on one wineserver, started here and kept until the end.
@@ -15,7 +15,7 @@
 # server and fails with "wine client error:0: recvmsg: Connection reset by
 # peer"; a loaded machine widens that window.
 set -u
-wine=$1 objdump=$2 bin=$3 plugins=$4 outcomes=$5 prefix=$6 libm_divisor=$7
+wine=$1 objdump=$2 bin=$3 plugins=$4 cases=$5 prefix=$6 libm_divisor=$7
 shift 7
 status=0
 report=$(dirname "$prefix")/wine_report.txt
@@ -86,6 +86,6 @@ run() {
 "$wine" wineboot.exe --init > "$logs/wineboot.log" 2>&1 ||  # creates the prefix
     { cat "$logs/wineboot.log"; echo "FAIL wineboot"; exit 1; }
 run "$bin/win64_libm_accuracy.exe" "$libm_divisor"
-run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$outcomes")" "$@"
+run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$cases")" "$@"
 [ $status -eq 0 ] || echo "FAILED" >> "$report"
 exit $status
