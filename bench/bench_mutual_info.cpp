@@ -84,33 +84,29 @@ BENCHMARK(BM_MutualInformationSorted)->ArgName("B")->Apply([](benchmark::interna
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.seconds["BM_MutualInformationPlain"];
-    const double fast = reporter.seconds["BM_MutualInformationFast"];
-    if (plain > 0.0 && fast > 0.0) {
-        const std::vector<double> a = run(&phasekit::average_mutual_information_definition);
-        const std::vector<double> b = run(&phasekit::average_mutual_information);
-        const bool same = phasekit::bench::same_bits(a, b);
-        std::printf("mutual information, N = %d, L = %d, B = %d: plain / fast = %.1f, "
-                    "same bits: %s\n",
-                    kLength, kLargestLag, kBins, plain / fast, same ? "yes" : "NO");
-    }
-    for (std::int64_t B : kSweepBins) {
-        const std::string suffix = "/B:" + std::to_string(B);
-        const double table = reporter.runs["BM_MutualInformationTable" + suffix];
-        const double sorted = reporter.runs["BM_MutualInformationSorted" + suffix];
-        if (table > 0.0 && sorted > 0.0) {
-            const std::int32_t b = static_cast<std::int32_t>(B);
-            const bool same = phasekit::bench::same_bits(run_by(phasekit::JointCells::dense_table, b),
-                                                         run_by(phasekit::JointCells::occupied_cells, b));
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        char description[80];
+        std::snprintf(description, sizeof description,
+                      "mutual information, N = %d, L = %d, B = %d", kLength, kLargestLag, kBins);
+        phasekit::bench::print_plain_over_fast(
+            seconds, "BM_MutualInformationPlain", "BM_MutualInformationFast", description, [] {
+                return phasekit::bench::same_bits(
+                    run(&phasekit::average_mutual_information_definition),
+                    run(&phasekit::average_mutual_information));
+            });
+        for (std::int64_t B : kSweepBins) {
+            const std::string suffix = "/B:" + std::to_string(B);
+            const double table = seconds["BM_MutualInformationTable" + suffix];
+            const double sorted = seconds["BM_MutualInformationSorted" + suffix];
+            if (!(table > 0.0 && sorted > 0.0)) continue;
+            const std::int32_t bins = static_cast<std::int32_t>(B);
+            const bool same =
+                phasekit::bench::same_bits(run_by(phasekit::JointCells::dense_table, bins),
+                                           run_by(phasekit::JointCells::occupied_cells, bins));
             std::printf("mutual information, N = %d, L = %d, B = %5d (B*B/N = %8.4f): table / "
                         "sorted = %6.2f, same bits: %s\n",
-                        kLength, kSweepLag, b, static_cast<double>(B * B) / kLength,
+                        kLength, kSweepLag, bins, static_cast<double>(B * B) / kLength,
                         table / sorted, same ? "yes" : "NO");
         }
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }
