@@ -34,6 +34,25 @@ namespace {
 // Pairs of one lag are handled in blocks of this many consecutive a.
 constexpr std::int64_t kBlock = 512;
 
+// The work of the lag-by-lag loops, in the units their pacer advances by:
+// over all lags, the pairs of each dimension m = 1 ... mmax, as many as the
+// smallest listed dimension >= m has, weighted by `listed` for a listed m
+// and by 1 otherwise. Lag k has count - k - (d - 1) * shrink pairs of
+// dimension d, so the sum over k >= w is A (A + 1) / 2.
+double lag_pair_units(const VectorColumns& c, const std::int32_t* dims, std::int32_t nd,
+                      std::int32_t w, double listed) {
+    double total = 0.0;
+    std::int32_t next = 0;
+    for (std::int32_t m = 1; m <= dims[nd - 1]; ++m) {
+        while (dims[next] < m) ++next;
+        const double A = static_cast<double>(c.count) - w -
+                         static_cast<double>(dims[next] - 1) * static_cast<double>(c.shrink);
+        if (A <= 0.0) break;
+        total += (dims[next] == m ? listed : 1.0) * (A * (A + 1.0) / 2.0);
+    }
+    return total;
+}
+
 // One coordinate of a block of pairs: D[i] = max(D[i], |a[i*step] -
 // b[i*step]|), where a NaN difference leaves D[i] as it is and, for the
 // first coordinate, D[i] starts at -inf; then, when nr > 0,
@@ -60,10 +79,11 @@ struct PortableOps {
 
 void far_pair_counts_dense(const VectorColumns& c, const std::int32_t* dims,
                           std::int32_t nd, const double* radii, std::int32_t nr,
-                          std::int32_t w, std::int64_t* far) {
+                          std::int32_t w, std::int64_t* far, ProgressSpan progress) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t M1 = c.count;
     double D[kBlock];
+    PollPacer pacer(lag_pair_units(c, dims, nd, w, 1.0 + nr), progress);
     for (std::int64_t k = w; k < M1; ++k) {
         const std::int64_t n1 = M1 - k;  // pairs (a, a + k) of first coordinates
         const std::int64_t lag = k * c.row_step;
@@ -83,6 +103,7 @@ void far_pair_counts_dense(const VectorColumns& c, const std::int32_t* dims,
                 const bool counted = dims[next] == m;
                 PortableOps::step(D, column, column + lag, c.row_step, len, m == 1,
                           radii, counted ? nr : 0, far + next * nr);
+                pacer.advance(static_cast<double>(len) * (counted ? 1.0 + nr : 1.0));
             }
         }
     }
@@ -264,7 +285,7 @@ __attribute__((target("avx2"))) std::int64_t lane_total(const __m256i* v) {
 
 void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
                               std::int32_t nd, const double* radii, std::int32_t nr,
-                              std::int32_t w, std::int64_t* far) {
+                              std::int32_t w, std::int64_t* far, ProgressSpan progress) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t extent = static_cast<std::int64_t>(mmax - 1) * c.col_step + c.count;
     const std::int32_t chunk = nr < kChunk ? nr : kChunk;
@@ -286,6 +307,17 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
     auto* totals = static_cast<__m256i*>(work_malloc(
         (static_cast<std::size_t>(nd) * static_cast<std::size_t>(chunk) + 1) * sizeof(__m256i)));
     constexpr std::int32_t kGroup = 6;
+    // Units: per lag, its differences times a quarter of the padded radii
+    // (the bucketing); per dimension, its pairs times the counting passes.
+    auto groups = [](std::int32_t n) { return n > kGroup ? (n + kGroup - 1) / kGroup : 1; };
+    double total = 0.0;
+    for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
+        const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        const double A = static_cast<double>(c.count) - w;
+        total += lag_pair_units(c, dims, nd, w, 1.0 + groups(n)) +
+                 (A * (A + 1.0) / 2.0) * (padded / 4);
+    }
+    PollPacer pacer(total, progress);
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e)
@@ -310,11 +342,13 @@ void far_pair_counts_bucketed(const VectorColumns& c, const std::int32_t* dims,
                 }
                 if (start + len > done) done = start + len;
             }
+            pacer.advance(static_cast<double>(n1) * (padded / 4));
             for (std::int32_t m = 1; m <= mmax; ++m) {
                 const std::int64_t len = n1 - offset[m - 1];
                 if (len <= 0) break;
                 const std::uint8_t* column = b + static_cast<std::int64_t>(m - 1) * c.col_step;
                 const std::int32_t s = slot[m - 1];
+                pacer.advance(static_cast<double>(len) * (s < 0 ? 1 : 1 + groups(n)));
                 if (s < 0) {
                     combine_and_count_any(B, column, m == 1, len, 0, 0, nullptr);
                     continue;
@@ -550,7 +584,7 @@ struct StreamOps512 {
 template <class Ops>
 void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                             std::int32_t nd, const double* radii, std::int32_t nr,
-                            std::int32_t w, std::int64_t* far) {
+                            std::int32_t w, std::int64_t* far, ProgressSpan progress) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t s = c.col_step;
     const std::int64_t pad = static_cast<std::int64_t>(mmax - 1) * s;
@@ -578,6 +612,20 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     auto* part = static_cast<double*>(work_malloc(static_cast<std::size_t>(padded) * sizeof(double)));
     for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
     for (std::int32_t sl = 0; sl < nd; ++sl) slot[dims[sl] - 1] = sl;
+    // Units: per lag, its bytes times a quarter of the padded radii; per
+    // span of the stream and dimension, its positions times the passes.
+    auto passes = [](std::int32_t n, bool listed) {
+        return listed ? 1 + (n + Ops::kThresholds - 1) / Ops::kThresholds : 1;
+    };
+    double total = 0.0;
+    for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
+        const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        double per_position = 0.0;
+        for (std::int32_t m = 0; m < mmax; ++m) per_position += passes(n, slot[m] >= 0);
+        total += static_cast<double>(whole) * per_position +
+                 static_cast<double>(whole - lags * pad) * ((n + 3) / 4);
+    }
+    PollPacer pacer(total, progress);
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         for (std::int32_t q = 0; q < padded; ++q)
@@ -594,6 +642,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                 for (std::int32_t m = 1; m <= mmax; ++m) {
                     const std::uint8_t* column = S + p0 + static_cast<std::int64_t>(m - 1) * s;
                     const std::int32_t sl = slot[m - 1];
+                    pacer.advance(static_cast<double>(len) * passes(n, sl >= 0));
                     if (sl < 0) {
                         Ops::count(W, column, m == 1, len, 0, 0, nullptr);
                         continue;
@@ -622,6 +671,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
             const std::int64_t n1 = c.count - k;
             if (used + n1 + pad > cap) count_stream();
             Ops::bytes(c.base, k, n1, part, n, S + used);
+            pacer.advance(static_cast<double>(n1) * ((n + 3) / 4));
             std::memset(S + used + n1, kPad, static_cast<std::size_t>(pad));
             for (std::int32_t sl = 0; sl < nd; ++sl) {
                 const std::int64_t p = n1 - static_cast<std::int64_t>(dims[sl] - 1) * s;
@@ -673,13 +723,14 @@ bool counting_path_available(CountingPath path) {
 
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd, const double* radii,
-                           std::int32_t nr, std::int32_t w, std::int64_t* far) {
+                           std::int32_t nr, std::int32_t w, std::int64_t* far,
+                           ProgressSpan progress) {
     static_cast<void>(path);  // only the portable loops where nothing is dispatched
     if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
 #ifdef PHASEKIT_AVX512_DISPATCH
     if (path == CountingPath::avx512 && columns.row_step == 1 &&
         columns.col_step == columns.shrink && counting_path_available(CountingPath::avx512)) {
-        far_pair_counts_stream<StreamOps512>(columns, dims, nd, radii, nr, w, far);
+        far_pair_counts_stream<StreamOps512>(columns, dims, nd, radii, nr, w, far, progress);
         return;
     }
 #endif
@@ -687,19 +738,19 @@ void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
     if (path != CountingPath::portable && columns.row_step == 1 &&
         counting_path_available(CountingPath::avx2)) {
         if (columns.col_step == columns.shrink)
-            far_pair_counts_stream<StreamOps256>(columns, dims, nd, radii, nr, w, far);
+            far_pair_counts_stream<StreamOps256>(columns, dims, nd, radii, nr, w, far, progress);
         else
-            far_pair_counts_bucketed(columns, dims, nd, radii, nr, w, far);
+            far_pair_counts_bucketed(columns, dims, nd, radii, nr, w, far, progress);
         return;
     }
 #endif
-    far_pair_counts_dense(columns, dims, nd, radii, nr, w, far);
+    far_pair_counts_dense(columns, dims, nd, radii, nr, w, far, progress);
 }
 
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
-                     std::int32_t w, std::int64_t* far) {
-    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far);
+                     std::int32_t w, std::int64_t* far, ProgressSpan progress) {
+    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far, progress);
 }
 
 }  // namespace phasekit

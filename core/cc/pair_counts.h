@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "common/poll_pacer.h"
+
 namespace phasekit {
 
 // The coordinate columns of a set of vectors: coordinate j of vector a lies
@@ -38,10 +40,11 @@ struct VectorColumns {
 // greater than the radius. The radii must be in ascending order, any NaN
 // radii last (a NaN radius is exceeded by no difference). Every element a
 // vector of a listed dimension reaches must be readable. Working memory,
-// linear in the extent of the columns, comes from the workspace.
+// linear in the extent of the columns, comes from the workspace. The host
+// is polled between blocks of the work, which covers `progress` of the call.
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
-                     std::int32_t w, std::int64_t* far);
+                     std::int32_t w, std::int64_t* far, ProgressSpan progress = {});
 
 // The ways far_pair_counts can count, from the plainest to the widest:
 // portable element-by-element loops (any processor, any columns); 256-bit
@@ -61,7 +64,7 @@ bool counting_path_available(CountingPath path);
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd,
                            const double* radii, std::int32_t nr,
-                           std::int32_t w, std::int64_t* far);
+                           std::int32_t w, std::int64_t* far, ProgressSpan progress = {});
 
 // Sorts the indices 0..k-1 of radii into `order` so that
 // radii[order[0]], radii[order[1]], ... ascend, NaN radii last.

@@ -19,6 +19,21 @@ void* remember(void* block) {
     return block;
 }
 
+struct PollHandlerSlot {
+    PollHandler handler = nullptr;
+    void* context = nullptr;
+};
+
+PollHandlerSlot& poll_handler() {
+    thread_local PollHandlerSlot slot;
+    return slot;
+}
+
+void release_held_blocks() {
+    for (void* block : held_blocks()) std::free(block);
+    held_blocks().clear();
+}
+
 }  // namespace
 
 void* work_malloc(std::size_t bytes) {
@@ -37,9 +52,19 @@ void work_free(void* block) {
 }
 
 void work_fail(const char* message) {
-    for (void* block : held_blocks()) std::free(block);
-    held_blocks().clear();
+    release_held_blocks();
     throw CallFailed{message};
+}
+
+void work_poll(double progress) {
+    const PollHandlerSlot& slot = poll_handler();
+    if (slot.handler == nullptr || !slot.handler(slot.context, progress)) return;
+    release_held_blocks();
+    throw CallInterrupted{};
+}
+
+void set_poll_handler(PollHandler handler, void* context) {
+    poll_handler() = PollHandlerSlot{handler, handler == nullptr ? nullptr : context};
 }
 
 std::size_t work_blocks_outstanding() { return held_blocks().size(); }

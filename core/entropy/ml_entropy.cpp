@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "entropy/divergence_histogram.h"
 #include "entropy/far_mask.h"
@@ -114,10 +115,19 @@ std::int64_t next_far(const std::uint64_t* mask, std::int64_t length, std::int64
     return index < length ? index : length;
 }
 
-// The pass over the diagonals k = w ... n - 1 - bmax. Requires n >= 1,
-// bmax >= 0, w >= 0 and r not NaN.
+// Units of pacing of the pass over the diagonals: the indices of every
+// diagonal k = w ... n - 1 - bmax, n - k each.
+double diagonal_units(std::int32_t n, std::int32_t bmax, std::int32_t w) {
+    const double longest = static_cast<double>(n) - w;
+    const double shortest = bmax + 1.0;
+    if (longest < shortest) return 0.0;
+    return longest * (longest + 1.0) / 2.0 - bmax * shortest / 2.0;
+}
+
+// The pass over the diagonals k = w ... n - 1 - bmax, advancing `pacer` by
+// diagonal_units. Requires n >= 1, bmax >= 0, w >= 0 and r not NaN.
 void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double r,
-                  std::int32_t bmax, std::int32_t w) {
+                  std::int32_t bmax, std::int32_t w, PollPacer& pacer) {
     const std::int64_t N = n;
     runs->n = N;
     runs->at_least = static_cast<std::int64_t*>(
@@ -142,6 +152,7 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
     for (std::int64_t k = w; k <= N - 1 - bmax; ++k) {
         const std::int64_t length = N - k;
         const std::int64_t c = length - 1 - bmax;
+        pacer.advance(static_cast<double>(length));
         far_mask(mask, y, y + k, length, r);
         const std::int64_t words = (length + 63) / 64;
         mask[words] = ~std::uint64_t{0};  // beyond the diagonal: far
@@ -257,7 +268,8 @@ double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t
         return entropy_from_histogram(nullptr, 0, fs, tau);
     }
     DivergenceRuns runs;
-    collect_runs(&runs, y, n, r, bmax, w);
+    PollPacer pacer(diagonal_units(n, bmax, w));
+    collect_runs(&runs, y, n, r, bmax, w, pacer);
     const double K = entropy_for_dimension(&runs, fs, tau, m);
     release_runs(&runs);
     return K;
@@ -273,16 +285,20 @@ void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
     const bool walks = bmax >= 0 && w >= 0 && r >= 0.0;
     bool collected = false;
     DivergenceRuns runs;
+    // Units: the pass over the diagonals, and up to n + 1 per entry.
+    const double per_entry = n + 1.0;
+    PollPacer pacer(diagonal_units(n, bmax, w) + per_entry * (n_m < 0 ? 0 : n_m));
     // In list order, as one evaluation per entry would go: a failure
     // leaves the entries before it written.
     for (std::int32_t j = 0; j < n_m; ++j) {
+        pacer.advance(per_entry);
         const std::int32_t m = truncate_dimension(dims[j]);
         if (!walks || !has_pairs(n, m, bmax, w)) {
             out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
             continue;
         }
         if (!collected) {
-            collect_runs(&runs, y, n, r, bmax, w);
+            collect_runs(&runs, y, n, r, bmax, w, pacer);
             collected = true;
         }
         out[j] = entropy_for_dimension(&runs, fs, tau, m);

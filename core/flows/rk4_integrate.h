@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/series.h"
+#include "common/workspace.h"
 #include "flows/flow_fields.h"
 
 namespace phasekit {
@@ -32,6 +33,8 @@ void rk4_integrate(double* state, std::int32_t n, double h, std::int32_t N, doub
     for (std::int32_t m = 0; m < n; ++m) out[column_major_offset(0, m, N)] = state[m];
 
     for (std::int32_t i = 1; i < N; ++i) {
+        // A few thousand steps are well under a millisecond of work.
+        if ((i & 4095) == 0) work_poll(static_cast<double>(i) / static_cast<double>(N));
         field(state, slope);
         for (std::int32_t m = 0; m < n; ++m) accumulator[m] = state[m];
         for (int j = 0; j < 3; ++j) {

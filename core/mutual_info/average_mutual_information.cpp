@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "common/libm.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "mutual_info/average_mutual_information.h"
 #include "mutual_info/histogram_bins.h"
@@ -114,16 +115,30 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
         spare = static_cast<std::uint32_t*>(work_calloc(3 * cells, sizeof(std::uint32_t)));
     }
 
+    // Units: a lag's pairs and twice its cells (cleared, then summed), and
+    // one for a lag with no pair.
+    const double lags_with_pairs = L < N ? L + 1.0 : static_cast<double>(N);
+    PollPacer pacer(lags_with_pairs * (static_cast<double>(N) + 2.0 * static_cast<double>(cells)) -
+                    lags_with_pairs * (lags_with_pairs - 1.0) / 2.0 + (L + 1.0 - lags_with_pairs));
+    // Pairs counted between polls; counts are integers, so counting a lag
+    // in pieces changes nothing.
+    constexpr std::int64_t kPiece = std::int64_t{1} << 22;
     const double log2 = libm_log(2.0);
     for (std::int32_t tau = 0; tau <= L; ++tau) {
         const std::int64_t pairs = static_cast<std::int64_t>(N) - tau;
         if (pairs <= 0) {
             output[tau] = 0.0;
+            pacer.advance(1.0);
             continue;
         }
         std::memset(counts, 0, cells * sizeof(std::uint32_t));
-        if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
-        count_pairs(counts, spare, cells, row, column, pairs, tau);
+        pacer.advance(static_cast<double>(cells));
+        for (std::int64_t from = 0; from < pairs; from += kPiece) {
+            const std::int64_t piece = pairs - from < kPiece ? pairs - from : kPiece;
+            if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
+            count_pairs(counts, spare, cells, row + from, column + from, piece, tau);
+            pacer.advance(static_cast<double>(piece));
+        }
 
         const double pair_total = static_cast<double>(pairs);
         double information = 0.0;
@@ -137,6 +152,7 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
                     information += (libm_log(P / independent) / log2) * P;
                 }
             }
+            pacer.advance(static_cast<double>(bins));
         }
         output[tau] = information;
     }
