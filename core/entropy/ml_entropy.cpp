@@ -116,13 +116,17 @@ std::int64_t next_far(const std::uint64_t* mask, std::int64_t length, std::int64
 }
 
 // Units of pacing of the pass over the diagonals: the indices of every
-// diagonal k = w ... n - 1 - bmax, n - k each.
+// diagonal k = w ... n - 1 - bmax, n - k each, masked and then scanned.
 double diagonal_units(std::int32_t n, std::int32_t bmax, std::int32_t w) {
     const double longest = static_cast<double>(n) - w;
     const double shortest = bmax + 1.0;
     if (longest < shortest) return 0.0;
-    return longest * (longest + 1.0) / 2.0 - bmax * shortest / 2.0;
+    return 2.0 * (longest * (longest + 1.0) / 2.0 - bmax * shortest / 2.0);
 }
+
+// Indices of a diagonal masked, or words of its mask scanned, between polls.
+constexpr std::int64_t kMaskPiece = std::int64_t{1} << 20;
+constexpr std::int64_t kScanPiece = kMaskPiece / 64;
 
 // The pass over the diagonals k = w ... n - 1 - bmax, advancing `pacer` by
 // diagonal_units. Requires n >= 1, bmax >= 0, w >= 0 and r not NaN.
@@ -152,8 +156,13 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
     for (std::int64_t k = w; k <= N - 1 - bmax; ++k) {
         const std::int64_t length = N - k;
         const std::int64_t c = length - 1 - bmax;
-        pacer.advance(static_cast<double>(length));
-        far_mask(mask, y, y + k, length, r);
+        // A long diagonal is masked in pieces of whole words, which give
+        // the bits the whole would.
+        for (std::int64_t from = 0; from < length; from += kMaskPiece) {
+            const std::int64_t piece = length - from < kMaskPiece ? length - from : kMaskPiece;
+            far_mask(mask + from / 64, y + from, y + k + from, piece, r);
+            pacer.advance(static_cast<double>(piece));
+        }
         const std::int64_t words = (length + 63) / 64;
         mask[words] = ~std::uint64_t{0};  // beyond the diagonal: far
 
@@ -164,6 +173,7 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
         std::int64_t n_ends = 0;
         std::uint64_t previous_close_top = 0;
         for (std::int64_t j = 0; j <= last_word; ++j) {
+            if ((j + 1) % kScanPiece == 0) pacer.advance(64.0 * kScanPiece);
             const std::uint64_t close = ~mask[j];
             const std::uint64_t next_close = ~mask[j + 1];
             std::uint64_t start_bits = close & ~((close << 1) | previous_close_top);
@@ -181,6 +191,7 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
             append_positions(end_bits, base, ends, n_ends);
         }
 
+        pacer.advance(64.0 * ((last_word + 1) % kScanPiece));
         // Every run but the last ends before the next start, so at or below
         // c and before the end of the diagonal.
         std::int64_t interior = n_ends;

@@ -44,7 +44,7 @@ std::int32_t bin_by_search(double v, const double* edges, std::int32_t B) {
 // Pairs (x_i, x_{i+tau}) counted into the B x B table by cell
 // row[i] + column[i + tau], with row[i] = bin of x_i and column[i] = B * bin
 // of x_i. Four tables take turns so that runs of the same cell, common in
-// smooth series, do not wait on one counter; they are added at the end.
+// smooth series, do not wait on one counter; add_spare_tables adds them.
 void count_pairs(std::uint32_t* counts, std::uint32_t* spare, std::size_t cells,
                  const std::uint32_t* row, const std::uint32_t* column, std::int64_t pairs,
                  std::int32_t tau) {
@@ -64,6 +64,12 @@ void count_pairs(std::uint32_t* counts, std::uint32_t* spare, std::size_t cells,
         ++t3[row[i + 3] + later[i + 3]];
     }
     for (; i < pairs; ++i) ++counts[row[i] + later[i]];
+}
+
+void add_spare_tables(std::uint32_t* counts, const std::uint32_t* spare, std::size_t cells) {
+    const std::uint32_t* t1 = spare;
+    const std::uint32_t* t2 = spare + cells;
+    const std::uint32_t* t3 = spare + 2 * cells;
     for (std::size_t c = 0; c < cells; ++c) counts[c] += t1[c] + t2[c] + t3[c];
 }
 
@@ -91,17 +97,30 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
     double* edges = static_cast<double*>(work_calloc(bins, sizeof(double)));
     fill_bin_edges(edges, x, N, B);
 
+    // Units: eight for binning a value; a lag's pairs and twice its cells
+    // (cleared, then summed), and one for a lag with no pair.
+    const double lags_with_pairs = L < N ? L + 1.0 : static_cast<double>(N);
+    PollPacer pacer(8.0 * N +
+                    lags_with_pairs * (static_cast<double>(N) + 2.0 * static_cast<double>(cells)) -
+                    lags_with_pairs * (lags_with_pairs - 1.0) / 2.0 + (L + 1.0 - lags_with_pairs));
+    // Values binned, pairs counted or cells cleared between polls; counts
+    // are integers, so counting a lag in pieces changes nothing.
+    constexpr std::size_t kBinPiece = std::size_t{1} << 16;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+
     std::uint32_t* row = static_cast<std::uint32_t*>(work_calloc(n, sizeof(std::uint32_t)));
     std::uint32_t* column =
         static_cast<std::uint32_t*>(work_calloc(n, sizeof(std::uint32_t)));
     std::uint32_t* marginal_count =
         static_cast<std::uint32_t*>(work_calloc(bins, sizeof(std::uint32_t)));
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % kBinPiece == 0) pacer.advance(8.0 * kBinPiece);
         const std::uint32_t k = static_cast<std::uint32_t>(bin_by_search(x[i], edges, B));
         row[i] = k;
         column[i] = k * static_cast<std::uint32_t>(B);
         ++marginal_count[k];
     }
+    pacer.advance(8.0 * static_cast<double>(n % kBinPiece));
     double* marginal = static_cast<double*>(work_calloc(bins, sizeof(double)));
     for (std::size_t k = 0; k < bins; ++k) {
         marginal[k] = static_cast<double>(marginal_count[k]) / static_cast<double>(N);
@@ -115,14 +134,6 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
         spare = static_cast<std::uint32_t*>(work_calloc(3 * cells, sizeof(std::uint32_t)));
     }
 
-    // Units: a lag's pairs and twice its cells (cleared, then summed), and
-    // one for a lag with no pair.
-    const double lags_with_pairs = L < N ? L + 1.0 : static_cast<double>(N);
-    PollPacer pacer(lags_with_pairs * (static_cast<double>(N) + 2.0 * static_cast<double>(cells)) -
-                    lags_with_pairs * (lags_with_pairs - 1.0) / 2.0 + (L + 1.0 - lags_with_pairs));
-    // Pairs counted between polls; counts are integers, so counting a lag
-    // in pieces changes nothing.
-    constexpr std::int64_t kPiece = std::int64_t{1} << 22;
     const double log2 = libm_log(2.0);
     for (std::int32_t tau = 0; tau <= L; ++tau) {
         const std::int64_t pairs = static_cast<std::int64_t>(N) - tau;
@@ -131,14 +142,20 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
             pacer.advance(1.0);
             continue;
         }
-        std::memset(counts, 0, cells * sizeof(std::uint32_t));
-        pacer.advance(static_cast<double>(cells));
-        for (std::int64_t from = 0; from < pairs; from += kPiece) {
-            const std::int64_t piece = pairs - from < kPiece ? pairs - from : kPiece;
-            if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
+        for (std::size_t from = 0; from < cells; from += kPiece) {
+            const std::size_t piece = cells - from < kPiece ? cells - from : kPiece;
+            std::memset(counts + from, 0, piece * sizeof(std::uint32_t));
+            pacer.advance(static_cast<double>(piece));
+        }
+        if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
+        for (std::int64_t from = 0; from < pairs; from += static_cast<std::int64_t>(kPiece)) {
+            const std::int64_t piece =
+                pairs - from < static_cast<std::int64_t>(kPiece) ? pairs - from
+                                                                 : static_cast<std::int64_t>(kPiece);
             count_pairs(counts, spare, cells, row + from, column + from, piece, tau);
             pacer.advance(static_cast<double>(piece));
         }
+        if (spare != nullptr) add_spare_tables(counts, spare, cells);
 
         const double pair_total = static_cast<double>(pairs);
         double information = 0.0;
