@@ -17,7 +17,7 @@ mkdir -p "$work"
 input=$work/input
 output=$work/output
 mkfifo "$input"
-"$octave" --interactive -q -f --no-history --norc < "$input" > "$output" 2>&1 &
+"$octave" --interactive -q -f --no-history < "$input" > "$output" 2>&1 &
 pid=$!
 exec 3> "$input"
 trap 'kill -9 $pid 2> /dev/null || true' EXIT
@@ -47,6 +47,7 @@ interrupt() {
     send "disp('started $1'); $2; disp('finished $1')"
     wait_for "started $1" 60
     sleep 1
+    during=$(virtual_kb)
     sent=$(now_ms)
     kill -INT "$pid"
     send "disp('alive $1')"
@@ -67,12 +68,16 @@ send "addpath('$plugins'); x = sin((1:1e6)' * 0.01) + 1e-3 * (1:1e6)'; disp('rea
 wait_for ready 120
 interrupt grid "C = pair_count_grid(x, 1, 1:10000, [0.1 0.2], 0)"
 
-send "y = sin((1:2e7)' * 0.01) + 1e-3 * (1:2e7)'; disp('long series')"
+send "y = sin((1:1e7)' * 0.01) + 1e-3 * (1:1e7)'; disp('long series')"
 wait_for "long series" 120
 before=$(virtual_kb)
 interrupt entropy "K = divergence_entropy(y, 1, 1, 1:5, 10)"
 after=$(virtual_kb)
-echo "entropy: virtual size ${before} kB before the call, ${after} kB after"
+echo "entropy: virtual size ${before} kB before the call, ${during} kB during it, ${after} kB after"
+if [ "$during" -le $(( before + 65536 )) ]; then
+    echo "entropy: the call held less memory than expected; nothing to give back"
+    exit 1
+fi
 if [ "$after" -gt $(( before + 65536 )) ]; then
     echo "entropy: the interrupted call's memory was not given back"
     exit 1

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,13 +60,15 @@ struct Case {
     CountingPath needs = CountingPath::portable;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 // Counts of one layout of columns by one counting path, as doubles.
 LongCall counting(CountingPath path, bool delay_vectors) {
     return [path, delay_vectors](int scale, std::vector<double>& out) {
         const std::int32_t M = 3000 * scale;
         const std::vector<double> x = chaotic_series(M + 8);
         // Delay vectors (tau 2) take the stream; a fixed set of columns
-        // (col_step M, no shrink) the lag-by-lag loops.
+        // (col_step 4, no shrink) the lag-by-lag loops.
         const VectorColumns columns = delay_vectors ? VectorColumns{x.data(), 2, 1, M, 2}
                                                     : VectorColumns{x.data(), 4, 1, M, 0};
         const std::int32_t dims[3] = {1, 2, 3};
