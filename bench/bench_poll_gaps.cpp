@@ -66,8 +66,8 @@ void measure(const char* name, const std::function<void()>& call) {
                 gaps.progress_after_longest, finished ? "finished" : "ended by the poll");
 }
 
-std::vector<double> dimensions(int from, int to) {
-    std::vector<double> d;
+std::vector<std::int32_t> dimensions(int from, int to) {
+    std::vector<std::int32_t> d;
     for (int m = from; m <= to; ++m) d.push_back(m);
     return d;
 }
@@ -95,8 +95,8 @@ int main() {
             [&] { average_mutual_information(o, Series{x.data(), 1000000}, 100, 64); });
     measure("lag_information, N = 1e5, L = 20, B = 4000",
             [&] { average_mutual_information(o, Series{x.data(), 100000}, 20, 4000); });
-    const std::vector<double> few = dimensions(1, 10);
-    const std::vector<double> many = dimensions(1, 10000);
+    const std::vector<std::int32_t> few = dimensions(1, 10);
+    const std::vector<std::int32_t> many = dimensions(1, 10000);
     const double radii[] = {0.01, 0.02, 0.05, 0.1, 0.2};
     measure("pair_count_grid, N = 30000, dims 1:10, 5 radii", [&] {
         correlation_grid(o, Series{x.data(), 30000}, 5, few.data(), 10, radii, 5, 10);
@@ -109,7 +109,7 @@ int main() {
     measure("pair_count_grid, N = 30000, dims 1:10, 300 radii", [&] {
         correlation_grid(o, Series{x.data(), 30000}, 5, few.data(), 10, wide.data(), 300, 10);
     });
-    const std::vector<double> entropy_dims = dimensions(1, 5);
+    const std::vector<std::int32_t> entropy_dims = dimensions(1, 5);
     measure("divergence_entropy, N = 1e6, tau = 10, dims 1:5", [&] {
         ml_entropy_over_dimensions(o, x.data(), 1000000, 100, 10, entropy_dims.data(), 5, 100, 20);
     });

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "cc/cc_statistic.h"
-#include "cc/pair_counts.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
@@ -20,6 +19,7 @@
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
 #include "mutual_info/average_mutual_information.h"
+#include "pairs/pair_counts.h"
 
 namespace {
 
@@ -74,7 +74,9 @@ LongCall counting(CountingPath path, bool delay_vectors) {
         const std::int32_t dims[3] = {1, 2, 3};
         const double radii[2] = {0.05, 0.2};
         std::int64_t far[6] = {};
-        far_pair_counts_using(path, columns, dims, 3, radii, 2, 1, far);
+        PairCountScratch scratch;
+        far_pair_counts_using(path, columns, dims, 3, radii, 2, 1, far, scratch);
+        release_pair_count_scratch(scratch);
         out.assign(far, far + 6);
     };
 }
@@ -120,7 +122,7 @@ std::vector<Case> long_calls() {
         {"correlation_grid",
          [](int scale, std::vector<double>& out) {
              const std::vector<double> x = chaotic_series(3000 * scale);
-             const double dims[3] = {1, 3, 5};
+             const std::int32_t dims[3] = {1, 3, 5};
              const double radii[3] = {0.3, 0.05, 0.1};
              out.assign(9, 0.0);
              correlation_grid(out.data(), Series{x.data(), 3000 * scale}, 2, dims, 3, radii, 3, 1);
@@ -128,7 +130,7 @@ std::vector<Case> long_calls() {
         {"ml_entropy_over_dimensions",
          [](int scale, std::vector<double>& out) {
              const std::vector<double> x = chaotic_series(3000 * scale);
-             const double dims[3] = {1, 2, 4};
+             const std::int32_t dims[3] = {1, 2, 4};
              out.assign(3, 0.0);
              ml_entropy_over_dimensions(out.data(), x.data(), 3000 * scale, 100, 1, dims, 3, 60, 1);
          }},
