@@ -46,8 +46,9 @@ void* work_calloc(std::size_t count, std::size_t size) {
 }
 
 void work_free(void* block) {
-    if (block == nullptr) return;
-    held_blocks().erase(block);
+    // A block the error exit or an interrupt has already released (freed
+    // again by a destructor while the call unwinds) is not freed twice.
+    if (block == nullptr || held_blocks().erase(block) == 0) return;
     std::free(block);
 }
 

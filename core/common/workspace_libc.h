@@ -4,7 +4,8 @@
 // calling thread still holds (a core call frees all of its blocks before a
 // normal return, so those are exactly the failed call's) and then throws
 // CallFailed carrying the message bytes, which ends the call as a host's
-// error exit would.
+// error exit would. work_free of a block so released (by a destructor
+// while the call unwinds) does nothing.
 //
 // work_poll asks the calling thread's poll handler, if one is set; when the
 // handler answers true, the blocks are released as by work_fail and

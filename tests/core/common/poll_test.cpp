@@ -14,6 +14,7 @@
 #include "cc/cc_statistic.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
+#include "corrsum/box_counts.h"
 #include "corrsum/correlation_grid.h"
 #include "entropy/ml_entropy.h"
 #include "flows/flow_fields.h"
@@ -126,6 +127,23 @@ std::vector<Case> long_calls() {
              const double radii[3] = {0.3, 0.05, 0.1};
              out.assign(9, 0.0);
              correlation_grid(out.data(), Series{x.data(), 3000 * scale}, 2, dims, 3, radii, 3, 1);
+         }},
+        {"correlation_grid, small radii",
+         [](int scale, std::vector<double>& out) {
+             const std::vector<double> x = chaotic_series(20000 * scale);
+             const std::int32_t dims[3] = {1, 2, 3};
+             const double radii[2] = {0.002, 0.001};
+             out.assign(6, 0.0);
+             correlation_grid(out.data(), Series{x.data(), 20000 * scale}, 1, dims, 3, radii, 2, 1);
+         }},
+        {"counting, boxes",
+         [](int scale, std::vector<double>& out) {
+             const std::vector<double> x = chaotic_series(20000 * scale);
+             const std::int32_t dims[3] = {1, 2, 3};
+             const double radii[2] = {0.001, 0.002};
+             std::int64_t far[6] = {};
+             far_pair_counts_by_boxes(x.data(), 20000 * scale, 1, dims, 3, radii, 2, 30, far);
+             out.assign(far, far + 6);
          }},
         {"ml_entropy_over_dimensions",
          [](int scale, std::vector<double>& out) {
