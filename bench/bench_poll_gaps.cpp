@@ -2,9 +2,10 @@
 // notes the time of every poll and ends the call after kBudget seconds.
 // Prints, per call, the polls seen, the longest stretch without one (from
 // the start of the call to its end, the polls between) and whether the
-// call finished within the budget. The progress of the poll that ends the
-// longest gap shows where it lies (2 when the gap runs to the end of the
-// call).
+// call finished within the budget. The number and progress of the poll
+// that ends the longest gap show where it lies (poll 1: the gap is the
+// preparation before the first poll; progress 2: the gap runs to the end
+// of the call).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct Gaps {
     Clock::time_point last;
     double longest = 0.0;
     double progress_after_longest = 0.0;  // the progress of the poll ending it
+    std::int64_t poll_after_longest = 0;  // and its number, 1 for the first
     std::int64_t polls = 0;
 
     void note(Clock::time_point t, double progress) {
@@ -37,6 +39,7 @@ struct Gaps {
         if (gap > longest) {
             longest = gap;
             progress_after_longest = progress;
+            poll_after_longest = polls + 1;
         }
         last = t;
     }
@@ -61,9 +64,10 @@ void measure(const char* name, const std::function<void()>& call) {
     }
     phasekit::set_poll_handler(nullptr, nullptr);
     gaps.note(Clock::now(), 2.0);
-    std::printf("%-50s %7lld polls, longest gap %7.3f ms (until progress %5.3f), %s\n", name,
-                static_cast<long long>(gaps.polls), gaps.longest * 1e3,
-                gaps.progress_after_longest, finished ? "finished" : "ended by the poll");
+    std::printf("%-58s %7lld polls, longest gap %7.3f ms (until poll %lld, progress %5.3f), %s\n",
+                name, static_cast<long long>(gaps.polls), gaps.longest * 1e3,
+                static_cast<long long>(gaps.poll_after_longest), gaps.progress_after_longest,
+                finished ? "finished" : "ended by the poll");
 }
 
 std::vector<std::int32_t> dimensions(int from, int to) {
@@ -103,6 +107,10 @@ int main() {
     });
     measure("pair_count_grid, N = 1e6, dims 1:10000, 2 radii", [&] {
         correlation_grid(o, Series{x.data(), 1000000}, 1, many.data(), 10000, radii, 2, 0);
+    });
+    const double small[] = {1e-4, 2e-4, 5e-4};
+    measure("pair_count_grid, N = 1e6, dims 1:10, 3 small radii (boxes)", [&] {
+        correlation_grid(o, Series{x.data(), 1000000}, 5, few.data(), 10, small, 3, 10);
     });
     std::vector<double> wide(300);
     for (std::size_t q = 0; q < wide.size(); ++q) wide[q] = 0.001 * static_cast<double>(q + 1);
