@@ -29,17 +29,19 @@ public:
 
     void advance(double units) {
         done_ += units;
-        if (done_ >= next_) poll_now();
+        // The poll is out of line and takes values, so that the pacer can
+        // stay in registers in the loops that advance it.
+        if (done_ >= next_) next_ = poll_and_schedule(done_, total_, span_);
     }
 
     // The span of the call's progress covered by the next `units` of the
     // stretch, for a routine that does them with its own pacer.
     ProgressSpan next_span(double units) const;
 
-    void poll_now();
-
 private:
-    double fraction(double done) const;
+    // Polls with the progress of `done` units of `total` in `span`; returns
+    // the units at which to poll next.
+    static double poll_and_schedule(double done, double total, ProgressSpan span);
 
     double total_;
     ProgressSpan span_;

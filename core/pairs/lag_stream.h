@@ -71,7 +71,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     auto* part = scratch_array<double>(scratch, 5, padded);
     for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
     for (std::int32_t sl = 0; sl < nd; ++sl) slot[dims[sl] - 1] = sl;
-    // Units: per lag, its bytes times a quarter of the padded radii; per
+    // Units: per batch, its bytes times a quarter of the padded radii; per
     // span of the stream and dimension, its positions times the passes.
     auto passes = [](std::int32_t n, bool listed) {
         return listed ? 1 + (n + Ops::kThresholds - 1) / Ops::kThresholds : 1;
@@ -81,8 +81,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         double per_position = 0.0;
         for (std::int32_t m = 0; m < mmax; ++m) per_position += passes(n, slot[m] >= 0);
-        total += static_cast<double>(whole) * per_position +
-                 static_cast<double>(whole - lags * pad) * ((n + 3) / 4);
+        total += static_cast<double>(whole) * (per_position + (n + 3) / 4);
     }
     PollPacer pacer(total, progress);
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
@@ -94,6 +93,8 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         std::int64_t used = 0;
         // Counts the stream S[0, used) and adds the far counts to far.
         auto count_stream = [&]() {
+            // The bytes of the batch, pads included, then its spans.
+            pacer.advance(static_cast<double>(used) * ((n + 3) / 4));
             const std::int64_t positions = (used + 63) / 64 * 64;
             std::memset(S + used, kPad, static_cast<std::size_t>(positions - used + pad));
             for (std::int64_t p0 = 0; p0 < positions; p0 += kSpan) {
@@ -130,7 +131,6 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
             const std::int64_t n1 = c.count - k;
             if (used + n1 + pad > cap) count_stream();
             Ops::bytes(c.base, k, n1, part, n, S + used);
-            pacer.advance(static_cast<double>(n1) * ((n + 3) / 4));
             std::memset(S + used + n1, kPad, static_cast<std::size_t>(pad));
             for (std::int32_t sl = 0; sl < nd; ++sl) {
                 const std::int64_t p = n1 - static_cast<std::int64_t>(dims[sl] - 1) * s;

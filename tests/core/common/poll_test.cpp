@@ -19,6 +19,7 @@
 #include "entropy/ml_entropy.h"
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
+#include "logistic.h"
 #include "mutual_info/average_mutual_information.h"
 #include "pairs/pair_counts.h"
 
@@ -44,13 +45,8 @@ struct HandlerScope {
     ~HandlerScope() { set_poll_handler(nullptr, nullptr); }
 };
 
-// The logistic map at 3.9: chaotic, so pairs keep separating.
-std::vector<double> chaotic_series(std::int32_t n) {
-    std::vector<double> x(static_cast<std::size_t>(n));
-    double v = 0.3;
-    for (double& e : x) e = v = 3.9 * v * (1.0 - v);
-    return x;
-}
+// Chaotic, so pairs keep separating.
+std::vector<double> chaotic_series(std::int32_t n) { return phasekit::testing::logistic(n); }
 
 // A call on inputs whose work grows with `scale`; its results go to `out`.
 using LongCall = std::function<void(int scale, std::vector<double>& out)>;
