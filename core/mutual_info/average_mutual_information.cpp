@@ -44,7 +44,7 @@ std::int32_t bin_by_search(double v, const double* edges, std::int32_t B) {
 // Pairs (x_i, x_{i+tau}) counted into the B x B table by cell
 // row[i] + column[i + tau], with row[i] = bin of x_i and column[i] = B * bin
 // of x_i. Four tables take turns so that runs of the same cell, common in
-// smooth series, do not wait on one counter; add_spare_tables adds them.
+// smooth series, do not wait on one counter; they are added at the end.
 void count_pairs(std::uint32_t* counts, std::uint32_t* spare, std::size_t cells,
                  const std::uint32_t* row, const std::uint32_t* column, std::int64_t pairs,
                  std::int32_t tau) {
@@ -64,12 +64,6 @@ void count_pairs(std::uint32_t* counts, std::uint32_t* spare, std::size_t cells,
         ++t3[row[i + 3] + later[i + 3]];
     }
     for (; i < pairs; ++i) ++counts[row[i] + later[i]];
-}
-
-void add_spare_tables(std::uint32_t* counts, const std::uint32_t* spare, std::size_t cells) {
-    const std::uint32_t* t1 = spare;
-    const std::uint32_t* t2 = spare + cells;
-    const std::uint32_t* t3 = spare + 2 * cells;
     for (std::size_t c = 0; c < cells; ++c) counts[c] += t1[c] + t2[c] + t3[c];
 }
 
@@ -101,6 +95,7 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
     // are integers, so counting a lag in pieces changes nothing.
     constexpr std::size_t kBinPiece = std::size_t{1} << 16;
     constexpr std::size_t kPiece = std::size_t{1} << 20;
+    constexpr std::int64_t kPairPiece = std::int64_t{1} << 22;
 
     std::uint32_t* row = static_cast<std::uint32_t*>(work_calloc(n, sizeof(std::uint32_t)));
     std::uint32_t* column =
@@ -141,15 +136,19 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
             std::memset(counts + from, 0, piece * sizeof(std::uint32_t));
             pacer.advance(static_cast<double>(piece));
         }
-        if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
-        for (std::int64_t from = 0; from < pairs; from += static_cast<std::int64_t>(kPiece)) {
-            const std::int64_t piece =
-                pairs - from < static_cast<std::int64_t>(kPiece) ? pairs - from
-                                                                 : static_cast<std::int64_t>(kPiece);
+        // A long lag is counted in pieces, each with its spare tables
+        // cleared and added; a short one (the common case) at once.
+        if (pairs <= kPairPiece) {
+            if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
+            count_pairs(counts, spare, cells, row, column, pairs, tau);
+            pacer.advance(static_cast<double>(pairs));
+        }
+        for (std::int64_t from = 0; pairs > kPairPiece && from < pairs; from += kPairPiece) {
+            const std::int64_t piece = pairs - from < kPairPiece ? pairs - from : kPairPiece;
+            if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
             count_pairs(counts, spare, cells, row + from, column + from, piece, tau);
             pacer.advance(static_cast<double>(piece));
         }
-        if (spare != nullptr) add_spare_tables(counts, spare, cells);
 
         const double pair_total = static_cast<double>(pairs);
         double information = 0.0;
