@@ -11,6 +11,7 @@
 
 #include "cc/sweep_tables.h"
 #include "common/libm.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
@@ -24,6 +25,13 @@ double* work_doubles(std::int64_t count) {
         work_malloc(static_cast<std::size_t>(count < 0 ? 0 : count) * sizeof(double)));
 }
 
+// Units of pacing for copying `count` vectors of `coordinates` coordinates
+// and counting their pairs.
+double subset_units(std::int32_t count, std::int32_t coordinates) {
+    const double L = count < 0 ? 0.0 : static_cast<double>(count);
+    return coordinates * (L + 0.5 * L * L);
+}
+
 // The sweep counts dimensions 1..5 under its four radii in one pass over a
 // subseries: far[(m - 1) * 4 + q], 20 counts a subseries.
 constexpr std::int32_t kSweepDims = 5;
@@ -33,7 +41,7 @@ constexpr std::int32_t kSweepCounts = kSweepDims * 4;
 // far counts over the lags in `lags` (window 1) to far[0 ... 20).
 void count_sweep_subseries(std::int64_t* far, const double* x, std::int32_t L,
                            const double* radii, std::int32_t t, std::int32_t s, LagRange lags,
-                           double* buffer, PairCountScratch& scratch) {
+                           double* buffer, PairCountScratch& scratch, ProgressSpan progress) {
     static const std::int32_t every[kSweepDims] = {1, 2, 3, 4, 5};
     for (std::int32_t j = 0; j < L; ++j) buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
     // Dimensions leaving fewer than two vectors have no pair to count.
@@ -41,7 +49,7 @@ void count_sweep_subseries(std::int64_t* far, const double* x, std::int32_t L,
     while (nd < kSweepDims && L - every[nd] + 1 > 1) ++nd;
     if (lags.first < 1) lags.first = 1;
     far_pair_counts_in_lags(VectorColumns{buffer, 1, 1, L, 1}, every, nd, radii, 4, lags, far,
-                            scratch);
+                            scratch, progress);
 }
 
 // Adds the sixteen terms C_m - pow(C_1, m) (m = 2..5 under four radii) of
@@ -89,12 +97,13 @@ std::int32_t statistic_dims_counted(std::int32_t m, std::int32_t L) {
 // counts of dimensions 1 and m over the lags in `lags` to far[0], far[1].
 void count_statistic_subseries(std::int64_t* far, std::int32_t m, const double* x,
                                std::int32_t L, double r, std::int32_t t, std::int32_t s,
-                               LagRange lags, double* buffer, PairCountScratch& scratch) {
+                               LagRange lags, double* buffer, PairCountScratch& scratch,
+                               ProgressSpan progress) {
     const std::int32_t dims[2] = {1, m};
     for (std::int32_t j = 0; j < L; ++j) buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
     if (lags.first < 1) lags.first = 1;  // window 1
     far_pair_counts_in_lags(VectorColumns{buffer, 1, 1, L, 1}, dims,
-                            statistic_dims_counted(m, L), &r, 1, lags, far, scratch);
+                            statistic_dims_counted(m, L), &r, 1, lags, far, scratch, progress);
 }
 
 // C_m - pow(C_1, m) of one subseries of L samples from its far counts of
@@ -118,11 +127,14 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
     std::int64_t far[2];
     double* buffer = work_doubles(L);
     PairCountScratch scratch;
+    const double per_subseries = subset_units(L, statistic_dims_counted(m, L));
+    PollPacer pacer(per_subseries * t);
     double sum = 0.0;
     for (std::int32_t s = 0; s < t; ++s) {
         far[0] = far[1] = 0;
         count_statistic_subseries(far, m, x, L, r, t, s, LagRange{1, kEveryLag}, buffer,
-                                  scratch);
+                                  scratch, pacer.next_span(per_subseries));
+        pacer.advance(per_subseries);
         const double term = statistic_term(far[0], far[1], m, L);
         sum = sum + term;
     }
@@ -145,9 +157,13 @@ void cc_statistic_far_counts(std::int64_t* far, std::int32_t m, const double* x,
     const std::int32_t L = N / t;
     double* buffer = work_doubles(L);
     PairCountScratch scratch;
-    for (std::int32_t s = 0; s < t; ++s)
+    const double per_subseries = subset_units(L, statistic_dims_counted(m, L));
+    PollPacer pacer(per_subseries * t);
+    for (std::int32_t s = 0; s < t; ++s) {
         count_statistic_subseries(far + 2 * static_cast<std::int64_t>(s), m, x, L, r, t, s, lags,
-                                  buffer, scratch);
+                                  buffer, scratch, pacer.next_span(per_subseries));
+        pacer.advance(per_subseries);
+    }
     release_pair_count_scratch(scratch);
     work_free(buffer);
 }
@@ -175,8 +191,16 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
     double sums[4 * 4];
     double* buffer = work_doubles(N);
     PairCountScratch scratch;
+    // Units: each subseries with a pair, and a few for every row.
+    constexpr double kRowUnits = 16.0;
+    double total = kRowUnits * (T < 0 ? 0 : T);
+    for (std::int32_t t = 1; t <= T && (N < 0 ? 0 : N) / t > 1; ++t)
+        total += t * subset_units(N / t, 5);
+    PollPacer pacer(total);
     for (std::int32_t t = 1; t <= T; ++t) {
         const std::int32_t L = (N < 0 ? 0 : N) / t;
+        const double per_subseries = subset_units(L, 5);
+        pacer.advance(kRowUnits);
         for (double& v : sums) v = 0.0;
         // A subseries of at most one sample adds 0 - pow(0, m) = +0 to every
         // sum (as in cc_statistic), so such subseries are not visited: a
@@ -184,7 +208,8 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
         for (std::int32_t s = 0; L > 1 && s < t; ++s) {
             for (std::int64_t& f : far) f = 0;
             count_sweep_subseries(far, x, L, tables.radii, t, s, LagRange{1, kEveryLag}, buffer,
-                                  scratch);
+                                  scratch, pacer.next_span(per_subseries));
+            pacer.advance(per_subseries);
             add_sweep_terms(sums, tables, far, L);
         }
         store_sweep_sums(tables, sums, t, mean_out + (t - 1), spread_out + (t - 1),
@@ -209,9 +234,14 @@ void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std
     const SweepTables tables = obtain_sweep_tables(population_std(x, N));
     double* buffer = work_doubles(L);
     PairCountScratch scratch;
-    for (std::int32_t s = 0; s < t; ++s)
+    const double per_subseries = subset_units(L, 5);
+    PollPacer pacer(per_subseries * t);
+    for (std::int32_t s = 0; s < t; ++s) {
         count_sweep_subseries(far + static_cast<std::int64_t>(kSweepCounts) * s, x, L,
-                              tables.radii, t, s, lags, buffer, scratch);
+                              tables.radii, t, s, lags, buffer, scratch,
+                              pacer.next_span(per_subseries));
+        pacer.advance(per_subseries);
+    }
     release_pair_count_scratch(scratch);
     work_free(buffer);
     release_sweep_tables(tables);
@@ -253,17 +283,19 @@ double coordinate_free_subset_sum() { return 1.0; }
 void add_subset_far_counts(std::int64_t* far, const double* base, std::int64_t col_step,
                            std::int64_t row_step, std::int32_t M, std::int32_t counted,
                            double r, std::int32_t w, std::int32_t t, LagRange lags,
-                           PairCountScratch& scratch) {
+                           PairCountScratch& scratch, ProgressSpan progress) {
     if (lags.first < w) lags.first = w;
     if (t == 1 && row_step == 1) {
         if (!correlation_set_empty(M, w))
             far_pair_counts_in_lags(VectorColumns{base, col_step, 1, M, 0}, &counted, 1, &r, 1,
-                                    lags, far, scratch);
+                                    lags, far, scratch, progress);
         return;
     }
     const std::int32_t L = (M < 0 ? 0 : M) / t;
     if (correlation_set_empty(L, w)) return;
     double* buffer = work_doubles(static_cast<std::int64_t>(L) * counted);
+    const double per_subset = subset_units(L, counted);
+    PollPacer pacer(per_subset * t, progress);
     for (std::int32_t s = 0; s < t; ++s) {
         for (std::int32_t j = 0; j < counted; ++j) {
             const double* from = base + j * col_step + s * row_step;
@@ -272,7 +304,8 @@ void add_subset_far_counts(std::int64_t* far, const double* base, std::int64_t c
             for (std::int32_t e = 0; e < L; ++e) to[e] = from[e * stride];
         }
         far_pair_counts_in_lags(VectorColumns{buffer, L, 1, L, 0}, &counted, 1, &r, 1, lags,
-                                far + s, scratch);
+                                far + s, scratch, pacer.next_span(per_subset));
+        pacer.advance(per_subset);
     }
     work_free(buffer);
 }
@@ -295,13 +328,13 @@ double subset_sum_from_far(const std::int64_t* far, std::int32_t M, std::int32_t
 double subset_sum_counted(const double* base, std::int64_t col_step,
                           std::int64_t row_step, std::int32_t M, std::int32_t m,
                           std::int32_t counted, double r, std::int32_t w,
-                          std::int32_t t) {
+                          std::int32_t t, ProgressSpan progress = {}) {
     if (t != 1 && subsets_have_no_pair(M, w, t)) return 0.0;
     auto* far = static_cast<std::int64_t*>(
         work_calloc(static_cast<std::size_t>(t), sizeof(std::int64_t)));
     PairCountScratch scratch;
     add_subset_far_counts(far, base, col_step, row_step, M, counted, r, w, t,
-                          LagRange{0, kEveryLag}, scratch);
+                          LagRange{0, kEveryLag}, scratch, progress);
     release_pair_count_scratch(scratch);
     const double sum = subset_sum_from_far(far, M, m, w, t);
     work_free(far);
@@ -319,17 +352,32 @@ double subset_correlation_sum(const double* vectors, std::int32_t m,
     return subset_sum_counted(vectors, 1, m, M, m, m, r, w, t);
 }
 
+namespace {
+
+// The two sums of the lagged statistic share the call's progress by their
+// work: the delay vectors' first.
+double lagged_share(std::int32_t N, std::int32_t M, std::int32_t m, std::int32_t counted,
+                    std::int32_t t) {
+    const double work_m = m <= 0 ? 0.0 : subset_units(M / t, counted) * t;
+    const double work_1 = subset_units(N / t, 1) * t;
+    return work_m + work_1 > 0.0 ? work_m / (work_m + work_1) : 0.0;
+}
+
+}  // namespace
+
 double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
                            std::int32_t m, double r, std::int32_t t) {
     if (t < 1 || tau < 0) return not_a_number();
     if (N < 0) N = 0;
     const std::int32_t M = lagged_vector_count(N, tau, m);
+    const std::int32_t counted = tau == 0 ? 1 : m;
+    const double share_m = lagged_share(N, M, m, counted, t);
     // The delay vectors are read straight out of the series: coordinate j
     // of vector a is x[a + j*tau]. With tau = 0 all coordinates coincide.
     const double Cm =
         m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0 : coordinate_free_subset_sum())
-               : subset_sum_counted(x, tau, 1, M, m, tau == 0 ? 1 : m, r, 1, t);
-    const double C1 = subset_sum_counted(x, 0, 1, N, 1, 1, r, 1, t);
+               : subset_sum_counted(x, tau, 1, M, m, counted, r, 1, t, {0.0, share_m});
+    const double C1 = subset_sum_counted(x, 0, 1, N, 1, 1, r, 1, t, {share_m, 1.0 - share_m});
     return Cm - libm_pow(C1, static_cast<double>(m));
 }
 
@@ -342,8 +390,13 @@ void cc_statistic_lagged_far_counts(std::int64_t* far, const double* x, std::int
     if (length == 0) return;
     const std::int32_t M = lagged_vector_count(N, tau, m);
     PairCountScratch scratch;
-    if (m >= 1) add_subset_far_counts(far, x, tau, 1, M, tau == 0 ? 1 : m, r, 1, t, lags, scratch);
-    add_subset_far_counts(far + t, x, 0, 1, N, 1, r, 1, t, lags, scratch);
+    const std::int32_t counted = tau == 0 ? 1 : m;
+    const double share_m = lagged_share(N, M, m, counted, t);
+    if (m >= 1)
+        add_subset_far_counts(far, x, tau, 1, M, counted, r, 1, t, lags, scratch,
+                              {0.0, share_m});
+    add_subset_far_counts(far + t, x, 0, 1, N, 1, r, 1, t, lags, scratch,
+                          {share_m, 1.0 - share_m});
     release_pair_count_scratch(scratch);
 }
 

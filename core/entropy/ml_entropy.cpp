@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "entropy/divergence_histogram.h"
 #include "entropy/far_mask.h"
@@ -107,11 +108,25 @@ std::int64_t next_far(const std::uint64_t* mask, std::int64_t length, std::int64
     return index < length ? index : length;
 }
 
+// Units of pacing of the pass over the diagonals: the indices of every
+// diagonal k = w ... n - 1 - bmax, n - k each, masked and then scanned.
+double diagonal_units(std::int32_t n, std::int32_t bmax, std::int32_t w) {
+    const double longest = static_cast<double>(n) - w;
+    const double shortest = bmax + 1.0;
+    if (longest < shortest) return 0.0;
+    return 2.0 * (longest * (longest + 1.0) / 2.0 - bmax * shortest / 2.0);
+}
+
+// Indices of a diagonal masked, or words of its mask scanned, between polls.
+constexpr std::int64_t kMaskPiece = std::int64_t{1} << 20;
+constexpr std::int64_t kScanPiece = kMaskPiece / 64;
+
 // The pass over the diagonals k = w ... n - 1 - bmax that lie in
-// `diagonals`, adding to the zero-filled runs. Requires n >= 1, bmax >= 0,
-// w >= 0 and r not NaN.
+// `diagonals`, adding to the zero-filled runs and advancing `pacer` by
+// (at most) diagonal_units. Requires n >= 1, bmax >= 0, w >= 0 and r not
+// NaN.
 void collect_runs(const DivergenceRuns& runs, const double* y, std::int32_t n, double r,
-                  std::int32_t bmax, std::int32_t w, LagRange diagonals) {
+                  std::int32_t bmax, std::int32_t w, LagRange diagonals, PollPacer& pacer) {
     const std::int64_t N = n;
     const std::int64_t first = diagonals.first > w ? diagonals.first : w;
     const std::int64_t end = diagonals.end < N - bmax ? diagonals.end : N - bmax;
@@ -129,7 +144,13 @@ void collect_runs(const DivergenceRuns& runs, const double* y, std::int32_t n, d
     for (std::int64_t k = first; k < end; ++k) {
         const std::int64_t length = N - k;
         const std::int64_t c = length - 1 - bmax;
-        far_mask(mask, y, y + k, length, r);
+        // A long diagonal is masked in pieces of whole words, which give
+        // the bits the whole would.
+        for (std::int64_t from = 0; from < length; from += kMaskPiece) {
+            const std::int64_t piece = length - from < kMaskPiece ? length - from : kMaskPiece;
+            far_mask(mask + from / 64, y + from, y + k + from, piece, r);
+            pacer.advance(static_cast<double>(piece));
+        }
         const std::int64_t words = (length + 63) / 64;
         mask[words] = ~std::uint64_t{0};  // beyond the diagonal: far
 
@@ -140,6 +161,7 @@ void collect_runs(const DivergenceRuns& runs, const double* y, std::int32_t n, d
         std::int64_t n_ends = 0;
         std::uint64_t previous_close_top = 0;
         for (std::int64_t j = 0; j <= last_word; ++j) {
+            if ((j + 1) % kScanPiece == 0) pacer.advance(64.0 * kScanPiece);
             const std::uint64_t close = ~mask[j];
             const std::uint64_t next_close = ~mask[j + 1];
             std::uint64_t start_bits = close & ~((close << 1) | previous_close_top);
@@ -157,6 +179,7 @@ void collect_runs(const DivergenceRuns& runs, const double* y, std::int32_t n, d
             append_positions(end_bits, base, ends, n_ends);
         }
 
+        pacer.advance(64.0 * ((last_word + 1) % kScanPiece));
         // Every run but the last ends before the next start, so at or below
         // c and before the end of the diagonal.
         std::int64_t interior = n_ends;
@@ -246,10 +269,12 @@ std::int64_t* obtain_run_counts(std::int32_t n) {
 // written. `walks`: inside the domain with r a number.
 void entropy_over_dimensions(double* out, const DivergenceRuns& runs, bool walks,
                              std::int32_t fs, std::int32_t tau, const std::int32_t* dims,
-                             std::int32_t n_m, std::int32_t bmax, std::int32_t w) {
+                             std::int32_t n_m, std::int32_t bmax, std::int32_t w,
+                             PollPacer& pacer) {
     const std::int32_t n = static_cast<std::int32_t>(runs.n);
     std::int64_t* at_least = nullptr;
     for (std::int32_t j = 0; j < n_m; ++j) {
+        pacer.advance(n + 1.0);
         const std::int32_t m = dims[j];
         if (!walks || !has_pairs(n, m, bmax, w)) {
             out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
@@ -283,7 +308,8 @@ double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t
     }
     std::int64_t* counts = obtain_run_counts(n);
     const DivergenceRuns runs = runs_over(counts, n);
-    collect_runs(runs, y, n, r, bmax, w, LagRange{0, kEveryLag});
+    PollPacer pacer(diagonal_units(n, bmax, w));
+    collect_runs(runs, y, n, r, bmax, w, LagRange{0, kEveryLag}, pacer);
     std::int64_t* at_least = runs_at_least(runs);
     const double K = entropy_for_dimension(runs, at_least, fs, tau, m);
     work_free(at_least);
@@ -301,14 +327,16 @@ void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
     // The pass over the diagonals is made only when some entry has pairs.
     bool any = false;
     for (std::int32_t j = 0; j < n_m; ++j) any = any || has_pairs(n, dims[j], bmax, w);
+    // Units: the pass over the diagonals, and up to n + 1 per entry.
+    PollPacer pacer(diagonal_units(n, bmax, w) + (n + 1.0) * (n_m < 0 ? 0 : n_m));
     std::int64_t* counts = nullptr;
     if (walks && any) {
         counts = obtain_run_counts(n);
-        collect_runs(runs_over(counts, n), y, n, r, bmax, w, LagRange{0, kEveryLag});
+        collect_runs(runs_over(counts, n), y, n, r, bmax, w, LagRange{0, kEveryLag}, pacer);
     }
     work_free(y);
     entropy_over_dimensions(out, runs_over(counts, n), walks && any, fs, tau, dims, n_m, bmax,
-                            w);
+                            w, pacer);
     work_free(counts);
 }
 
@@ -324,8 +352,11 @@ void ml_entropy_run_counts(std::int64_t* counts, const double* s, std::int32_t n
     double* y = thinned_copy(s, n_s, tau, &n, &r);
     const std::int64_t length = run_count_length(n);
     for (std::int64_t i = 0; i < length; ++i) counts[i] = 0;
-    if (bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1)
-        collect_runs(runs_over(counts, n), y, n, r, bmax, w, diagonals);
+    if (bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1) {
+        // The units of every diagonal: a part's progress ends below 1.
+        PollPacer pacer(diagonal_units(n, bmax, w));
+        collect_runs(runs_over(counts, n), y, n, r, bmax, w, diagonals, pacer);
+    }
     work_free(y);
 }
 
@@ -340,7 +371,8 @@ void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const d
     const bool walks = bmax >= 0 && w >= 0 && r >= 0.0;
     // Only read: the runs of the counts are never written here.
     const DivergenceRuns runs = runs_over(const_cast<std::int64_t*>(counts), n);
-    entropy_over_dimensions(out, runs, walks, fs, tau, dims, n_m, bmax, w);
+    PollPacer pacer((n + 1.0) * (n_m < 0 ? 0 : n_m));
+    entropy_over_dimensions(out, runs, walks, fs, tau, dims, n_m, bmax, w, pacer);
 }
 
 }  // namespace phasekit

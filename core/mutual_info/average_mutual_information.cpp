@@ -24,12 +24,19 @@
 #include <cstring>
 
 #include "common/libm.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "mutual_info/average_mutual_information.h"
 #include "mutual_info/histogram_bins.h"
 
 namespace phasekit {
 namespace {
+
+// Values binned, cells cleared or pairs placed between polls; counts are
+// integers, so counting a lag in pieces changes nothing.
+constexpr std::size_t kBinPiece = std::size_t{1} << 16;
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::int64_t kPairPiece = std::int64_t{1} << 22;
 
 // Smallest k with v <= edges[k], B - 1 when there is none. "v <= e_k" is
 // false below some k and true from there on, so bisection finds the same k
@@ -70,7 +77,8 @@ bool dense_table_pays(std::int32_t N, std::int32_t B) {
     return cells <= static_cast<std::int64_t>(N);
 }
 
-Binned bin_series(const double* x, std::int32_t N, std::int32_t B, bool sorted) {
+Binned bin_series(const double* x, std::int32_t N, std::int32_t B, bool sorted,
+                  PollPacer& pacer) {
     const std::size_t bins = static_cast<std::size_t>(B);
     const std::size_t n = static_cast<std::size_t>(N);
     Binned binned{N, B, nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -80,10 +88,12 @@ Binned bin_series(const double* x, std::int32_t N, std::int32_t B, bool sorted) 
     binned.marginal_count =
         static_cast<std::uint32_t*>(work_calloc(bins, sizeof(std::uint32_t)));
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % kBinPiece == 0) pacer.advance(8.0 * kBinPiece);
         const std::uint32_t k = static_cast<std::uint32_t>(bin_by_search(x[i], edges, B));
         binned.bin[i] = k;
         ++binned.marginal_count[k];
     }
+    pacer.advance(8.0 * static_cast<double>(n % kBinPiece));
     work_free(edges);
     binned.marginal = static_cast<double*>(work_calloc(bins, sizeof(double)));
     for (std::size_t k = 0; k < bins; ++k) {
@@ -159,9 +169,10 @@ void release_lags(const DenseLags& lags) {
     work_free(lags.column);
 }
 
-void count_pairs(const DenseLags& lags, std::int64_t pairs, std::int32_t tau) {
-    const std::uint32_t* row = lags.binned->bin;
-    const std::uint32_t* later = lags.column + tau;
+// Pairs from ... from + pairs - 1 of lag tau counted into the table.
+void count_pairs(const DenseLags& lags, std::int64_t from, std::int64_t pairs, std::int32_t tau) {
+    const std::uint32_t* row = lags.binned->bin + from;
+    const std::uint32_t* later = lags.column + tau + from;
     std::uint32_t* counts = lags.counts;
     if (lags.spare == nullptr) {
         for (std::int64_t i = 0; i < pairs; ++i) ++counts[row[i] + later[i]];
@@ -182,12 +193,23 @@ void count_pairs(const DenseLags& lags, std::int64_t pairs, std::int32_t tau) {
 }
 
 // I(tau) for 0 <= tau < N.
-double lag_information(const DenseLags& lags, std::int32_t tau, double log2) {
+double lag_information(const DenseLags& lags, std::int32_t tau, double log2, PollPacer& pacer) {
     const Binned& binned = *lags.binned;
     const std::int64_t pairs = static_cast<std::int64_t>(binned.N) - tau;
-    std::memset(lags.counts, 0, lags.cells * sizeof(std::uint32_t));
-    if (lags.spare != nullptr) std::memset(lags.spare, 0, 3 * lags.cells * sizeof(std::uint32_t));
-    count_pairs(lags, pairs, tau);
+    for (std::size_t from = 0; from < lags.cells; from += kPiece) {
+        const std::size_t piece = lags.cells - from < kPiece ? lags.cells - from : kPiece;
+        std::memset(lags.counts + from, 0, piece * sizeof(std::uint32_t));
+        pacer.advance(static_cast<double>(piece));
+    }
+    // A long lag is counted in pieces, each with its spare tables cleared
+    // and added.
+    for (std::int64_t from = 0; from < pairs; from += kPairPiece) {
+        const std::int64_t piece = pairs - from < kPairPiece ? pairs - from : kPairPiece;
+        if (lags.spare != nullptr)
+            std::memset(lags.spare, 0, 3 * lags.cells * sizeof(std::uint32_t));
+        count_pairs(lags, from, piece, tau);
+        pacer.advance(static_cast<double>(piece));
+    }
     const double pair_total = static_cast<double>(pairs);
     const std::size_t bins = static_cast<std::size_t>(binned.B);
     const double* marginal = binned.marginal;
@@ -198,6 +220,7 @@ double lag_information(const DenseLags& lags, std::int32_t tau, double log2) {
             if (count == 0) continue;
             information += cell_term(count, pair_total, marginal[a], marginal[b], log2);
         }
+        pacer.advance(static_cast<double>(bins));
     }
     return information;
 }
@@ -226,7 +249,8 @@ void release_lags(const SparseLags& lags) {
     work_free(lags.sorted);
 }
 
-double lag_information(const SparseLags& lags, std::int32_t tau, double log2) {
+double lag_information(const SparseLags& lags, std::int32_t tau, double log2,
+                       PollPacer& pacer) {
     const Binned& binned = *lags.binned;
     const std::int32_t N = binned.N;
     const std::int32_t B = binned.B;
@@ -249,6 +273,7 @@ double lag_information(const SparseLags& lags, std::int32_t tau, double log2) {
     for (std::int32_t b = 0; b < B; ++b) {
         const std::uint32_t end = binned.group_start[b + 1];
         for (std::uint32_t g = binned.group_start[b]; g < end; ++g) {
+            if ((g + 1) % kBinPiece == 0) pacer.advance(static_cast<double>(kBinPiece));
             const std::uint32_t j = binned.by_bin[g];
             if (j < lag) continue;
             sorted[next[bin[j - lag]]++] = static_cast<std::uint32_t>(b);
@@ -267,16 +292,23 @@ double lag_information(const SparseLags& lags, std::int32_t tau, double log2) {
             information += cell_term(q - p, pair_total, marginal[a], marginal[b], log2);
             p = q;
         }
+        pacer.advance(1.0 + (end - row_start[a]));
     }
+    pacer.advance(static_cast<double>(static_cast<std::uint32_t>(N) % kBinPiece));
     return information;
 }
 
 template <class Lags>
 void fill_lags(double* output, const Lags& lags, std::int32_t lag_first,
-               std::int32_t lag_end) {
+               std::int32_t lag_end, PollPacer& pacer) {
     const double log2 = libm_log(2.0);
     for (std::int32_t tau = lag_first; tau < lag_end; ++tau) {
-        output[tau - lag_first] = tau < lags.binned->N ? lag_information(lags, tau, log2) : 0.0;
+        if (tau < lags.binned->N) {
+            output[tau - lag_first] = lag_information(lags, tau, log2, pacer);
+        } else {
+            output[tau - lag_first] = 0.0;
+            pacer.advance(1.0);
+        }
     }
 }
 
@@ -295,14 +327,24 @@ void average_mutual_information_lags_using(JointCells cells, double* output, Ser
     }
     const bool dense = cells == JointCells::dense_table ||
                        (cells == JointCells::fastest && dense_table_pays(N, B));
-    const Binned binned = bin_series(x, N, B, !dense);
+    // Units: eight for binning a value; for each lag with pairs, its pairs
+    // and twice its cells (the table) or its pairs and rows (the sort); one
+    // for a lag without pairs.
+    const double last_with_pairs = lag_end < N ? lag_end : N;
+    const double lags_with_pairs = last_with_pairs - lag_first;
+    const double pairs_of_lags =
+        lags_with_pairs * N - (lag_first + last_with_pairs - 1.0) * lags_with_pairs / 2.0;
+    const double per_lag = dense ? 2.0 * static_cast<double>(B) * B : 2.0 * B;
+    PollPacer pacer(8.0 * N + (dense ? 1.0 : 2.0) * pairs_of_lags + per_lag * lags_with_pairs +
+                    (lag_end - lag_first - lags_with_pairs));
+    const Binned binned = bin_series(x, N, B, !dense, pacer);
     if (dense) {
         const DenseLags lags = obtain_dense_lags(binned);
-        fill_lags(output, lags, lag_first, lag_end);
+        fill_lags(output, lags, lag_first, lag_end, pacer);
         release_lags(lags);
     } else {
         const SparseLags lags = obtain_sparse_lags(binned);
-        fill_lags(output, lags, lag_first, lag_end);
+        fill_lags(output, lags, lag_first, lag_end, pacer);
         release_lags(lags);
     }
     release_binned(binned);
