@@ -48,11 +48,17 @@ test: deps-test
 
 # The archives of a release: dist/phasekit-VERSION-win64.zip,
 # dist/phasekit-VERSION-glnxa64.tar.gz and dist/phasekit-VERSION.tar.gz
-# (scripts/make_dist.sh).
+# (scripts/make_dist.sh); the Python wheel and source archive go into
+# dist/python, built from the tree's pyproject.toml by Debian's Python.
+PYTHON_PROJECT := $(firstword $(wildcard pyproject.toml python/pyproject.toml))
 dist: deps-dist
 	$(call configure,-DPHASEKIT_WIN64=ON)
 	$(call build,every plug-in flavour and the release archives,dist)
-	@ls dist/phasekit-$(VERSION)*
+ifneq ($(PYTHON_PROJECT),)
+	@$(STAGE) "building the Python wheel and source archive" /usr/bin/python3 -m build \
+	    --wheel --sdist --no-isolation --outdir dist/python $(dir $(PYTHON_PROJECT))
+endif
+	@ls dist/phasekit-$(VERSION)* $(if $(PYTHON_PROJECT),dist/python/*)
 
 bench: deps-test
 	$(call configure,-DPHASEKIT_BENCHMARKS=ON)
