@@ -20,6 +20,8 @@ if(TARGET win64)
   add_dependencies(dist win64)
 endif()
 
-if(PHASEKIT_TESTS)
+# Plug-ins built with sanitizers (the sanitized tree) are not what a release
+# carries: their archives are not tested there.
+if(PHASEKIT_TESTS AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   add_subdirectory(tests/dist)
 endif()
