@@ -76,6 +76,13 @@ for k = 1:numel(names)
   if isempty(regexp(text, ['^\s*' upper(names{k}) '  '], 'once'))
     failures{end + 1} = sprintf('%s: no help', names{k});
   end
+  % lookfor searches the first sentence: it must be the H1 line alone.
+  h1 = strtrim(strtok(text, "\n"));
+  first = strtrim(get_first_help_sentence(names{k}, 1024));
+  if ~strcmp(first, h1)
+    failures{end + 1} = sprintf('%s: the first sentence is not the H1 line but "%s"', ...
+                                names{k}, first);
+  end
 end
 
 got = every_plugin_once();
