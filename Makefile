@@ -32,7 +32,7 @@ build = @$(STAGE) "building $(1)" \
 all: deps-demo
 	$(call configure)
 	$(call build,every plug-in flavour this machine can build)
-	@echo "phasekit: plug-ins in$(foreach f,octave glnxa64 win64,$(if $(wildcard dist/$(f)),dist/$(f)))"
+	@echo "phasekit: plug-ins in" $$(for f in octave glnxa64 win64; do [ -d dist/$$f ] && echo dist/$$f; done)
 
 demo: deps-demo
 	$(call configure)
