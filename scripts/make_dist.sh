@@ -5,7 +5,7 @@
 #   phasekit-VERSION.tar.gz         the Octave package (pkg install)
 # Each binary archive holds one folder, phasekit-VERSION-FLAVOUR, with the
 # plug-ins of every NAME given, the help files, the estimators and the demo
-# (every .m file of toolbox/help, toolbox/estimators and toolbox/demo), the
+# (every .m file under toolbox/help, toolbox/estimators and toolbox/demo), the
 # README and the licence: unpack it anywhere and add the folder to the path.
 #   sh scripts/make_dist.sh SOURCE_DIR PLUGIN_DIR VERSION OUTPUT_DIR NAME...
 # PLUGIN_DIR holds the built win64/ and glnxa64/ folders (dist/ of the build).
@@ -19,10 +19,14 @@ output=$(cd "$output" && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
-# The .m files that ship beside the plug-ins, in a fixed order.
-m_files=$(cd "$root" && for folder in toolbox/help toolbox/estimators toolbox/demo; do
-              [ -d "$folder" ] && find "$folder" -maxdepth 1 -name '*.m'
-          done | sort)
+# The .m files that ship beside the plug-ins, as paths relative to their
+# source folder (the estimators' private/ helpers keep their folder).
+m_files() {
+    for folder in toolbox/help toolbox/estimators toolbox/demo; do
+        [ -d "$root/$folder" ] &&
+            (cd "$root/$folder" && find . -name '*.m' | sed "s|^\./|$folder |")
+    done | LC_ALL=C sort
+}
 
 binary_archive() {
     flavour=$1 suffix=$2 format=$3
@@ -41,13 +45,13 @@ binary_archive() {
         echo "make_dist.sh: not built in $plugins/$flavour:$missing" >&2
         exit 1
     fi
-    for file in $m_files README.md COPYING; do
-        name=$(basename "$file")
-        if [ -e "$stage/$folder/$name" ]; then
-            echo "make_dist.sh: two files named $name" >&2
+    { m_files; echo ". README.md"; echo ". COPYING"; } | while read -r source file; do
+        if [ -e "$stage/$folder/$file" ]; then
+            echo "make_dist.sh: two files named $file" >&2
             exit 1
         fi
-        cp "$root/$file" "$stage/$folder/"
+        mkdir -p "$(dirname "$stage/$folder/$file")"
+        cp "$root/$source/$file" "$stage/$folder/$file"
     done
     case $format in
         zip) archive=$output/$folder.zip

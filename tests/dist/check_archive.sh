@@ -1,7 +1,7 @@
 #!/bin/sh
 # Unpacks a release archive into the empty folder DEST and checks what is
 # there: one folder named after the archive, holding exactly the plug-in of
-# every NAME, the .m files of toolbox/help, toolbox/estimators and
+# every NAME, the .m files under toolbox/help, toolbox/estimators and
 # toolbox/demo, README.md and COPYING, each the same bytes as in the tree.
 # For the Linux plug-ins (SUFFIX .mexa64), also: no RPATH or RUNPATH, only
 # the host's libmx/libmex and the C library imported (PHASEKIT_READELF), and
@@ -26,22 +26,23 @@ if [ "$top" != "$folder" ]; then
 fi
 here=$dest/$folder
 
-expected=$(for name in "$@"; do echo "$name$suffix"; done
-           echo README.md; echo COPYING
-           cd "$root" && for source in toolbox/help toolbox/estimators toolbox/demo; do
-               [ -d "$source" ] && find "$source" -maxdepth 1 -name '*.m' -exec basename {} \;
-           done)
-expected=$(printf '%s\n' $expected | LC_ALL=C sort)
+# "SOURCE_FOLDER FILE" for each .m file that ships, FILE relative to its folder.
+m_files=$(for source in toolbox/help toolbox/estimators toolbox/demo; do
+              [ -d "$root/$source" ] &&
+                  (cd "$root/$source" && find . -name '*.m' | sed "s|^\./|$source |")
+          done)
+expected=$({ for name in "$@"; do echo "$name$suffix"; done
+             echo README.md; echo COPYING
+             printf '%s\n' "$m_files" | sed 's/^[^ ]* //'; } | LC_ALL=C sort)
 found=$(cd "$here" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$found" != "$expected" ]; then
     fail "the files of $folder (>) differ from the release's list (<):"
     printf '%s\n' "$expected" > "$dest.expected"
     printf '%s\n' "$found" | diff "$dest.expected" -
 fi
-for file in README.md COPYING $(cd "$root" && find toolbox/help toolbox/estimators toolbox/demo \
-                                     -maxdepth 1 -name '*.m' 2>/dev/null); do
-    cmp -s "$root/$file" "$here/$(basename "$file")" || fail "$folder/$(basename "$file") is not $file"
-done
+{ printf '%s\n' "$m_files"; echo ". README.md"; echo ". COPYING"; } | while read -r source file; do
+    cmp -s "$root/$source/$file" "$here/$file" || echo "FAIL $folder/$file is not $source/$file"
+done | grep FAIL && status=1
 
 if [ "$suffix" = .mexa64 ]; then
     for name in "$@"; do
