@@ -1,7 +1,7 @@
 # make dist: the archives a release carries (scripts/make_dist.sh), written
 # into dist/ from the plug-ins this build makes; and, as tests, the same
 # archives written into the build tree, unpacked into empty folders and used
-# from there (tests/dist).
+# from there (tests/release).
 if(WIN32)
   return()
 endif()
@@ -23,5 +23,5 @@ endif()
 # Plug-ins built with sanitizers (the sanitized tree) are not what a release
 # carries: their archives are not tested there.
 if(PHASEKIT_TESTS AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
-  add_subdirectory(tests/dist)
+  add_subdirectory(tests/release)
 endif()
