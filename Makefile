@@ -37,7 +37,7 @@ all: deps-demo
 demo: deps-demo
 	$(call configure)
 	$(call build,the Octave plug-ins,octave_plugins)
-	@$(OCTAVE) -q -f --no-history toolbox/demo/phasekit_demo.m $(SERIES)
+	@$(OCTAVE) -q -f --no-history --eval "addpath('toolbox/demo'); series = strsplit(strtrim('$(SERIES)')); phasekit_demo(series{:});"
 
 test: deps-test
 	$(call configure,$(EVERY_PART))

@@ -19,6 +19,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
 cp "$here/INDEX" "$here/post_install.m" "$package/"
 cp "$root/COPYING" "$package/COPYING"
 cp "$root"/toolbox/help/*.m "$package/inst/"
+cp -R "$root"/toolbox/estimators/. "$package/inst/"
 
 # The sources: core (headers and sources of every subsystem), the host
 # binding (without the stand-in host), the gateways.
