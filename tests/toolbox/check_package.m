@@ -52,10 +52,12 @@ for k = 1:numel(names)
     failures{end + 1} = sprintf('help phasekit does not list %s', names{k});
   end
 end
-words = {'correlation dimension', {'pair_count_grid'}
+words = {'correlation dimension', {'pair_count_grid', 'correlation_dimension'}
+         'lyapunov',              {'lyapunov_exponent'}
          'mutual information',    {'lag_information'}
-         'embedding',             {'lag_information', 's_stat', 'window_scan', 's_stat_lagged'}
-         'kolmogorov entropy',    {'divergence_entropy'}
+         'embedding',             {'lag_information', 's_stat', 'window_scan', 's_stat_lagged', ...
+                                   'estimate_delay', 'estimate_window', 'estimate_dimension'}
+         'kolmogorov entropy',    {'divergence_entropy', 'kolmogorov_entropy'}
          'lorenz',                {'convection_flow'}
          'duffing',               {'double_well_flow', 'hard_spring_flow'}};
 for k = 1:rows(words)
@@ -76,9 +78,10 @@ for k = 1:numel(names)
   if isempty(regexp(text, ['^\s*' upper(names{k}) '  '], 'once'))
     failures{end + 1} = sprintf('%s: no help', names{k});
   end
-  % lookfor searches the first sentence: it must be the H1 line alone.
+  % lookfor searches the first sentence, cut to 80 characters in a
+  % package's doc-cache: it must be the whole H1 line and nothing more.
   h1 = strtrim(strtok(text, "\n"));
-  first = strtrim(get_first_help_sentence(names{k}, 1024));
+  first = strtrim(get_first_help_sentence(names{k}, 80));
   if ~strcmp(first, h1)
     failures{end + 1} = sprintf('%s: the first sentence is not the H1 line but "%s"', ...
                                 names{k}, first);
