@@ -5,7 +5,8 @@
 # toolbox/demo, README.md and COPYING, each the same bytes as in the tree.
 # For the Linux plug-ins (SUFFIX .mexa64), also: no RPATH or RUNPATH, only
 # the host's libmx/libmex and the C library imported (PHASEKIT_READELF), and
-# the table of cases run on the unpacked folder (PHASEKIT_RUN_CASES).
+# every case of the table called from the unpacked folder (PHASEKIT_RUN_CASES,
+# a command that reads the folder from PHASEKIT_PLUGIN_DIR).
 #   sh check_archive.sh ROOT ARCHIVE DEST SUFFIX NAME...
 set -u
 root=$1 archive=$2 dest=$3 suffix=$4
@@ -58,9 +59,10 @@ if [ "$suffix" = .mexa64 ]; then
             esac
         done
     done
-    # The stand-in host's libmx and libmex are loaded with the program, so
-    # the plug-ins find them without a path.
-    "$PHASEKIT_RUN_CASES" "$here" "$dest.outcomes" || fail "the cases on $here"
+    # Every case of the table, its committed bits, from the unpacked folder
+    # (the stand-in host's libmx and libmex come loaded with the program, so
+    # the plug-ins find them without a path).
+    PHASEKIT_PLUGIN_DIR=$here $PHASEKIT_RUN_CASES || fail "the cases on $here"
 fi
 [ $status -eq 0 ] && echo "$folder: $# plug-ins, help, estimators, demo, README and licence"
 exit $status

@@ -1,12 +1,13 @@
 % The Octave package: the tarball of the release archives (the one that
 % make dist and make octave-package write), copied into an empty scratch
-% folder, installs with `pkg install` into a scratch prefix, `pkg load
-% phasekit` loads it, `pkg describe`, `help phasekit` and `lookfor` find
-% the calls, each call resolves to the installed plug-in with its help
-% beside it, and every plug-in gives the bits of the CMake build.
-%   octave-cli -q -f --no-history check_package.m TARBALL VERSION REFERENCE SCRATCH
+% folder, installs with `pkg install` into a scratch prefix (its Depends
+% checked), `pkg load phasekit` loads it, `pkg describe`, `help phasekit`
+% and `lookfor` find the calls, each call resolves to the installed plug-in
+% with its help beside it, and every plug-in gives the committed bits of
+% the case table.
+%   octave-cli -q -f --no-history check_package.m TARBALL VERSION ROOT SCRATCH
 args = argv();
-[archive, version, reference, scratch] = deal(args{1:4});
+[archive, version, root, scratch] = deal(args{1:4});
 here = fileparts(mfilename('fullpath'));
 addpath(here);
 confirm_recursive_rmdir(false);
@@ -34,7 +35,10 @@ if isempty(info) || ~strcmp(info{1}.version, version) || ~info{1}.loaded
   failures{end + 1} = 'phasekit is not listed as installed and loaded';
 end
 
-names = fieldnames(every_plugin_once_names());
+addpath(fullfile(root, 'tests', 'octave'));
+list = plugin_list(fullfile(root, 'mex', 'plugins.txt'));
+names = {list.name};
+table = plugin_table(fullfile(root, 'tests', 'cases', 'cases.txt'));
 
 % The package's description, its index of calls and the field's own words.
 try
@@ -68,6 +72,7 @@ for k = 1:rows(words)
                                 strjoin(missing, ', '));
   end
 end
+
 for k = 1:numel(names)
   resolved = which(names{k});
   if isempty(strfind(resolved, prefix)) || isempty(regexp(resolved, '\.mex$', 'once'))
@@ -102,16 +107,8 @@ catch err
   end
 end
 
-got = every_plugin_once();
+failures = [failures, table_problems(table)];
 pkg('unload', 'phasekit');
-clear('-f');
-addpath(reference);
-expected = every_plugin_once();
-for k = 1:numel(names)
-  if ~same_bits(got.(names{k}), expected.(names{k}))
-    failures{end + 1} = sprintf('%s: other bits than the CMake build', names{k});
-  end
-end
 
 if isempty(failures)
   printf('phasekit %s installed, loaded and called\n', version);
