@@ -5,6 +5,8 @@
 #   make test   build everything and run every test
 #   make dist   write the release archives into dist/
 #   make bench  build and run the benchmarks
+#   make fuzz   fuzz every plug-in for FUZZ_SECONDS each (default 600), corpus kept
+#   make wine-full  the Windows check under wine with the full cos/pow/log sample
 #   make octave-package  write dist/phasekit-VERSION.tar.gz for Octave's pkg install
 # Each verb first installs the Debian packages it needs (as root; otherwise
 # it prints the apt-get line). The build's output goes to $(BUILD)/build.log,
@@ -21,7 +23,10 @@ STAGE := sh scripts/stage.sh $(LOG)
 EVERY_PART := -DPHASEKIT_TESTS=ON -DPHASEKIT_BENCHMARKS=ON -DPHASEKIT_OCTAVE=ON \
               -DPHASEKIT_SANITIZED_TESTS=ON -DPHASEKIT_VALGRIND_TESTS=ON -DPHASEKIT_WIN64=ON
 
-.PHONY: all demo test dist bench octave-package clean deps-demo deps-dist deps-test
+FUZZ_SECONDS ?= 600
+
+.PHONY: all demo test dist bench fuzz wine-full octave-package clean deps-demo deps-dist \
+        deps-test
 
 # $(call configure,FLAGS) and $(call build,WHAT,TARGET)
 configure = @$(STAGE) "configuring $(BUILD)" \
@@ -71,6 +76,15 @@ deps-demo deps-dist deps-test:
 	@mkdir -p $(BUILD) && : > $(LOG)
 	@echo "phasekit: the build's output goes to $(LOG)"
 	@sh scripts/install-deps.sh $(@:deps-%=%) $(LOG)
+
+fuzz: deps-test
+	$(call configure,$(EVERY_PART))
+	@BUILD=$(BUILD) JOBS=$(JOBS) sh tests/fuzz/run.sh $(FUZZ_SECONDS)
+
+wine-full: deps-test
+	$(call configure,$(EVERY_PART))
+	$(call build,the plug-ins and the test suite)
+	@cmake --build $(BUILD) --target win64_check_full
 
 clean:
 	rm -rf $(BUILD) dist demo-output
