@@ -289,4 +289,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("data_address", [](const Vector& v) {
         return reinterpret_cast<std::uintptr_t>(v.data());
     }, py::arg("array").noconvert());
+    // Working-memory blocks the calling thread still holds: 0 between calls,
+    // also after a call that failed or was interrupted.
+    m.def("blocks_outstanding", [] { return work_blocks_outstanding(); });
 }
