@@ -35,6 +35,7 @@ octave-package:
 
 bench: build
 	@cmake --build $(BUILD) --target bench
+	@cmake --build $(BUILD) --target bench_python
 
 clean:
 	rm -rf $(BUILD) dist demo-output

@@ -92,19 +92,9 @@ def vector(x, name, function):
 
 
 def counts(values, name, function):
-    """A list of integers (dimensions), as a float64 vector of integral values."""
-    data = vector(values, name, function)
-    integral = np.isfinite(data) & (np.trunc(data) == data)
-    if not integral.all():
-        j = int(np.argmin(integral))
-        raise _refuse(function, "notInteger",
-                      f"{name}[{j}] must be a finite integer; got {data[j]!r}.")
-    inside = (data >= _INT32_LOWEST) & (data <= _INT32_HIGHEST)
-    if not inside.all():
-        j = int(np.argmin(inside))
-        raise _refuse(function, "notInteger",
-                      f"{name}[{j}] must be within the 32-bit integer range; got {data[j]!r}.")
-    return data
+    """A list of integers (dimensions), as a float64 vector; the extension
+    refuses entries that are not integers in the 32-bit range."""
+    return vector(values, name, function)
 
 
 def state(x0, function):

@@ -10,6 +10,8 @@
 #include <pybind11/pybind11.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -58,14 +60,26 @@ void require(const char* function, domains::Range range, std::int32_t value, con
     }
 }
 
-// Every entry of a list of dimensions (integral doubles within the 32-bit
-// range, checked by the Python layer) within `range`.
+// Every entry of a list of dimensions an integer (the Python layer allows
+// integral floats) within the 32-bit range and within `range`.
 void require_entries(const char* function, domains::Range range, const Vector& list,
                      const char* name) {
     const double* entry = list.data();
     for (py::ssize_t j = 0; j < list.size(); ++j) {
+        const double value = entry[j];
+        // NaN fails the comparisons; infinities fail the range.
+        const bool integral = value >= -2147483648.0 && value <= 2147483647.0 &&
+                              value == std::trunc(value);
+        if (integral && value >= range.lowest && value <= range.highest) continue;
         const std::string entry_name = std::string(name) + "[" + std::to_string(j) + "]";
-        require(function, range, static_cast<std::int32_t>(entry[j]), entry_name.c_str());
+        if (!integral) {
+            char message[160];
+            std::snprintf(message, sizeof message,
+                          "%s must be an integer within the 32-bit range; got %.17g.",
+                          entry_name.c_str(), value);
+            refuse(function, "notInteger", message);
+        }
+        require(function, range, static_cast<std::int32_t>(value), entry_name.c_str());
     }
 }
 
