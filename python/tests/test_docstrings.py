@@ -25,3 +25,20 @@ def test_the_readme_session_runs_as_shown():
     runner = doctest.DocTestRunner()
     runner.run(session)
     assert runner.failures == 0 and runner.tries > 5
+
+
+def test_the_type_stubs_name_every_call_with_its_parameters():
+    import ast
+    import inspect
+
+    stub = pathlib.Path(phasekit.__file__).with_name("__init__.pyi")
+    tree = ast.parse(stub.read_text())
+    stubbed = {node.name: node for node in tree.body
+               if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    for name in phasekit.__all__:
+        assert name in stubbed, name
+        target = getattr(phasekit, name)
+        if isinstance(stubbed[name], ast.FunctionDef):
+            arguments = stubbed[name].args
+            stub_names = [a.arg for a in arguments.args + arguments.kwonlyargs]
+            assert stub_names == list(inspect.signature(target).parameters), name
