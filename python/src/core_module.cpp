@@ -162,6 +162,10 @@ py::array_t<double, py::array::f_style> matrix(std::int32_t rows, std::int32_t c
 template <class FlowField>
 py::array trajectory(const char* function, const Vector& x0, double h, std::int32_t N,
                      const FlowField& field, const py::object& progress) {
+    if (x0.size() != kFlowDimension) {
+        refuse(function, x0.size() < kFlowDimension ? "tooFewElements" : "tooManyElements",
+               "x0 must hold the three coordinates of the state.");
+    }
     require(function, domains::kTrajectoryRows, N, "N");
     double state[kFlowDimension];
     std::memcpy(state, x0.data(), sizeof state);  // the caller's x0 stays as it is
