@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "cc/cc_statistic.h"
 #include "common/workspace.h"
@@ -60,10 +61,11 @@ void require(const char* function, domains::Range range, std::int32_t value, con
     }
 }
 
-// Every entry of a list of dimensions an integer (the Python layer allows
-// integral floats) within the 32-bit range and within `range`.
-void require_entries(const char* function, domains::Range range, const Vector& list,
-                     const char* name) {
+// A list of dimensions decoded to the 32-bit integers the core reads: every
+// entry an integer (the Python layer allows integral floats) within the
+// 32-bit range and within `range`, all checked before the list is made.
+std::vector<std::int32_t> dimension_list(const char* function, domains::Range range,
+                                         const Vector& list, const char* name) {
     const double* entry = list.data();
     for (py::ssize_t j = 0; j < list.size(); ++j) {
         const double value = entry[j];
@@ -81,6 +83,7 @@ void require_entries(const char* function, domains::Range range, const Vector& l
         }
         require(function, range, static_cast<std::int32_t>(value), entry_name.c_str());
     }
+    return std::vector<std::int32_t>(entry, entry + list.size());
 }
 
 #ifdef PHASEKIT_PYTHON_POLL
@@ -245,12 +248,12 @@ py::array pair_count_grid(const Vector& x, std::int32_t tau, const Vector& dims,
                           const Vector& radii, std::int32_t w, const py::object& progress) {
     require("pair_count_grid", domains::kGridDelay, tau, "tau");
     require("pair_count_grid", domains::kGridWindow, w, "w");
-    require_entries("pair_count_grid", domains::kGridDimension, dims, "dims");
+    const auto m = dimension_list("pair_count_grid", domains::kGridDimension, dims, "dims");
     auto C = matrix(length_of(dims), length_of(radii));
     double* out = C.mutable_data();
     run_core(progress, [&] {
-        correlation_grid(out, Series{x.data(), length_of(x)}, tau, dims.data(),
-                         length_of(dims), radii.data(), length_of(radii), w);
+        correlation_grid(out, Series{x.data(), length_of(x)}, tau, m.data(), length_of(dims),
+                         radii.data(), length_of(radii), w);
     });
     return std::move(C);
 }
@@ -262,12 +265,12 @@ py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
     require(function, domains::kThinning, tau, "tau");
     require(function, domains::kReserve, bmax, "bmax");
     require(function, domains::kEntropyWindow, w, "w");
-    require_entries(function, domains::entropy_dimension(thinned_length(length_of(x), tau)),
-                    dims, "dims");
+    const auto m = dimension_list(
+        function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims, "dims");
     auto K = column(length_of(dims));
     double* out = K.mutable_data();
     run_core(progress, [&] {
-        ml_entropy_over_dimensions(out, x.data(), length_of(x), fs, tau, dims.data(),
+        ml_entropy_over_dimensions(out, x.data(), length_of(x), fs, tau, m.data(),
                                    length_of(dims), bmax, w);
     });
     return std::move(K);
