@@ -9,8 +9,10 @@ information), runs the C-C method (delay, embedding window), estimates the
 correlation dimension from the correlation integrals over dimensions 1..10
 and the Kolmogorov entropy over the same dimensions, prints a table (with
 published values beside the estimates for the known systems) and writes
-five PNG plots per series into ``demo-output/``. The rules and the numbers
-are those of the Octave demo, the calls being the same core's.
+five PNG plots per series into ``demo-output/``. The quantities are read
+from the curves with simple rules (first minima, the flattest run of local
+slopes, the end reserve doubled until the walks fit); the estimators with
+their verdicts are those of the Octave toolbox for now.
 """
 
 import os
