@@ -43,13 +43,14 @@ def per_call_us(function, number=20000):
     return min(timeit.repeat(function, number=number, repeat=5)) / number * 1e6
 
 
-print(f"{'call, 10 samples':<22}{'public us':>11}{'extension us':>14}{'public / ext':>14}")
-worst = 0.0
+print(f"{'call, 10 samples':<22}{'public us':>11}{'extension us':>14}{'Python layer us':>17}")
+layer = whole = 0.0
 for name, public, bare in CALLS:
     p, b = per_call_us(public), per_call_us(bare)
-    worst = max(worst, p)
-    print(f"{name:<22}{p:>11.2f}{b:>14.2f}{p / b:>14.2f}")
-print(f"slowest whole public call on tiny input: {worst:.2f} us (goal: overhead under 5 us)")
+    layer, whole = max(layer, p - b), max(whole, p)
+    print(f"{name:<22}{p:>11.2f}{b:>14.2f}{p - b:>17.2f}")
+print(f"Python layer at most {layer:.2f} us a call; the whole call, core included, at most "
+      f"{whole:.2f} us (goal: under 5 us beyond the core)")
 
 print(f"\n{'series length':<16}{'conversion us':>15}{'same buffer':>13}")
 base = None
