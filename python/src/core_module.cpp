@@ -86,7 +86,6 @@ std::vector<std::int32_t> dimension_list(const char* function, domains::Range ra
     return std::vector<std::int32_t>(entry, entry + list.size());
 }
 
-#ifdef PHASEKIT_PYTHON_POLL
 // Between blocks of work the core polls; at most every 50 ms the handler
 // takes the GIL, runs Python's signal handlers (Ctrl-C raises
 // KeyboardInterrupt there) and reports progress. A pending Python error
@@ -110,7 +109,6 @@ bool poll_from_python(void* context, double progress) {
     }
     return false;
 }
-#endif
 
 // Runs one core call with the GIL released and turns its error exits into
 // Python exceptions: the entropy's end-reserve failure into
@@ -120,13 +118,9 @@ void run_core(const py::object& progress, Compute&& compute) {
     std::string failure;
     bool failed = false;
     bool interrupted = false;
-#ifdef PHASEKIT_PYTHON_POLL
     PollContext poll{progress.ptr(), std::chrono::steady_clock::now() +
                                          std::chrono::milliseconds(50)};
     set_poll_handler(poll_from_python, &poll);
-#else
-    (void)progress;
-#endif
     {
         py::gil_scoped_release released;
         try {
@@ -134,15 +128,11 @@ void run_core(const py::object& progress, Compute&& compute) {
         } catch (CallFailed& e) {
             failed = true;
             failure = std::move(e.message);
-#ifdef PHASEKIT_PYTHON_POLL
         } catch (CallInterrupted&) {
             interrupted = true;
-#endif
         }
     }
-#ifdef PHASEKIT_PYTHON_POLL
     set_poll_handler(nullptr, nullptr);
-#endif
     if (interrupted) throw py::error_already_set();  // the error the handler left pending
     if (!failed) return;
     if (failure == ml_entropy_reserve_message) {
@@ -280,11 +270,6 @@ py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
 
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
-#ifdef PHASEKIT_PYTHON_POLL
-    m.attr("interruptible") = true;
-#else
-    m.attr("interruptible") = false;
-#endif
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");

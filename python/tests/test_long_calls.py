@@ -70,7 +70,6 @@ INTERRUPTED_GRID = textwrap.dedent("""
 """)
 
 
-@pytest.mark.skipif(not _core.interruptible, reason="built without the core's poll service")
 @pytest.mark.parametrize("progress", [False, True])
 def test_ctrl_c_ends_a_long_grid_within_a_second(progress):
     child = subprocess.Popen(
