@@ -24,7 +24,8 @@ class ProgressBar:
 
             self._bar = tqdm(total=100, desc=self._function, unit="%",
                              bar_format="{desc}: {percentage:3.0f}%|{bar}| {elapsed}<{remaining}")
-            self._bar.start_t = self._start  # the elapsed time counts from the call's start
+            # The elapsed time counts from the call's start (tqdm's own clock).
+            self._bar.start_t -= time.monotonic() - self._start
         if fraction >= 0:
             self._bar.n = min(100.0, 100.0 * fraction)
             self._bar.refresh()

@@ -93,4 +93,6 @@ def test_ctrl_c_ends_a_long_grid_within_a_second(progress):
         10, [2, 3], np.geomspace(0.001, 0.5, 10)[:2], 50)
     assert rest.strip() == str(small.view(np.uint64).ravel(order="F").tolist())
     assert ("pair_count_grid:" in errors) == progress
+    if progress:  # the bar's elapsed time is the call's, about 1.5 s
+        assert "| 00:01<" in errors.replace("\r", "\n")
     assert child.returncode == 0
