@@ -1,0 +1,43 @@
+// Exact nearest neighbours of delay vectors in the maximum norm.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace phasekit {
+
+// D_d(i, j) = max over c = 0 ... d-1 of |x[i + c*tau] - x[j + c*tau]|, the
+// distance of the delay vectors v_i(d) and v_j(d) (the maximum is exact, so
+// the order of the coordinates does not matter). Indices are 64-bit.
+inline double delay_distance(const double* x, std::int64_t i, std::int64_t j,
+                             std::int32_t tau, std::int32_t d) {
+    double largest = 0.0;
+    for (std::int64_t c = 0; c < d; ++c) {
+        const double difference = std::fabs(x[i + c * tau] - x[j + c * tau]);
+        if (difference > largest) largest = difference;
+    }
+    return largest;
+}
+
+// The nearest neighbour of point i among the candidates j = 0 ... points-1:
+// the j with |i - j| >= w and D_d(i, j) > 0 that gives the smallest
+// D_d(i, j), the smallest such j among equal distances; -1 when there is
+// none. Every candidate is visited (the defining computation).
+std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
+                                          std::int32_t tau, std::int32_t d,
+                                          std::int32_t w, std::int32_t i);
+
+// neighbour[i] = nearest_neighbour_definition(x, points, tau, d, w, i) for
+// i = 0 ... points-1, bit for bit, found by a sorted scan: the candidates
+// are sorted by their first coordinate x[j], and each query walks outward
+// from its own place, always to the side whose first-coordinate gap
+// |x[i] - x[j]| is smaller, until that gap exceeds the best distance so far.
+// Since D_d(i, j) >= |x[i] - x[j]| (the same rounded difference) and the
+// gap never shrinks along the walk, every candidate at or below the final
+// distance is seen, ties included. Working memory: 16 bytes per point.
+// The walk degenerates towards every pair when the first coordinate does
+// not separate the points (many equal samples; high-dimensional noise).
+void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
+                        std::int32_t tau, std::int32_t d, std::int32_t w);
+
+}  // namespace phasekit
