@@ -10,31 +10,105 @@ namespace phasekit {
 namespace {
 
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kLeafSize = 8;
 
-struct Best {
-    double distance = std::numeric_limits<double>::infinity();
-    std::int32_t index = kNone;  // above every candidate: a tie at +Inf is taken
+// A k-d tree held implicitly in one permutation of the candidates: the node
+// over [lo, hi) with hi - lo > kLeafSize splits at mid = lo + (hi - lo) / 2 on
+// coordinate axis[mid] at the value split[mid]; [lo, mid) hold values <= it
+// and [mid, hi) values >= it.
+struct Tree {
+    const double* x;
+    std::int32_t* order;
+    std::int32_t* axis;
+    double* split;
+    std::int32_t tau;
+    std::int32_t d;
+
+    double coordinate(std::int32_t point, std::int32_t c) const {
+        return x[point + static_cast<std::int64_t>(c) * tau];
+    }
+
+    void build(std::int32_t lo, std::int32_t hi) {
+        if (hi - lo <= kLeafSize) return;
+        // Split on the coordinate of widest spread in this node.
+        std::int32_t widest = 0;
+        double widest_spread = -1.0;
+        for (std::int32_t c = 0; c < d; ++c) {
+            double low = coordinate(order[lo], c);
+            double high = low;
+            for (std::int32_t p = lo + 1; p < hi; ++p) {
+                const double v = coordinate(order[p], c);
+                if (v < low) low = v;
+                if (v > high) high = v;
+            }
+            if (high - low > widest_spread) {
+                widest_spread = high - low;
+                widest = c;
+            }
+        }
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        std::nth_element(order + lo, order + mid, order + hi,
+                         [this, widest](std::int32_t a, std::int32_t b) {
+                             return coordinate(a, widest) < coordinate(b, widest);
+                         });
+        axis[mid] = widest;
+        split[mid] = coordinate(order[mid], widest);
+        build(lo, mid);
+        build(mid, hi);
+    }
 };
 
-// Offers candidate j (first-coordinate gap already known) to the query i.
-inline void offer(Best& best, const double* x, std::int32_t i, std::int32_t j, double gap,
-                  std::int32_t tau, std::int32_t d, std::int32_t w) {
-    const std::int64_t separation = static_cast<std::int64_t>(i) - j;
-    if (separation < w && -separation < w) return;
-    double distance = gap;
-    for (std::int64_t c = 1; c < d; ++c) {
-        const double difference = std::fabs(x[i + c * tau] - x[j + c * tau]);
-        if (difference > distance) {
-            distance = difference;
-            if (distance > best.distance) return;  // cannot win, nor tie
+struct Query {
+    const Tree& tree;
+    std::int32_t i;
+    std::int32_t w;
+    double best_distance = std::numeric_limits<double>::infinity();
+    std::int32_t best = kNone;  // above every candidate: a tie at +Inf is taken
+
+    void offer(std::int32_t j) {
+        const std::int64_t separation = static_cast<std::int64_t>(i) - j;
+        if (separation < w && -separation < w) return;
+        const double* x = tree.x;
+        double distance = 0.0;
+        for (std::int64_t c = 0; c < tree.d; ++c) {
+            const double difference = std::fabs(x[i + c * tree.tau] - x[j + c * tree.tau]);
+            if (difference > distance) {
+                distance = difference;
+                if (distance > best_distance) return;  // cannot win, nor tie
+            }
+        }
+        if (distance > 0.0 &&
+            (distance < best_distance || (distance == best_distance && j < best))) {
+            best_distance = distance;
+            best = j;
         }
     }
-    if (distance > 0.0 &&
-        (distance < best.distance || (distance == best.distance && j < best.index))) {
-        best.distance = distance;
-        best.index = j;
+
+    // `bound` is at most the distance from i to any point of the node: the
+    // largest gap to a splitting value crossed on the way down. A gap is
+    // the rounded difference to the split value, and rounding keeps order,
+    // so no point beyond a split is nearer in that coordinate than the gap.
+    void search(std::int32_t lo, std::int32_t hi, double bound) {
+        if (bound > best_distance) return;
+        if (hi - lo <= kLeafSize) {
+            for (std::int32_t p = lo; p < hi; ++p) offer(tree.order[p]);
+            return;
+        }
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        const std::int32_t c = tree.axis[mid];
+        const double own = tree.coordinate(i, c);
+        const double split = tree.split[mid];
+        const double gap = std::fabs(own - split);
+        const double far_bound = gap > bound ? gap : bound;
+        if (own < split) {
+            search(lo, mid, bound);
+            search(mid, hi, far_bound);
+        } else {
+            search(mid, hi, bound);
+            search(lo, mid, far_bound);
+        }
     }
-}
+};
 
 }  // namespace
 
@@ -43,47 +117,21 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
     if (points <= 0) return;
     const std::size_t count = static_cast<std::size_t>(points);
     auto* order = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
-    auto* place = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
-    auto* first = static_cast<double*>(work_malloc(count * sizeof(double)));
-
+    auto* axis = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
+    auto* split = static_cast<double*>(work_malloc(count * sizeof(double)));
     for (std::int32_t j = 0; j < points; ++j) order[j] = j;
-    std::sort(order, order + points, [x](std::int32_t a, std::int32_t b) {
-        return x[a] < x[b] || (x[a] == x[b] && a < b);
-    });
-    for (std::int32_t p = 0; p < points; ++p) {
-        place[order[p]] = p;
-        first[p] = x[order[p]];
-    }
+    Tree tree{x, order, axis, split, tau, d};
+    tree.build(0, points);
 
     // One query point is one block of work.
     for (std::int32_t i = 0; i < points; ++i) {
-        const double xi = x[i];
-        const std::int32_t at = place[i];
-        std::int32_t below = at - 1;  // first[below] <= xi
-        std::int32_t above = at + 1;  // first[above] >= xi
-        Best best;
-        for (;;) {
-            const bool has_below = below >= 0;
-            const bool has_above = above < points;
-            if (!has_below && !has_above) break;
-            const double gap_below = has_below ? std::fabs(xi - first[below]) : 0.0;
-            const double gap_above = has_above ? std::fabs(xi - first[above]) : 0.0;
-            const bool take_below = has_below && (!has_above || gap_below <= gap_above);
-            const double gap = take_below ? gap_below : gap_above;
-            if (gap > best.distance) break;  // and so is every gap still ahead
-            if (take_below) {
-                offer(best, x, i, order[below], gap, tau, d, w);
-                --below;
-            } else {
-                offer(best, x, i, order[above], gap, tau, d, w);
-                ++above;
-            }
-        }
-        neighbour[i] = best.index == kNone ? -1 : best.index;
+        Query query{tree, i, w};
+        query.search(0, points, 0.0);
+        neighbour[i] = query.best == kNone ? -1 : query.best;
     }
 
-    work_free(first);
-    work_free(place);
+    work_free(split);
+    work_free(axis);
     work_free(order);
 }
 

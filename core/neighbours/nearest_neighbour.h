@@ -28,15 +28,15 @@ std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
                                           std::int32_t w, std::int32_t i);
 
 // neighbour[i] = nearest_neighbour_definition(x, points, tau, d, w, i) for
-// i = 0 ... points-1, bit for bit, found by a sorted scan: the candidates
-// are sorted by their first coordinate x[j], and each query walks outward
-// from its own place, always to the side whose first-coordinate gap
-// |x[i] - x[j]| is smaller, until that gap exceeds the best distance so far.
-// Since D_d(i, j) >= |x[i] - x[j]| (the same rounded difference) and the
-// gap never shrinks along the walk, every candidate at or below the final
-// distance is seen, ties included. Working memory: 16 bytes per point.
-// The walk degenerates towards every pair when the first coordinate does
-// not separate the points (many equal samples; high-dimensional noise).
+// i = 0 ... points-1, bit for bit, found with a k-d tree over the delay
+// vectors (median splits on the coordinate of widest spread). A subtree is
+// left out only when the largest gap to a splitting value crossed to reach
+// it exceeds the best distance so far; the gaps are rounded differences,
+// which never exceed the coordinate differences of the points beyond the
+// split, so every candidate at or below the final distance is visited and
+// the tie rule holds. Working memory: 16 bytes per point. The search
+// degenerates towards every pair when the points do not separate (many
+// repeated vectors, a constant series, noise in many dimensions).
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
                         std::int32_t tau, std::int32_t d, std::int32_t w);
 

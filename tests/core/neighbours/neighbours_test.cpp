@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                                lyapunov_divergence_definition}),
     [](const ::testing::TestParamInfo<Routines>& info) { return std::string(info.param.name); });
 
-// Series on which a sorted scan has to get ties and repeats right.
+// Series on which a pruned search has to get ties and repeats right.
 std::vector<double> random_series(std::mt19937_64& random, int kind, std::int32_t n) {
     std::vector<double> x(n);
     std::uniform_int_distribution<int> small(0, 3);
@@ -148,7 +148,7 @@ std::vector<double> random_series(std::mt19937_64& random, int kind, std::int32_
     return x;
 }
 
-TEST(NearestNeighbours, SortedScanFindsTheDefiningNeighbourOnRandomSeries) {
+TEST(NearestNeighbours, TreeSearchFindsTheDefiningNeighbourOnRandomSeries) {
     std::mt19937_64 random(20261218);
     std::uniform_int_distribution<std::int32_t> length(1, 160), delay(1, 3), dimension(1, 40),
         window(1, 12);
