@@ -9,7 +9,7 @@ addpath(plugins);
 addpath(fileparts(mfilename('fullpath')));
 names = {'convection_flow', 'dual_convection_flow', 'spiral_flow', 'double_well_flow', ...
          'hard_spring_flow', 's_stat', 'window_scan', 's_stat_lagged', 'lag_information', ...
-         'pair_count_grid', 'divergence_entropy'};
+         'pair_count_grid', 'divergence_entropy', 'false_neighbour_scan', 'lyapunov_divergence'};
 failures = {};
 warning('off', 'Octave:gnuplot-graphics');
 
