@@ -19,7 +19,8 @@ plugins="$*"
 if [ -z "$plugins" ]; then
     plugins="convection_flow dual_convection_flow spiral_flow double_well_flow
              hard_spring_flow s_stat window_scan s_stat_lagged lag_information
-             pair_count_grid divergence_entropy"
+             pair_count_grid divergence_entropy false_neighbour_scan
+             lyapunov_divergence"
 fi
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cxx=$(command -v clang++ || command -v clang++-14)

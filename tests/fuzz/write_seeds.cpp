@@ -61,6 +61,14 @@ std::vector<Encoder> seeds_for(const PluginForm& p) {
             seed().argument(1, 32, irregular(32)).scalar(50).scalar(2).scalar(2).scalar(4)
                 .scalar(2);
             break;
+        case Form::FalseNeighbourScan:
+            seed(2).argument(32, 1, irregular(32)).scalar(1).scalar(4).scalar(2);
+            seed().argument(1, 24, irregular(24)).scalar(2).scalar(3).scalar(30);
+            break;
+        case Form::LyapunovDivergence:
+            seed(2).argument(32, 1, irregular(32)).scalar(1).scalar(3).scalar(2).scalar(5);
+            seed().argument(1, 24, irregular(24)).scalar(2).scalar(2).scalar(1).scalar(30);
+            break;
     }
     return seeds;
 }
