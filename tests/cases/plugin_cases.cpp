@@ -12,6 +12,8 @@
 #include "entropy/ml_entropy.h"
 #include "flows/rk4_integrate.h"
 #include "mutual_info/average_mutual_information.h"
+#include "neighbours/false_neighbour_scan.h"
+#include "neighbours/lyapunov_divergence.h"
 
 namespace phasekit::cases {
 namespace {
@@ -372,6 +374,32 @@ void add_analysis_cases(std::vector<PluginCase>& cases) {
                                    return results({result(1, 1, K)});
                                }));
 
+    const std::vector<double> xn = logistic(300);
+    cases.push_back(value_case("false neighbours, both results", "false_neighbour_scan",
+                               {row(xn), scalar(2), scalar(6.5), scalar(9)}, false,
+                               [=] {
+                                   std::vector<double> E1(6), E2(6);
+                                   false_neighbour_scan(E1.data(), E2.data(), xn.data(), 300, 2,
+                                                        6, 9);
+                                   return results({result(6, 1, E1), result(6, 1, E2)});
+                               },
+                               2));
+    cases.push_back(value_case("divergence, both results", "lyapunov_divergence",
+                               {column(xn), scalar(1), scalar(3), scalar(5), scalar(12)}, true,
+                               [=] {
+                                   std::vector<double> y(13), count(13);
+                                   lyapunov_divergence(y.data(), count.data(), xn.data(), 300, 1,
+                                                       3, 5, 12);
+                                   return results({result(13, 1, y), result(13, 1, count)});
+                               },
+                               2));
+    cases.push_back(refusal_case("false neighbours of a matrix", "false_neighbour_scan",
+                                 {matrix(2, 3, ramp(6)), scalar(1), scalar(2), scalar(1)},
+                                 "notVector"));
+    cases.push_back(refusal_case("divergence of a NaN sample", "lyapunov_divergence",
+                                 {column({1, 2, kNaN}), scalar(1), scalar(2), scalar(1), scalar(0)},
+                                 "notFinite"));
+
     // Refusals: each argument a column, {} for [].
     const std::vector<double> x = ramp(20);
     const struct {
@@ -398,6 +426,10 @@ void add_analysis_cases(std::vector<PluginCase>& cases) {
         {"pair_count_grid", {x, {1}, {1}, {0.1}, {-1}}, "outOfRange"},
         {"pair_count_grid", {x, {1}, {1, kNaN}, {0.1}, {1}}, "notInteger"},
         {"pair_count_grid", {x, {1}, {1}, {0.1}}, "notEnoughInputs"},
+        {"false_neighbour_scan", {x, {0}, {3}, {1}}, "outOfRange"},
+        {"false_neighbour_scan", {x, {1}, {3}}, "notEnoughInputs"},
+        {"lyapunov_divergence", {x, {1}, {3}, {1}, {-1}}, "outOfRange"},
+        {"lyapunov_divergence", {x, {1}, {3}, {1}, {2147483647}}, "outOfRange"},
         {"divergence_entropy", {x, {10}, {0}, {2}, {1}}, "outOfRange"},
         {"divergence_entropy", {x, {10}, {1}, {0}, {1}}, "outOfRange"},
         {"divergence_entropy", {x, {10}, {2}, {11}, {1}}, "outOfRange"},

@@ -40,5 +40,6 @@ inline std::string vector_literal(const std::vector<double>& values, bool column
 void add_flow_cases(std::vector<OctaveCase>& cases);
 void add_cc_cases(std::vector<OctaveCase>& cases);
 void add_analysis_cases(std::vector<OctaveCase>& cases);
+void add_neighbour_cases(std::vector<OctaveCase>& cases);
 
 }  // namespace phasekit::octave_test

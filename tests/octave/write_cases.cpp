@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     phasekit::octave_test::add_flow_cases(cases);
     phasekit::octave_test::add_cc_cases(cases);
     phasekit::octave_test::add_analysis_cases(cases);
+    phasekit::octave_test::add_neighbour_cases(cases);
 
     std::FILE* file = std::fopen(argv[1], "w");
     if (file == nullptr) return 1;

@@ -212,6 +212,30 @@ function divergence_entropy_lengths(name, good)
   end
 end
 
+function neighbour_lengths(name, good)
+  % Rows and columns read alike; an empty series has no point and so no
+  % neighbour; counts of any numeric class are truncated like doubles.
+  expect_same(name, with(good, 1, good{1}.'), good, 'series as a row');
+  expect_same(name, with(good, 1, complex(good{1}, 1)), good, 'complex series');
+  expect_same(name, with(good, 2, int32(good{2})), good, 'tau as int32');
+  expect_same(name, with(good, 3, good{3} + 0.9), good, 'dimension 0.9 above');
+  r = expect_value(name, with(good, 1, zeros(0, 1)), 'empty series');
+  count(all(isnan(r)), sprintf('%s: an empty series gives numbers', name));
+  expect_error(name, with(good, 1, [1 2; 3 4]), 'notVector', 'a 2x2 series');
+  expect_error(name, with(good, 1, ones(2, 2, 2)), 'notVector', 'a 2x2x2 series');
+  bad = good{1};
+  bad(7) = NaN;
+  try
+    feval(name, bad, good{2:end});
+    count(false, sprintf('%s: a NaN sample was accepted', name));
+  catch err
+    count(strcmp(err.identifier, ['phasekit:' name ':notFinite']) && ...
+          ~isempty(strfind(err.message, 'element 7')), ...
+          sprintf('%s: NaN at 7 raised %s (%s)', name, err.identifier, err.message));
+  end
+  expect_error(name, with(good, 1, [1 2 -Inf]), 'notFinite', 'a series with -Inf');
+end
+
 % --- The plug-ins --------------------------------------------------------------
 
 args = argv();
@@ -320,6 +344,30 @@ p.domain = {{3, 0, 'outOfRange'}, {3, -1, 'outOfRange'}, {4, 0, 'outOfRange'}, .
             {5, -1, 'outOfRange'}, {6, -1, 'outOfRange'}, {6, NaN, 'notInteger'}, ...
             {6, {1}, 'notNumeric'}, {6, [], 'emptyInput'}};
 p.lengths = @divergence_entropy_lengths;
+check_plugin(p, cases);
+
+p = struct('name', 'false_neighbour_scan', ...
+           'usage', '[E1, E2] = false_neighbour_scan(x, tau, mmax, w)', 'fewest', 4);
+p.good = {logistic(300), 2, 5, 10};
+p.data = 1;
+p.scalars = [2 3 4];
+p.elements = [2 3 4];
+p.counts = [2 3 4];
+p.domain = {{2, 0, 'outOfRange'}, {2, -1, 'outOfRange'}, {3, 0.5, 'outOfRange'}, ...
+            {3, -2^31, 'outOfRange'}, {4, 0, 'outOfRange'}};
+p.lengths = @neighbour_lengths;
+check_plugin(p, cases);
+
+p = struct('name', 'lyapunov_divergence', ...
+           'usage', '[y, count] = lyapunov_divergence(x, tau, m, w, K)', 'fewest', 5);
+p.good = {logistic(300), 1, 3, 10, 15};
+p.data = 1;
+p.scalars = [2 3 4 5];
+p.elements = [2 3 4 5];
+p.counts = [2 3 4 5];
+p.domain = {{2, 0, 'outOfRange'}, {3, 0, 'outOfRange'}, {4, 0.99, 'outOfRange'}, ...
+            {5, -1, 'outOfRange'}, {5, 2^31 - 1, 'outOfRange'}};
+p.lengths = @neighbour_lengths;
 check_plugin(p, cases);
 
 printf('%d passed, %d failed\n', passed, failed);

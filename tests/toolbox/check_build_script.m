@@ -1,5 +1,5 @@
 % build_toolbox.m, run in Octave (whose mex takes the same sources, include
-% folders and flags), builds all eleven plug-ins into a scratch folder with
+% folders and flags), builds all the plug-ins into a scratch folder with
 % their help files, and they give the same bits as the plug-ins of the
 % CMake build.
 %   octave-cli -q -f --no-history check_build_script.m ROOT REFERENCE SCRATCH

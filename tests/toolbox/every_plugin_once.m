@@ -1,5 +1,5 @@
 function results = every_plugin_once()
-% Calls each of the eleven plug-ins once, on small inputs, and returns the
+% Calls each of the plug-ins once, on small inputs, and returns the
 % results by name: one call that exercises its main path.
   lorenz = convection_flow([1 1 1], 0.01, 1200, 10, 28, 8/3);
   x = lorenz(201:2:end, 1);
@@ -16,4 +16,8 @@ function results = every_plugin_once()
   results.lag_information = lag_information(x, 20, 16);
   results.pair_count_grid = pair_count_grid(x, 4, 1:4, [0.02 0.05 0.1 0.2], 10);
   results.divergence_entropy = divergence_entropy(x, 50, 4, 2:4, 40, 5);
+  [E1, E2] = false_neighbour_scan(x, 4, 5, 10);
+  results.false_neighbour_scan = [E1, E2];
+  [y, count] = lyapunov_divergence(x, 4, 3, 10, 20);
+  results.lyapunov_divergence = [y, count];
 end
