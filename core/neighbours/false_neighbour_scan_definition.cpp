@@ -1,40 +1,23 @@
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include "neighbours/false_neighbour_scan.h"
+#include "neighbours/false_neighbour_sums.h"
 #include "neighbours/nearest_neighbour.h"
 
 namespace phasekit {
 namespace {
 
-struct Averages {
-    double E;       // mean of the distance ratios a_i
-    double E_star;  // mean of the added coordinate's differences delta_i
-};
-
-Averages averages_definition(const double* x, std::int32_t n, std::int32_t tau,
-                             std::int64_t d, std::int32_t w) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+// The sums of dimension d, every neighbour found by visiting every candidate.
+FalseNeighbourSums sums_definition(const double* x, std::int32_t n, std::int32_t tau,
+                                   std::int64_t d, std::int32_t w) {
+    FalseNeighbourSums sums;
     const std::int64_t points = static_cast<std::int64_t>(n) - d * tau;
-    if (points <= 0) return {nan, nan};
+    if (points <= 0) return sums;
     const auto M = static_cast<std::int32_t>(points);
-    const std::int64_t added = d * tau;
     const auto dimension = static_cast<std::int32_t>(d);  // d < M_d + d*tau = n
-    double ratio_sum = 0.0;
-    double delta_sum = 0.0;
-    std::int64_t counted = 0;
     for (std::int32_t i = 0; i < M; ++i) {
         const std::int32_t j = nearest_neighbour_definition(x, M, tau, dimension, w, i);
-        if (j < 0) continue;
-        const double distance = delay_distance(x, i, j, tau, dimension);
-        const double delta = std::fabs(x[i + added] - x[j + added]);
-        ratio_sum += std::max(distance, delta) / distance;
-        delta_sum += delta;
-        ++counted;
+        if (j >= 0) sums.add(x, i, j, tau, dimension);
     }
-    if (counted == 0) return {nan, nan};
-    return {ratio_sum / static_cast<double>(counted), delta_sum / static_cast<double>(counted)};
+    return sums;
 }
 
 }  // namespace
@@ -43,11 +26,11 @@ void false_neighbour_scan_definition(double* E1, double* E2, const double* x,
                                      std::int32_t n, std::int32_t tau, std::int32_t mmax,
                                      std::int32_t w) {
     if (mmax < 1) return;
-    Averages lower = averages_definition(x, n, tau, 1, w);
+    FalseNeighbourSums lower = sums_definition(x, n, tau, 1, w);
     for (std::int64_t d = 1; d <= mmax; ++d) {
-        const Averages upper = averages_definition(x, n, tau, d + 1, w);
-        E1[d - 1] = upper.E / lower.E;
-        E2[d - 1] = upper.E_star / lower.E_star;
+        const FalseNeighbourSums upper = sums_definition(x, n, tau, d + 1, w);
+        E1[d - 1] = upper.E() / lower.E();
+        E2[d - 1] = upper.E_star() / lower.E_star();
         lower = upper;
     }
 }
