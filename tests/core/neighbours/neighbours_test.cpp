@@ -136,13 +136,16 @@ std::vector<double> random_series(std::mt19937_64& random, int kind, std::int32_
     std::vector<double> x(n);
     std::uniform_int_distribution<int> small(0, 3);
     std::normal_distribution<double> normal(0.0, 1.0);
+    const std::int32_t odd_one =
+        n > 0 ? std::uniform_int_distribution<std::int32_t>(0, n - 1)(random) : 0;
     for (std::int32_t i = 0; i < n; ++i) {
         switch (kind) {
             case 0: x[i] = small(random); break;                       // integer-valued: ties
             case 1: x[i] = normal(random); break;                      // no ties
             case 2: x[i] = i < n / 2 ? normal(random) : x[i - n / 2]; break;  // repeated points
             case 3: x[i] = std::sin(0.3 * i) + 0.25 * small(random); break;  // few levels
-            default: x[i] = -0.0; break;                               // constant, signed zero
+            case 4: x[i] = i % 2 == 0 ? -0.0 : 0.0; break;             // constant, signed zeros
+            default: x[i] = i == odd_one || i == n - 1 ? 1.0 : 0.0; break;  // all but two alike
         }
     }
     return x;
@@ -153,7 +156,7 @@ TEST(NearestNeighbours, TreeSearchFindsTheDefiningNeighbourOnRandomSeries) {
     std::uniform_int_distribution<std::int32_t> length(1, 160), delay(1, 3), dimension(1, 40),
         window(1, 12);
     for (int trial = 0; trial < 400; ++trial) {
-        const int kind = trial % 5;
+        const int kind = trial % 6;
         const std::vector<double> x = random_series(random, kind, length(random));
         const std::int32_t n = static_cast<std::int32_t>(x.size());
         const std::int32_t tau = delay(random);
@@ -178,7 +181,7 @@ TEST(NeighbourResults, FastRoutinesGiveTheDefiningBitsOnRandomSeries) {
     std::uniform_int_distribution<std::int32_t> length(0, 120), delay(1, 3), dims(1, 40),
         window(1, 10), steps(0, 30);
     for (int trial = 0; trial < 200; ++trial) {
-        const int kind = trial % 5;
+        const int kind = trial % 6;
         const std::vector<double> x = random_series(random, kind, length(random));
         const std::int32_t tau = delay(random);
         const std::int32_t w = trial % 9 == 0 ? static_cast<std::int32_t>(x.size()) + 1
