@@ -34,9 +34,10 @@ std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
 // it exceeds the best distance so far; the gaps are rounded differences,
 // which never exceed the coordinate differences of the points beyond the
 // split, so every candidate at or below the final distance is visited and
-// the tie rule holds. Working memory: 16 bytes per point. The search
+// the tie rule holds. Working memory: 16 bytes per point. A constant
+// stretch is answered at once (no neighbour anywhere); otherwise the search
 // degenerates towards every pair when the points do not separate (many
-// repeated vectors, a constant series, noise in many dimensions).
+// repeated vectors, noise in many dimensions).
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
                         std::int32_t tau, std::int32_t d, std::int32_t w);
 
