@@ -115,12 +115,13 @@ struct Query {
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
                         std::int32_t tau, std::int32_t d, std::int32_t w) {
     if (points <= 0) return;
-    // A constant stretch puts every pair at distance 0: no neighbour
-    // anywhere, found without the search (which would visit every pair).
+    // A window as long as the candidates leaves no pair, and a constant
+    // stretch puts every pair at distance 0: no neighbour anywhere, found
+    // without the search (which would visit every pair).
     const std::int64_t used = points + static_cast<std::int64_t>(d - 1) * tau;
     std::int64_t differing = 1;
     while (differing < used && x[differing] == x[0]) ++differing;
-    if (differing == used) {
+    if (w >= points || differing == used) {
         for (std::int32_t i = 0; i < points; ++i) neighbour[i] = -1;
         return;
     }

@@ -35,7 +35,8 @@ std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
 // which never exceed the coordinate differences of the points beyond the
 // split, so every candidate at or below the final distance is visited and
 // the tie rule holds. Working memory: 16 bytes per point. A constant
-// stretch is answered at once (no neighbour anywhere); otherwise the search
+// stretch, or a window w >= points, is answered at once (no neighbour
+// anywhere); otherwise the search
 // degenerates towards every pair when the points do not separate (many
 // repeated vectors, noise in many dimensions).
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
