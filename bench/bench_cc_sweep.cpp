@@ -18,8 +18,8 @@
 #include "bench_support.h"
 
 #include "cc/cc_statistic.h"
-#include "cc/pair_counts.h"
-#include "cc/reference.h"
+#include "pairs/pair_counts.h"
+#include "pairs/correlation_sum.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::map<std::string, std::vector<double>>& results() {
 
 void BM_SweepPlain(benchmark::State& state) {
     lorenz_x();
-    for (auto _ : state) results()["plain"] = run(phasekit::cc_sweep_reference);
+    for (auto _ : state) results()["plain"] = run(phasekit::cc_sweep_definition);
 }
 BENCHMARK(BM_SweepPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -69,6 +69,7 @@ void BM_SweepCounts(benchmark::State& state) {
     const double radii[4] = {2.0, 4.0, 6.0, 8.0};
     std::vector<double> subseries(kLength);
     std::int64_t far[20];
+    phasekit::PairCountScratch scratch;
     for (auto _ : state) {
         for (std::int32_t t = 1; t <= kDelays; ++t) {
             const std::int32_t L = kLength / t;
@@ -78,11 +79,12 @@ void BM_SweepCounts(benchmark::State& state) {
                 for (std::int32_t j = 0; j < L; ++j) subseries[j] = x[s + j * t];
                 for (std::int64_t& f : far) f = 0;
                 phasekit::far_pair_counts_using(path, phasekit::VectorColumns{subseries.data(), 1, 1, L, 1},
-                                                dims, nd, radii, 4, 1, far);
+                                                dims, nd, radii, 4, 1, far, scratch);
                 benchmark::DoNotOptimize(far);
             }
         }
     }
+    phasekit::release_pair_count_scratch(scratch);
 }
 BENCHMARK(BM_SweepCounts)
     ->Arg(static_cast<int>(phasekit::CountingPath::avx2))

@@ -17,7 +17,7 @@
 
 #include "bench_support.h"
 
-#include "cc/pair_counts.h"
+#include "pairs/pair_counts.h"
 #include "corrsum/correlation_grid.h"
 
 namespace {
@@ -32,10 +32,10 @@ const std::vector<double>& lorenz_x() {
     return x;
 }
 
-const std::vector<double> kDimensions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<std::int32_t> kDimensions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const std::vector<double> kRadii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
 
-using GridRoutine = void (*)(double*, phasekit::Series, std::int32_t, const double*,
+using GridRoutine = void (*)(double*, phasekit::Series, std::int32_t, const std::int32_t*,
                              std::int32_t, const double*, std::int32_t, std::int32_t);
 
 std::vector<double> run(GridRoutine routine, std::int32_t N) {
@@ -53,7 +53,7 @@ std::map<std::string, std::vector<double>>& results() {
 
 void BM_GridPlain20000(benchmark::State& state) {
     lorenz_x();
-    for (auto _ : state) results()["plain"] = run(phasekit::correlation_grid_reference, kCompared);
+    for (auto _ : state) results()["plain"] = run(phasekit::correlation_grid_definition, kCompared);
 }
 BENCHMARK(BM_GridPlain20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -84,14 +84,16 @@ void BM_GridCounts20000(benchmark::State& state) {
     const std::vector<std::int32_t> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     std::vector<double> radii = kRadii;
     std::vector<std::int64_t> far(dims.size() * radii.size());
+    phasekit::PairCountScratch scratch;
     for (auto _ : state) {
         std::fill(far.begin(), far.end(), 0);
         phasekit::far_pair_counts_using(path, phasekit::VectorColumns{y.data(), kDelay, 1, kCompared, kDelay},
                                         dims.data(), static_cast<std::int32_t>(dims.size()),
                                         radii.data(), static_cast<std::int32_t>(radii.size()),
-                                        kWindow, far.data());
+                                        kWindow, far.data(), scratch);
         benchmark::DoNotOptimize(far.data());
     }
+    phasekit::release_pair_count_scratch(scratch);
 }
 BENCHMARK(BM_GridCounts20000)
     ->Arg(static_cast<int>(phasekit::CountingPath::avx2))

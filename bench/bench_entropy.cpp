@@ -23,7 +23,7 @@ constexpr std::int32_t kRate = 100;
 constexpr std::int32_t kStep = 10;
 constexpr std::int32_t kReserve = 100;
 constexpr std::int32_t kWindow = 20;
-const std::vector<double> kDimensions = {2, 3, 4, 5, 6};
+const std::vector<std::int32_t> kDimensions = {2, 3, 4, 5, 6};
 
 const std::vector<double>& lorenz_x() {
     static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLength);
@@ -32,15 +32,10 @@ const std::vector<double>& lorenz_x() {
 
 std::vector<double> run_plain() {
     const std::vector<double>& s = lorenz_x();
-    const std::int32_t n = phasekit::thinned_length(kLength, kStep);
-    std::vector<double> y(static_cast<std::size_t>(n));
-    phasekit::thin_series(y.data(), s.data(), kLength, kStep);
-    std::vector<double> out;
-    for (double m : kDimensions) {
-        out.push_back(phasekit::ml_entropy_plain(y.data(), n, kRate, kStep,
-                                                 static_cast<std::int32_t>(m), kReserve,
-                                                 kWindow));
-    }
+    std::vector<double> out(kDimensions.size());
+    phasekit::ml_entropy_over_dimensions_definition(
+        out.data(), s.data(), kLength, kRate, kStep, kDimensions.data(),
+        static_cast<std::int32_t>(kDimensions.size()), kReserve, kWindow);
     return out;
 }
 

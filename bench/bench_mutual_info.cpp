@@ -37,7 +37,7 @@ std::vector<double> run(void (*routine)(double*, phasekit::Series, std::int32_t,
 
 void BM_MutualInformationPlain(benchmark::State& state) {
     lorenz_x();
-    for (auto _ : state) benchmark::DoNotOptimize(run(&phasekit::average_mutual_information_plain));
+    for (auto _ : state) benchmark::DoNotOptimize(run(&phasekit::average_mutual_information_definition));
 }
 BENCHMARK(BM_MutualInformationPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const double plain = reporter.seconds["BM_MutualInformationPlain"];
     const double fast = reporter.seconds["BM_MutualInformationFast"];
     if (plain > 0.0 && fast > 0.0) {
-        const std::vector<double> a = run(&phasekit::average_mutual_information_plain);
+        const std::vector<double> a = run(&phasekit::average_mutual_information_definition);
         const std::vector<double> b = run(&phasekit::average_mutual_information);
         const bool same = phasekit::bench::same_bits(a, b);
         std::printf("mutual information, N = %d, L = %d, B = %d: plain / fast = %.1f, "

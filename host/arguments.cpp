@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -25,12 +26,81 @@ bool has_no_elements(const mxArray* array) {
     return mxGetM(array) == 0 || mxGetN(array) == 0;
 }
 
+// The class of an array as the language names it.
+const char* class_name(const mxArray* array) {
+    switch (mxGetClassID(array)) {
+        case mxCELL_CLASS: return "cell";
+        case mxSTRUCT_CLASS: return "struct";
+        case mxLOGICAL_CLASS: return "logical";
+        case mxCHAR_CLASS: return "char";
+        case mxDOUBLE_CLASS: return "double";
+        case mxSINGLE_CLASS: return "single";
+        case mxINT8_CLASS: return "int8";
+        case mxUINT8_CLASS: return "uint8";
+        case mxINT16_CLASS: return "int16";
+        case mxUINT16_CLASS: return "uint16";
+        case mxINT32_CLASS: return "int32";
+        case mxUINT32_CLASS: return "uint32";
+        case mxINT64_CLASS: return "int64";
+        case mxUINT64_CLASS: return "uint64";
+        case mxFUNCTION_CLASS: return "function_handle";
+        default: return "of an unknown class";
+    }
+}
+
 void require_full_double(const Call& call, int index, const char* name) {
-    if (!is_full_double(argument(call, index))) {
+    const mxArray* array = argument(call, index);
+    if (is_full_double(array)) return;
+    if (mxIsSparse(array)) {
         refuse(call, "notDouble",
-               "Input %d (%s) must be a full double array (real or complex; not sparse, "
-               "integer, single, logical, char, cell, struct or function handle).",
-               index + 1, name);
+               "Input %d (%s) must be a full double array, not a sparse one; convert it with "
+               "full(%s).",
+               index + 1, name, name);
+    }
+    if (mxIsNumeric(array) || mxIsLogical(array) || mxGetClassID(array) == mxCHAR_CLASS) {
+        refuse(call, "notDouble",
+               "Input %d (%s) must be a double array, not %s; convert it with double(%s).",
+               index + 1, name, class_name(array), name);
+    }
+    refuse(call, "notDouble", "Input %d (%s) must be a double array, not a %s.", index + 1,
+           name, class_name(array));
+}
+
+// Scalars and lists of counts: any full numeric or logical array.
+// `what` is "scalar" or "vector".
+void require_full_numeric(const Call& call, int index, const char* name, const char* what) {
+    const mxArray* array = argument(call, index);
+    // A sparse array's scalar accessor reads its first nonzero, not element 0.
+    if (!(mxIsNumeric(array) || mxIsLogical(array)) || mxIsSparse(array)) {
+        refuse(call, "notNumeric",
+               "Input %d (%s) must be a full numeric %s (not sparse, char, cell, struct or "
+               "function handle).",
+               index + 1, name, what);
+    }
+}
+
+template <class T>
+double element_as(const void* data, std::size_t i) {
+    return static_cast<double>(static_cast<const T*>(data)[i]);
+}
+
+// Element i of the real data of a full numeric or logical array, converted
+// to double by its class.
+double element_value(const mxArray* array, std::size_t i) {
+    const void* data = mxGetData(array);
+    switch (mxGetClassID(array)) {
+        case mxDOUBLE_CLASS: return element_as<double>(data, i);
+        case mxSINGLE_CLASS: return element_as<float>(data, i);
+        case mxINT8_CLASS: return element_as<std::int8_t>(data, i);
+        case mxUINT8_CLASS: return element_as<std::uint8_t>(data, i);
+        case mxINT16_CLASS: return element_as<std::int16_t>(data, i);
+        case mxUINT16_CLASS: return element_as<std::uint16_t>(data, i);
+        case mxINT32_CLASS: return element_as<std::int32_t>(data, i);
+        case mxUINT32_CLASS: return element_as<std::uint32_t>(data, i);
+        case mxINT64_CLASS: return element_as<std::int64_t>(data, i);
+        case mxUINT64_CLASS: return element_as<std::uint64_t>(data, i);
+        case mxLOGICAL_CLASS: return static_cast<const unsigned char*>(data)[i] != 0 ? 1.0 : 0.0;
+        default: return 0.0;  // not reached: the class was checked
     }
 }
 
@@ -73,23 +143,10 @@ void require_inputs(const Call& call, int count) {
     }
 }
 
-double first_element(const Call& call, int index, const char* name) {
-    require_full_double(call, index, name);
-    require_element(call, index, name);
-    return mxGetPr(argument(call, index))[0];
-}
-
 double scalar(const Call& call, int index, const char* name) {
-    const mxArray* array = argument(call, index);
-    // A sparse array's scalar accessor reads its first nonzero, not element 0.
-    if (!(mxIsNumeric(array) || mxIsLogical(array)) || mxIsSparse(array)) {
-        refuse(call, "notNumeric",
-               "Input %d (%s) must be a full numeric scalar (not sparse, char, cell, struct or "
-               "function handle).",
-               index + 1, name);
-    }
+    require_full_numeric(call, index, name, "scalar");
     require_element(call, index, name);
-    return mxGetScalar(array);
+    return mxGetScalar(argument(call, index));
 }
 
 std::int32_t truncate_to_int32(const Call& call, double value, const char* name) {
@@ -101,10 +158,6 @@ std::int32_t truncate_to_int32(const Call& call, double value, const char* name)
                value);
     }
     return static_cast<std::int32_t>(value);
-}
-
-std::int32_t truncated_first_element(const Call& call, int index, const char* name) {
-    return truncate_to_int32(call, first_element(call, index, name), name);
 }
 
 std::int32_t truncated_scalar(const Call& call, int index, const char* name) {
@@ -176,16 +229,30 @@ void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
     }
 }
 
-void require_integer_entries(const Call& call, Series list, std::int32_t lowest,
-                             std::int32_t highest, const char* name) {
-    for (std::int32_t j = 0; j < list.length; ++j) {
+CountList count_list(const Call& call, int index, std::int32_t lowest,
+                     std::int32_t highest, const char* name) {
+    require_full_numeric(call, index, name, "vector");
+    const mxArray* array = argument(call, index);
+    const std::size_t rows = mxGetM(array);
+    const std::size_t columns = mxGetN(array);
+    const std::size_t length = has_no_elements(array) ? 0 : (rows > columns ? rows : columns);
+    const std::int32_t n = narrowed_length(call, length, index, name);
+    for (std::int32_t j = 0; j < n; ++j) {
         char entry[64];
         std::snprintf(entry, sizeof entry, "%s(%d)", name, j + 1);
-        const std::int32_t value = truncate_to_int32(call, list.data[j], entry);
+        const std::int32_t value = truncate_to_int32(call, element_value(array, j), entry);
         require_at_least(call, value, lowest, entry);
         require_at_most(call, value, highest, entry);
     }
+    CountList list{nullptr, n};
+    if (n == 0) return list;
+    list.data = static_cast<std::int32_t*>(mxMalloc(static_cast<std::size_t>(n) * sizeof(std::int32_t)));
+    for (std::int32_t j = 0; j < n; ++j)
+        list.data[j] = static_cast<std::int32_t>(element_value(array, j));
+    return list;
 }
+
+void release_count_list(CountList list) { mxFree(list.data); }
 
 double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t rows,
                       std::int32_t columns) {

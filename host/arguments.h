@@ -36,20 +36,37 @@ struct Call {
 void require_inputs(const Call& call, int count);
 
 // --- Scalars -------------------------------------------------------------
-// Element 0 of the array's real data (a double array with at least one
-// element).
-double first_element(const Call& call, int index, const char* name);
-// The host's scalar accessor (any non-empty numeric or logical array).
+// Scalars, counts and lists of counts may be of any full numeric class
+// (double, single, the integer classes) or logical; element 0 (of a list,
+// each element) is converted to double as the host's scalar accessor
+// converts it, which is exact for every class but the 64-bit integers past
+// 2^53 (rounded to nearest). A complex array gives its real part.
 double scalar(const Call& call, int index, const char* name);
 
 // Counts, dimensions, delays, windows and frequencies: truncated toward
 // zero to a 32-bit signed integer. NaN, infinities and values whose
 // truncation leaves the 32-bit range are refused.
-std::int32_t truncated_first_element(const Call& call, int index, const char* name);
 std::int32_t truncated_scalar(const Call& call, int index, const char* name);
 std::int32_t truncate_to_int32(const Call& call, double value, const char* name);
 
+// --- Lists of counts -----------------------------------------------------
+struct CountList {
+    std::int32_t* data;  // working memory (release_count_list); null when empty
+    std::int32_t length;
+};
+// A list of dimensions, read as a vector (rows and columns alike): every
+// entry truncated toward zero as a count is, and refused unless finite,
+// within the 32-bit range and, truncated, within [lowest, highest]. Every
+// entry is checked before the decoded list is obtained, so a refusal
+// obtains nothing.
+CountList count_list(const Call& call, int index, std::int32_t lowest,
+                     std::int32_t highest, const char* name);
+void release_count_list(CountList list);
+
 // --- Arrays --------------------------------------------------------------
+// Data (series, initial states, radii) must be full double arrays (complex
+// ones give their real part); any other class is refused with a message
+// that says how to convert it.
 // The series length is the row count (a row vector is one sample); an
 // array with no elements has length 0.
 Series series_by_rows(const Call& call, int index, const char* name);
@@ -69,11 +86,6 @@ void require_at_least(const Call& call, std::int32_t value, std::int32_t lowest,
                       const char* name);
 void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
                      const char* name);
-// Every entry of a list that is truncated toward zero when used (a list of
-// dimensions) must be finite, within the 32-bit range, and its truncation
-// within [lowest, highest].
-void require_integer_entries(const Call& call, Series list, std::int32_t lowest,
-                             std::int32_t highest, const char* name);
 
 // --- Results -------------------------------------------------------------
 // Result k as create_result makes it when the host has room for it

@@ -9,11 +9,11 @@ GeneratorArguments decode_generator(const Call& call, int parameter_count,
     const double* x0 =
         leading_elements(call, IN_INITIAL_STATE, kFlowDimension, "x0");
     for (int m = 0; m < kFlowDimension; ++m) in.state[m] = x0[m];
-    in.step = first_element(call, IN_STEP, "h");
-    in.rows = truncated_first_element(call, IN_ROWS, "N");
+    in.step = scalar(call, IN_STEP, "h");
+    in.rows = truncated_scalar(call, IN_ROWS, "N");
     require_at_least(call, in.rows, 0, "N");
     for (int p = 0; p < parameter_count; ++p) {
-        in.parameter[p] = first_element(call, IN_FIRST_PARAMETER + p, parameter_names[p]);
+        in.parameter[p] = scalar(call, IN_FIRST_PARAMETER + p, parameter_names[p]);
     }
     return in;
 }

@@ -1,7 +1,7 @@
 // Decoding shared by the five trajectory generators:
 //   T = NAME(x0, h, N, p1, p2, p3 [, p4])
-// Every scalar is element 0 of the argument's real data; N is truncated
-// toward zero. The initial state is copied, so the caller's array is never
+// x0 is data (a full double array); h, N and the parameters are scalars of
+// any numeric class, and N is truncated toward zero. The initial state is copied, so the caller's array is never
 // touched by the integration.
 #pragma once
 

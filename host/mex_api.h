@@ -15,8 +15,31 @@ typedef struct mxArray_tag mxArray;
 
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
 
+// The class of an array, numbered as the hosts number them.
+typedef enum {
+    mxUNKNOWN_CLASS = 0,
+    mxCELL_CLASS = 1,
+    mxSTRUCT_CLASS = 2,
+    mxLOGICAL_CLASS = 3,
+    mxCHAR_CLASS = 4,
+    mxVOID_CLASS = 5,
+    mxDOUBLE_CLASS = 6,
+    mxSINGLE_CLASS = 7,
+    mxINT8_CLASS = 8,
+    mxUINT8_CLASS = 9,
+    mxINT16_CLASS = 10,
+    mxUINT16_CLASS = 11,
+    mxINT32_CLASS = 12,
+    mxUINT32_CLASS = 13,
+    mxINT64_CLASS = 14,
+    mxUINT64_CLASS = 15,
+    mxFUNCTION_CLASS = 16
+} mxClassID;
+
 // Array access.
 double* mxGetPr(const mxArray* array);     // real part, column-major
+void* mxGetData(const mxArray* array);     // real part in the array's own type
+mxClassID mxGetClassID(const mxArray* array);
 double mxGetScalar(const mxArray* array);  // element 0 as a double
 std::size_t mxGetM(const mxArray* array);  // rows
 std::size_t mxGetN(const mxArray* array);  // columns (all trailing dimensions)

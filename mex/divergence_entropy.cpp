@@ -18,13 +18,14 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const Series s = host::vector_by_longer_side(call, IN_SERIES, "x");
     const std::int32_t fs = host::truncated_scalar(call, IN_SAMPLING_FREQUENCY, "fs");
     const std::int32_t tau = host::truncated_scalar(call, IN_THINNING, "tau");
-    const Series dims = host::vector_by_longer_side(call, IN_DIMENSIONS, "dims");
     const std::int32_t bmax = host::truncated_scalar(call, IN_RESERVE, "bmax");
     host::require_at_least(call, tau, 1, "tau");
     host::require_at_least(call, bmax, 0, "bmax");
     host::require_at_least(call, w, 0, "w");
-    host::require_integer_entries(call, dims, 1, thinned_length(s.length, tau), "dims");
+    const host::CountList dims =
+        host::count_list(call, IN_DIMENSIONS, 1, thinned_length(s.length, tau), "dims");
 
     double* K = host::create_result(call, plhs, OUT_ENTROPY, 1, dims.length);
     ml_entropy_over_dimensions(K, s.data, s.length, fs, tau, dims.data, dims.length, bmax, w);
+    host::release_count_list(dims);
 }

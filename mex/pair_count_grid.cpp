@@ -16,13 +16,13 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     host::require_inputs(call, IN_END);
     const Series x = host::vector_by_longer_side(call, IN_SERIES, "x");
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
-    const Series dims = host::vector_by_longer_side(call, IN_DIMENSIONS, "dims");
     const Series radii = host::vector_by_longer_side(call, IN_RADII, "radii");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
     host::require_at_least(call, tau, 0, "tau");
     host::require_at_least(call, w, 0, "w");
-    host::require_integer_entries(call, dims, INT32_MIN, INT32_MAX, "dims");
+    const host::CountList dims = host::count_list(call, IN_DIMENSIONS, INT32_MIN, INT32_MAX, "dims");
 
     double* C = host::create_result(call, plhs, OUT_GRID, dims.length, radii.length);
     correlation_grid(C, x, tau, dims.data, dims.length, radii.data, radii.length, w);
+    host::release_count_list(dims);
 }

@@ -1,19 +1,19 @@
-// C-C statistics by bulk pair counting (cc/pair_counts.h): each subseries or
-// subset is counted once for every dimension and radius it needs. The
-// pair-by-pair definitions are in cc/reference.cpp and give the same bits;
-// the order of every floating-point sum here follows them.
+// C-C statistics by bulk pair counting (pairs/pair_counts.h): each subseries
+// or subset is counted once for every dimension and radius it needs, with
+// one scratch for all of them. The pair-by-pair definitions are in the
+// cc/*_definition.cpp files and give the same bits; the order of every
+// floating-point sum here follows them.
 #include "cc/cc_statistic.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
-#include "cc/correlation_value.h"
-#include "cc/pair_counts.h"
-#include "cc/reference.h"
 #include "cc/sweep_tables.h"
 #include "common/libm.h"
 #include "common/workspace.h"
+#include "pairs/correlation_value.h"
+#include "pairs/pair_counts.h"
 
 namespace phasekit {
 
@@ -29,13 +29,13 @@ double* work_doubles(std::int64_t count) {
 // C[(m - 1) * nr + q]. far holds mmax * nr counts.
 void subseries_sums(const double* y, std::int32_t L, std::int32_t mmax,
                     const double* radii, std::int32_t nr, std::int64_t* far,
-                    const std::int32_t* dims, double* C) {
+                    const std::int32_t* dims, double* C, PairCountScratch& scratch) {
     for (std::int32_t i = 0; i < mmax * nr; ++i) far[i] = 0;
     // Dimensions leaving fewer than two vectors have no pair to count.
     std::int32_t nd = 0;
     while (nd < mmax && L - dims[nd] + 1 > 1) ++nd;
     const VectorColumns columns{y, 1, 1, L, 1};
-    far_pair_counts(columns, dims, nd, radii, nr, 1, far);
+    far_pair_counts(columns, dims, nd, radii, nr, 1, far, scratch);
     for (std::int32_t m = 1; m <= mmax; ++m)
         for (std::int32_t q = 0; q < nr; ++q)
             C[(m - 1) * nr + q] = correlation_value(
@@ -56,12 +56,14 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
     const std::int32_t dims[2] = {1, m};
     std::int64_t far[2];
     double* buffer = work_doubles(L);
+    PairCountScratch scratch;
     double sum = 0.0;
     for (std::int32_t s = 0; s < t; ++s) {
         for (std::int32_t j = 0; j < L; ++j)
             buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
         far[0] = far[1] = 0;
-        far_pair_counts(VectorColumns{buffer, 1, 1, L, 1}, dims, counted, &r, 1, 1, far);
+        far_pair_counts(VectorColumns{buffer, 1, 1, L, 1}, dims, counted, &r, 1, 1, far,
+                        scratch);
         const double C1 = correlation_value(L, 1, 1, far[0]);
         const double Cm =
             m == 1 ? C1
@@ -69,6 +71,7 @@ double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
         const double term = Cm - libm_pow(C1, static_cast<double>(m));
         sum = sum + term;
     }
+    release_pair_count_scratch(scratch);
     work_free(buffer);
     return sum / static_cast<double>(t);
 }
@@ -83,6 +86,7 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
     double sums[4 * 4];
     double S[4 * 4];
     double* buffer = work_doubles(N);
+    PairCountScratch scratch;
     for (std::int32_t t = 1; t <= T; ++t) {
         const std::int32_t L = (N < 0 ? 0 : N) / t;
         for (double& v : sums) v = 0.0;
@@ -92,7 +96,7 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
         for (std::int32_t s = 0; L > 1 && s < t; ++s) {
             for (std::int32_t j = 0; j < L; ++j)
                 buffer[j] = x[s + static_cast<std::int64_t>(j) * t];
-            subseries_sums(buffer, L, 5, tables.radii, 4, far, every, C);
+            subseries_sums(buffer, L, 5, tables.radii, 4, far, every, C, scratch);
             for (int i = 0; i < 4; ++i) {
                 const std::int32_t m = tables.dims[i];
                 for (int j = 0; j < 4; ++j) {
@@ -105,6 +109,7 @@ void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
         for (int k = 0; k < 16; ++k) S[k] = sums[k] / static_cast<double>(t);
         store_sweep_row(tables, S, t, mean_out, spread_out, corrected_out);
     }
+    release_pair_count_scratch(scratch);
     work_free(buffer);
     release_sweep_tables(tables);
 }
@@ -117,6 +122,11 @@ bool subsets_have_no_pair(std::int32_t M, std::int32_t w, std::int32_t t) {
     return correlation_set_empty((M < 0 ? 0 : M) / t, w);
 }
 
+// The subset sum of vectors without coordinates, where some subset holds a
+// pair: nothing is compared and every pair is near, so each of the t subsets
+// (all of the same size) has sum 1, their total is t exactly and the mean 1.
+double coordinate_free_subset_sum() { return 1.0; }
+
 // Sum over the t interleaved subsets (or, for t = 1, the correlation sum)
 // of vectors whose coordinate j of vector a is at base[j*col_step +
 // a*row_step], M of them, dimension m >= 1, counting the first `counted`
@@ -127,10 +137,13 @@ double subset_sum_counted(const double* base, std::int64_t col_step,
                           std::int64_t row_step, std::int32_t M, std::int32_t m,
                           std::int32_t counted, double r, std::int32_t w,
                           std::int32_t t) {
+    PairCountScratch scratch;
     if (t == 1 && row_step == 1) {
         std::int64_t far = 0;
         if (!correlation_set_empty(M, w))
-            far_pair_counts(VectorColumns{base, col_step, 1, M, 0}, &counted, 1, &r, 1, w, &far);
+            far_pair_counts(VectorColumns{base, col_step, 1, M, 0}, &counted, 1, &r, 1, w, &far,
+                            scratch);
+        release_pair_count_scratch(scratch);
         return correlation_value(M, w, m, far);
     }
     if (subsets_have_no_pair(M, w, t)) return 0.0;
@@ -146,12 +159,14 @@ double subset_sum_counted(const double* base, std::int64_t col_step,
                 const std::int64_t stride = static_cast<std::int64_t>(t) * row_step;
                 for (std::int32_t e = 0; e < L; ++e) to[e] = from[e * stride];
             }
-            far_pair_counts(VectorColumns{buffer, L, 1, L, 0}, &counted, 1, &r, 1, w, &far);
+            far_pair_counts(VectorColumns{buffer, L, 1, L, 0}, &counted, 1, &r, 1, w, &far,
+                            scratch);
         }
         // For t = 1 this is 0.0 + C and C / 1.0, both exactly C (C is
         // never -0), the correlation sum of all vectors.
         sum = sum + correlation_value(L, w, m, far);
     }
+    release_pair_count_scratch(scratch);
     work_free(buffer);
     return sum / static_cast<double>(t);
 }
@@ -163,8 +178,7 @@ double subset_correlation_sum(const double* vectors, std::int32_t m,
                               std::int32_t t) {
     if (t < 1 || w < 0) return not_a_number();
     if (subsets_have_no_pair(M, w, t)) return 0.0;
-    // Vectors without coordinates: nothing is read, the sums are fixed.
-    if (m <= 0) return subset_correlation_sum_reference(vectors, m, M, r, w, t);
+    if (m <= 0) return coordinate_free_subset_sum();
     return subset_sum_counted(vectors, 1, m, M, m, m, r, w, t);
 }
 
@@ -176,8 +190,7 @@ double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
     // The delay vectors are read straight out of the series: coordinate j
     // of vector a is x[a + j*tau]. With tau = 0 all coordinates coincide.
     const double Cm =
-        m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0
-                                                : subset_correlation_sum_reference(x, m, M, r, 1, t))
+        m <= 0 ? (subsets_have_no_pair(M, 1, t) ? 0.0 : coordinate_free_subset_sum())
                : subset_sum_counted(x, tau, 1, M, m, tau == 0 ? 1 : m, r, 1, t);
     const double C1 = subset_sum_counted(x, 0, 1, N, 1, 1, r, 1, t);
     return Cm - libm_pow(C1, static_cast<double>(m));

@@ -47,4 +47,18 @@ double subset_correlation_sum(const double* vectors, std::int32_t m,
 double cc_statistic_lagged(const double* x, std::int32_t N, std::int32_t tau,
                            std::int32_t m, double r, std::int32_t t);
 
+// The definitions of the four results above (cc_statistic_definition.cpp,
+// cc_sweep_definition.cpp, cc_statistic_lagged_definition.cpp): every
+// subseries or subset copied out and its correlation sums taken pair by
+// pair. The routines above give the same bits by counting pairs in bulk.
+double cc_statistic_definition(std::int32_t m, const double* x, std::int32_t N, double r,
+                               std::int32_t t);
+void cc_sweep_definition(double* mean_out, double* spread_out, double* corrected_out,
+                         const double* x, std::int32_t N, std::int32_t T);
+double subset_correlation_sum_definition(const double* vectors, std::int32_t m,
+                                         std::int32_t M, double r, std::int32_t w,
+                                         std::int32_t t);
+double cc_statistic_lagged_definition(const double* x, std::int32_t N, std::int32_t tau,
+                                      std::int32_t m, double r, std::int32_t t);
+
 }  // namespace phasekit

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "cc/cc_statistic.h"
-#include "cc/correlation_value.h"
+#include "pairs/correlation_value.h"
 
 namespace phasekit {
 

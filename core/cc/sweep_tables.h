@@ -9,7 +9,7 @@ namespace phasekit {
 
 struct SweepTables {
     std::int32_t* dims;  // 2, 3, 4, 5
-    double* radii;       // h, h*2, h*3, h*4 with h = sigma*0.5 (not sigma*1.5 for the third)
+    double* radii;       // h, h*2, h*3, h*4 with h = sigma*0.5
     double* values;      // S of one dimension under the four radii
 };
 

@@ -1,6 +1,6 @@
 // The mathematics library's cos, pow and log, called for real.
 //
-// Results are specified as those of the library functions, and GCC would
+// Results are defined as those of the library functions, and GCC would
 // otherwise fold or expand some calls at compile time (pow(x, 2.0) becomes
 // x * x, which differs from the library's pow in the last bit for a small
 // fraction of arguments). Each wrapper lives in its own translation unit,

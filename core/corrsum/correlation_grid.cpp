@@ -2,23 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
-#include "cc/correlation_value.h"
-#include "cc/pair_counts.h"
-#include "cc/reference.h"
 #include "common/workspace.h"
+#include "pairs/correlation_value.h"
+#include "pairs/pair_counts.h"
 
 namespace phasekit {
-
-std::int32_t dimension_from_double(double value) {
-    if (value != value) return 0;
-    if (value >= 2147483648.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483649.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);  // truncates toward zero
-}
-
-namespace {
 
 // Working copy y_i = (x_i - mean) / range of the series (see the header).
 double* normalised_copy(Series x) {
@@ -39,32 +28,14 @@ double* normalised_copy(Series x) {
     return y;
 }
 
-}  // namespace
-
-void correlation_grid_reference(double* out, Series x, std::int32_t tau,
-                                const double* dims, std::int32_t n,
-                                const double* radii, std::int32_t k,
-                                std::int32_t w) {
-    const std::int32_t N = x.length < 0 ? 0 : x.length;
-    double* y = normalised_copy(x);
-    for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t m = dimension_from_double(dims[j]);
-        for (std::int32_t q = 0; q < k; ++q)
-            out[column_major_offset(j, q, n)] =
-                correlation_sum_reference(y, N, tau, m, radii[q], w);
-    }
-    work_free(y);
-}
-
 void correlation_grid(double* out, Series x, std::int32_t tau,
-                      const double* dims, std::int32_t n, const double* radii,
+                      const std::int32_t* dims, std::int32_t n, const double* radii,
                       std::int32_t k, std::int32_t w) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
     double* y = normalised_copy(x);
     // Cells whose value is fixed by the sizes alone (no pair, no
-    // coordinate, or arguments outside the domain) are taken from the
-    // definition, which reads nothing for them. The others are counted
-    // together: one pass over the pairs by lag gives every dimension up to
+    // coordinate, or arguments outside the domain) read nothing; the others
+    // are counted together: one pass over the pairs by lag gives every dimension up to
     // the largest and every radius.
     const bool countable = tau >= 0 && w >= 0 && n > 0 && k > 0;
     auto counted_dimension = [&](std::int32_t m) -> std::int32_t {
@@ -74,7 +45,7 @@ void correlation_grid(double* out, Series x, std::int32_t tau,
     };
     std::int32_t mmax = 0;
     for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t m = counted_dimension(dimension_from_double(dims[j]));
+        const std::int32_t m = counted_dimension(dims[j]);
         if (m > mmax) mmax = m;
     }
     // slot[m - 1]: row of the far counts for dimension m, or -1.
@@ -82,7 +53,7 @@ void correlation_grid(double* out, Series x, std::int32_t tau,
         work_malloc(static_cast<std::size_t>(mmax) * sizeof(std::int32_t)));
     for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
     for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t m = counted_dimension(dimension_from_double(dims[j]));
+        const std::int32_t m = counted_dimension(dims[j]);
         if (m > 0) slot[m - 1] = 0;
     }
     std::int32_t nd = 0;
@@ -112,15 +83,21 @@ void correlation_grid(double* out, Series x, std::int32_t tau,
     auto* far = static_cast<std::int64_t*>(
         work_calloc(static_cast<std::size_t>(nd) * static_cast<std::size_t>(k < 0 ? 0 : k),
                     sizeof(std::int64_t)));
-    if (nd > 0)
-        far_pair_counts(VectorColumns{y, tau, 1, N, tau}, listed, nd, ascending, k, w, far);
+    if (nd > 0) {
+        PairCountScratch scratch;
+        far_pair_counts(VectorColumns{y, tau, 1, N, tau}, listed, nd, ascending, k, w, far,
+                        scratch);
+        release_pair_count_scratch(scratch);
+    }
     for (std::int32_t j = 0; j < n; ++j) {
-        const std::int32_t m = dimension_from_double(dims[j]);
+        const std::int32_t m = dims[j];
         const std::int32_t c = counted_dimension(m);
         for (std::int32_t q = 0; q < k; ++q) {
             double& cell = out[column_major_offset(j, q, n)];
             if (c == 0) {
-                cell = correlation_sum_reference(y, N, tau, m, radii[q], w);
+                // NaN outside the domain; else 0 for no pair, 1 for no coordinate.
+                cell = tau < 0 || w < 0 ? not_a_number()
+                                        : correlation_value(delay_vector_count(N, tau, m), w, m, 0);
             } else {
                 const std::int64_t F = far[static_cast<std::int64_t>(slot[c - 1]) * k + rank[q]];
                 cell = correlation_value(delay_vector_count(N, tau, m), w, m, F);

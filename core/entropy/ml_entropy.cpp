@@ -1,5 +1,5 @@
 // Fast evaluation of the maximum-likelihood entropy, bit for bit the result
-// of ml_entropy_plain, and failing exactly when it fails.
+// of ml_entropy_definition, and failing exactly when it fails.
 //
 // Along the diagonal q - p = k of the pair table (k >= w) call an index i,
 // 0 <= i < n - k, far when |y[i] - y[i+k]| > r. The pair (p, p + k) is
@@ -42,19 +42,6 @@
 
 namespace phasekit {
 namespace {
-
-// Truncation toward zero to a 32-bit integer that is defined for every
-// double: NaN gives 0, values beyond the range give its nearer end.
-std::int32_t truncate_dimension(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min())) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-        return std::numeric_limits<std::int32_t>::max();
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 // What the pass over the diagonals collects (all blocks from work_calloc).
 struct DivergenceRuns {
@@ -264,7 +251,7 @@ double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t
 }
 
 void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
-                                std::int32_t fs, std::int32_t tau, const double* dims,
+                                std::int32_t fs, std::int32_t tau, const std::int32_t* dims,
                                 std::int32_t n_m, std::int32_t bmax, std::int32_t w) {
     const std::int32_t n = thinned_length(n_s, tau);
     double* y = static_cast<double*>(work_calloc(static_cast<std::size_t>(n), sizeof(double)));
@@ -276,7 +263,7 @@ void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
     // In list order, as one evaluation per entry would go: a failure
     // leaves the entries before it written.
     for (std::int32_t j = 0; j < n_m; ++j) {
-        const std::int32_t m = truncate_dimension(dims[j]);
+        const std::int32_t m = dims[j];
         if (!walks || !has_pairs(n, m, bmax, w)) {
             out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
             continue;

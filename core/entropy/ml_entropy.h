@@ -39,14 +39,15 @@ inline constexpr char ml_entropy_reserve_message[] =
 // Each diagonal q - p = k is followed once, and the close pairs of a run of
 // indices i with |y[i] - y[i+k]| <= r are counted together (see
 // ml_entropy.cpp); the result, and whether the call fails, are those of
-// ml_entropy_plain.
+// ml_entropy_definition.
 double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t tau,
                   std::int32_t m, std::int32_t bmax, std::int32_t w);
 
-// The defining computation: the pair scan and the walks step by step.
-double ml_entropy_plain(const double* y, std::int32_t n, std::int32_t fs,
-                        std::int32_t tau, std::int32_t m, std::int32_t bmax,
-                        std::int32_t w);
+// The definition (ml_entropy_definition.cpp): the pair scan and the walks
+// step by step.
+double ml_entropy_definition(const double* y, std::int32_t n, std::int32_t fs,
+                             std::int32_t tau, std::int32_t m, std::int32_t bmax,
+                             std::int32_t w);
 
 // Length of the series thinned to every tau-th sample: n_s / tau
 // (truncating); 0 when tau < 1 or n_s < 1.
@@ -56,15 +57,20 @@ std::int32_t thinned_length(std::int32_t n_s, std::int32_t tau);
 // after index (n - 1) * tau are not used.
 void thin_series(double* y, const double* s, std::int32_t n_s, std::int32_t tau);
 
-// out[j] = ml_entropy(y, n, fs, tau, m_j, bmax, w) for j = 0 ... n_m - 1 in
-// order, y the thinned copy of s (work_calloc, freed before returning) and
-// m_j = dims[j] truncated toward zero to a 32-bit integer (NaN as 0 and
-// values beyond the 32-bit range clamped to it; such entries are outside
-// the domain and are meant to be refused by the caller). The pass over the
-// diagonals does not depend on m and is made once for the whole list. A
-// failure for entry j leaves out[0 ... j-1] written, as the loop would.
+// out[j] = ml_entropy(y, n, fs, tau, dims[j], bmax, w) for j = 0 ... n_m - 1
+// in order, y the thinned copy of s (work_calloc, freed before returning).
+// The pass over the diagonals does not depend on m and is made once for the
+// whole list. A failure for entry j leaves out[0 ... j-1] written, as the
+// loop would.
 void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
-                                std::int32_t fs, std::int32_t tau, const double* dims,
+                                std::int32_t fs, std::int32_t tau, const std::int32_t* dims,
                                 std::int32_t n_m, std::int32_t bmax, std::int32_t w);
+
+// The definition of the whole list: the thinned copy, then
+// ml_entropy_definition for each entry in order.
+void ml_entropy_over_dimensions_definition(double* out, const double* s, std::int32_t n_s,
+                                           std::int32_t fs, std::int32_t tau,
+                                           const std::int32_t* dims, std::int32_t n_m,
+                                           std::int32_t bmax, std::int32_t w);
 
 }  // namespace phasekit

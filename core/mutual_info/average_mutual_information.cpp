@@ -1,5 +1,5 @@
 // Fast evaluation of the average mutual information, bit for bit the
-// result of average_mutual_information_plain:
+// result of average_mutual_information_definition:
 //
 // - the bin of each value is found once, by a binary search for the first
 //   stored edge not below it (the edges never descend, or are all NaN; see
@@ -75,12 +75,6 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
     if (L < 0) return;
     if (B < 1 || N < 1) {
         for (std::int32_t tau = 0; tau <= L; ++tau) output[tau] = 0.0;
-        return;
-    }
-    // Beyond the domain the 32-bit cell indices below would wrap; the plain
-    // routine indexes in size_t.
-    if (B > 46340) {
-        average_mutual_information_plain(output, series, L, B);
         return;
     }
     const std::size_t bins = static_cast<std::size_t>(B);

@@ -24,20 +24,21 @@ namespace phasekit {
 // over the cells with P_ab > 0 and p_a * p_b != 0. A lag without pairs
 // (tau >= N) gives 0.
 //
-// B is meant to lie in [1, 46340] (B * B cells); for B < 1 there is no bin,
-// and every output element is set to 0. An empty series gives zeros.
+// Requires B <= 46340, so that the B * B cells have 32-bit indices; for
+// B < 1 there is no bin, and every output element is set to 0. An empty
+// series gives zeros.
 //
 // Each bin is found once by a binary search over the stored edges and each
 // lag's table is counted in integers; the result is the one of
-// average_mutual_information_plain, bit for bit. (B above 46340, where
-// 32-bit cell indices would wrap, is left to the plain routine.)
+// average_mutual_information_definition, bit for bit.
 void average_mutual_information(double* output, Series series, std::int32_t L,
                                 std::int32_t B);
 
-// The defining computation, step by step: a fresh zero-filled table of
-// double counts per lag, and each value's bin found by scanning the edges
-// from e_0 every time it is used. Same contract as above.
-void average_mutual_information_plain(double* output, Series series, std::int32_t L,
-                                      std::int32_t B);
+// The definition (average_mutual_information_definition.cpp), step by step:
+// a fresh zero-filled table of double counts per lag, and each value's bin
+// found by scanning the edges from e_0 every time it is used. Same contract
+// as above.
+void average_mutual_information_definition(double* output, Series series, std::int32_t L,
+                                           std::int32_t B);
 
 }  // namespace phasekit

@@ -31,7 +31,12 @@ namespace phasekit::standin {
 
 using MexFunction = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
-enum class ArrayClass { Double, Single, Int32, Logical, Char, Cell, Struct, FunctionHandle };
+// Numeric, logical and char arrays hold their elements in their own type,
+// as a host does (an integer class rounds to nearest and saturates).
+enum class ArrayClass {
+    Double, Single, Int32, Logical, Char, Cell, Struct, FunctionHandle,
+    Int8, UInt8, Int16, UInt16, UInt32, Int64, UInt64
+};
 
 // --- Arrays owned by the caller (inputs) ----------------------------------
 // A rows x columns array of `cls`; `real` (and `imag`) give its elements in

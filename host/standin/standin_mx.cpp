@@ -1,9 +1,12 @@
 // libmx of the stand-in host: arrays, working memory and the call scope.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <type_traits>
 #include <unordered_set>
 
 #include "standin.h"
@@ -17,6 +20,10 @@ struct mxArray_tag {
     double* real = nullptr;  // rows * columns doubles, or null when empty
     double* imag = nullptr;
     bool borrowed = false;   // `real` belongs to the caller
+    // The elements in the class's own type, for classes other than double
+    // (null for double, cell, struct and function handle).
+    unsigned char* typed = nullptr;
+    std::size_t element_size = 0;
 };
 
 namespace phasekit::standin {
@@ -45,6 +52,7 @@ std::unordered_set<mxArray*> every_array;  // all live arrays
 
 std::size_t element_count(const mxArray* a) { return a->rows * a->columns; }
 
+
 [[noreturn]] void out_of_memory() {
     phasekit_standin_raise("standin:outOfMemory", "Out of memory.");
 }
@@ -66,6 +74,87 @@ void release_block(void* block) {
     std::free(block);
 }
 
+// Bytes of one element of `cls` held in its own type (0: not held).
+std::size_t element_size_of(ArrayClass cls) {
+    switch (cls) {
+        case ArrayClass::Single: return 4;
+        case ArrayClass::Int8:
+        case ArrayClass::UInt8:
+        case ArrayClass::Logical: return 1;
+        case ArrayClass::Int16:
+        case ArrayClass::UInt16:
+        case ArrayClass::Char: return 2;
+        case ArrayClass::Int32:
+        case ArrayClass::UInt32: return 4;
+        case ArrayClass::Int64:
+        case ArrayClass::UInt64: return 8;
+        default: return 0;
+    }
+}
+
+// v rounded to nearest and held within [lo, hi] (NaN gives 0), as a host
+// converts a double to an integer class.
+template <class T>
+T saturated(double v) {
+    const double lo = static_cast<double>(std::numeric_limits<T>::min());
+    const double hi = static_cast<double>(std::numeric_limits<T>::max());
+    if (v != v) return 0;
+    const double r = std::round(v);
+    if (r <= lo) return std::numeric_limits<T>::min();
+    if (r >= hi) return std::numeric_limits<T>::max();
+    return static_cast<T>(r);
+}
+
+template <class T>
+void store_as(unsigned char* to, double v) {
+    const T value = std::is_floating_point<T>::value ? static_cast<T>(v) : saturated<T>(v);
+    std::memcpy(to, &value, sizeof value);
+}
+
+void store_typed(ArrayClass cls, unsigned char* to, double v) {
+    switch (cls) {
+        case ArrayClass::Single: store_as<float>(to, v); break;
+        case ArrayClass::Int8: store_as<std::int8_t>(to, v); break;
+        case ArrayClass::UInt8: store_as<std::uint8_t>(to, v); break;
+        case ArrayClass::Logical: *to = v != 0.0 ? 1 : 0; break;
+        case ArrayClass::Int16: store_as<std::int16_t>(to, v); break;
+        case ArrayClass::UInt16:
+        case ArrayClass::Char: store_as<std::uint16_t>(to, v); break;
+        case ArrayClass::Int32: store_as<std::int32_t>(to, v); break;
+        case ArrayClass::UInt32: store_as<std::uint32_t>(to, v); break;
+        case ArrayClass::Int64: store_as<std::int64_t>(to, v); break;
+        case ArrayClass::UInt64: store_as<std::uint64_t>(to, v); break;
+        default: break;
+    }
+}
+
+template <class T>
+double read_as(const unsigned char* from) {
+    T value;
+    std::memcpy(&value, from, sizeof value);
+    return static_cast<double>(value);
+}
+
+// Element `i` of a typed array converted to double, as a host's scalar
+// accessor converts it.
+double typed_value(const mxArray* a, std::size_t i) {
+    const unsigned char* from = a->typed + i * a->element_size;
+    switch (a->cls) {
+        case ArrayClass::Single: return read_as<float>(from);
+        case ArrayClass::Int8: return read_as<std::int8_t>(from);
+        case ArrayClass::UInt8:
+        case ArrayClass::Logical: return read_as<std::uint8_t>(from);
+        case ArrayClass::Int16: return read_as<std::int16_t>(from);
+        case ArrayClass::UInt16:
+        case ArrayClass::Char: return read_as<std::uint16_t>(from);
+        case ArrayClass::Int32: return read_as<std::int32_t>(from);
+        case ArrayClass::UInt32: return read_as<std::uint32_t>(from);
+        case ArrayClass::Int64: return read_as<std::int64_t>(from);
+        case ArrayClass::UInt64: return read_as<std::uint64_t>(from);
+        default: return 0.0;
+    }
+}
+
 double* new_elements(std::size_t count, const std::vector<double>& values) {
     if (count == 0) return nullptr;
     double* data = static_cast<double*>(std::calloc(count, sizeof(double)));
@@ -79,18 +168,18 @@ mxArray* register_array(mxArray* array) {
     return array;
 }
 
-std::vector<double> snapshot(const mxArray* a) {
-    std::vector<double> data;
+std::vector<unsigned char> snapshot(const mxArray* a) {
+    std::vector<unsigned char> data;
     if (a->borrowed) return data;
     const std::size_t n = element_count(a);
-    if (a->real != nullptr) data.insert(data.end(), a->real, a->real + n);
-    if (a->imag != nullptr) data.insert(data.end(), a->imag, a->imag + n);
+    auto append = [&data](const void* from, std::size_t bytes) {
+        const auto* b = static_cast<const unsigned char*>(from);
+        data.insert(data.end(), b, b + bytes);
+    };
+    if (a->real != nullptr) append(a->real, n * sizeof(double));
+    if (a->imag != nullptr) append(a->imag, n * sizeof(double));
+    if (a->typed != nullptr) append(a->typed, n * a->element_size);
     return data;
-}
-
-bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
-    return x.size() == y.size() &&
-           (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
 }
 
 }  // namespace
@@ -102,6 +191,14 @@ mxArray* new_array(std::size_t rows, std::size_t columns, const std::vector<doub
     array->columns = columns;
     array->cls = cls;
     array->real = new_elements(rows * columns, real);
+    array->element_size = element_size_of(cls);
+    const std::size_t n = rows * columns;
+    if (array->element_size != 0 && n != 0) {
+        array->typed = static_cast<unsigned char*>(std::calloc(n, array->element_size));
+        if (array->typed == nullptr) throw std::bad_alloc();
+        for (std::size_t i = 0; i < n && i < real.size(); ++i)
+            store_typed(cls, array->typed + i * array->element_size, real[i]);
+    }
     return register_array(array);
 }
 
@@ -135,6 +232,7 @@ void destroy_array(mxArray* array) {
     if (current_scope != nullptr) current_scope->arrays.erase(array);
     if (!array->borrowed) std::free(array->real);
     std::free(array->imag);
+    std::free(array->typed);
     delete array;
 }
 
@@ -151,7 +249,7 @@ CallOutcome call_plugin(MexFunction entry, int nlhs, const std::vector<const mxA
     constexpr int kGuardSlots = 8;
     const int slots = std::max(nlhs, 1);
     std::vector<mxArray*> plhs(static_cast<std::size_t>(slots + kGuardSlots), nullptr);
-    std::vector<std::vector<double>> before;
+    std::vector<std::vector<unsigned char>> before;
     for (const mxArray* input : inputs) before.push_back(snapshot(input));
 
     CallOutcome outcome;
@@ -193,7 +291,7 @@ CallOutcome call_plugin(MexFunction entry, int nlhs, const std::vector<const mxA
     for (mxArray* array : scope.arrays) destroy_array(array);
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (!same_bits(before[i], snapshot(inputs[i]))) outcome.inputs_changed = true;
+        if (before[i] != snapshot(inputs[i])) outcome.inputs_changed = true;
     }
     return outcome;
 }
@@ -227,24 +325,53 @@ double* mxGetPr(const mxArray* array) {
     return array->cls == ArrayClass::Double ? array->real : nullptr;
 }
 
-double mxGetScalar(const mxArray* array) {
-    if (array->real == nullptr) return 0.0;
+void* mxGetData(const mxArray* array) {
+    if (array->cls == ArrayClass::Double) return array->real;
+    return array->typed;
+}
+
+mxClassID mxGetClassID(const mxArray* array) {
     switch (array->cls) {
-        case ArrayClass::Cell:
-        case ArrayClass::Struct:
-        case ArrayClass::FunctionHandle:
-            return 0.0;
-        default:
-            return array->real[0];
+        case ArrayClass::Double: return mxDOUBLE_CLASS;
+        case ArrayClass::Single: return mxSINGLE_CLASS;
+        case ArrayClass::Int8: return mxINT8_CLASS;
+        case ArrayClass::UInt8: return mxUINT8_CLASS;
+        case ArrayClass::Int16: return mxINT16_CLASS;
+        case ArrayClass::UInt16: return mxUINT16_CLASS;
+        case ArrayClass::Int32: return mxINT32_CLASS;
+        case ArrayClass::UInt32: return mxUINT32_CLASS;
+        case ArrayClass::Int64: return mxINT64_CLASS;
+        case ArrayClass::UInt64: return mxUINT64_CLASS;
+        case ArrayClass::Logical: return mxLOGICAL_CLASS;
+        case ArrayClass::Char: return mxCHAR_CLASS;
+        case ArrayClass::Cell: return mxCELL_CLASS;
+        case ArrayClass::Struct: return mxSTRUCT_CLASS;
+        case ArrayClass::FunctionHandle: return mxFUNCTION_CLASS;
     }
+    return mxUNKNOWN_CLASS;
+}
+
+// Element 0 converted to double by its class (the real part; 0 for an
+// empty array or one without numbers), as a host's accessor does.
+double mxGetScalar(const mxArray* array) {
+    if (phasekit::standin::element_count(array) == 0) return 0.0;
+    if (array->cls == ArrayClass::Double) return array->real[0];
+    if (array->typed == nullptr) return 0.0;
+    return phasekit::standin::typed_value(array, 0);
 }
 
 std::size_t mxGetM(const mxArray* array) { return array->rows; }
 std::size_t mxGetN(const mxArray* array) { return array->columns; }
 bool mxIsDouble(const mxArray* array) { return array->cls == ArrayClass::Double; }
 bool mxIsNumeric(const mxArray* array) {
-    return array->cls == ArrayClass::Double || array->cls == ArrayClass::Single ||
-           array->cls == ArrayClass::Int32;
+    switch (array->cls) {
+        case ArrayClass::Logical:
+        case ArrayClass::Char:
+        case ArrayClass::Cell:
+        case ArrayClass::Struct:
+        case ArrayClass::FunctionHandle: return false;
+        default: return true;
+    }
 }
 bool mxIsLogical(const mxArray* array) { return array->cls == ArrayClass::Logical; }
 bool mxIsSparse(const mxArray* array) { return array->sparse; }

@@ -317,11 +317,12 @@ void add_analysis_cases(std::vector<PluginCase>& cases) {
 
     const std::vector<double> x200 = logistic(200);
     const std::vector<double> dims = {1, 2, 3.7};
+    const std::vector<std::int32_t> dims_decoded = {1, 2, 3};
     const std::vector<double> radii = {0.05, 0.1, 0.3, 1.0};
     auto grid = [=] {
         std::vector<double> C(12);
-        correlation_grid(C.data(), Series{x200.data(), 200}, 2, dims.data(), 3, radii.data(), 4,
-                         5);
+        correlation_grid(C.data(), Series{x200.data(), 200}, 2, dims_decoded.data(), 3,
+                         radii.data(), 4, 5);
         return results({result(3, 4, C)});
     };
     cases.push_back(value_case("correlation grid of columns", "pair_count_grid",
@@ -336,10 +337,12 @@ void add_analysis_cases(std::vector<PluginCase>& cases) {
 
     const std::vector<double> s = logistic(3000);
     const std::vector<double> edims = {2, 3, 4.9};
+    const std::vector<std::int32_t> edims_decoded = {2, 3, 4};
     auto entropy = [=](std::int32_t fs, std::int32_t tau, std::int32_t w) {
         return [=] {
             std::vector<double> K(3);
-            ml_entropy_over_dimensions(K.data(), s.data(), 3000, fs, tau, edims.data(), 3, 20, w);
+            ml_entropy_over_dimensions(K.data(), s.data(), 3000, fs, tau, edims_decoded.data(),
+                                       3, 20, w);
             return results({result(1, 3, K)});
         };
     };
@@ -357,7 +360,7 @@ void add_analysis_cases(std::vector<PluginCase>& cases) {
     cases.push_back(value_case("entropy reserve too small", "divergence_entropy",
                                {column(constant), scalar(10), scalar(1), scalar(2), scalar(3)},
                                true, [=] {
-                                   const double dim = 2;
+                                   const std::int32_t dim = 2;
                                    std::vector<double> K(1);
                                    ml_entropy_over_dimensions(K.data(), constant.data(), 50, 10,
                                                               1, &dim, 1, 3, 1);
@@ -367,7 +370,7 @@ void add_analysis_cases(std::vector<PluginCase>& cases) {
     cases.push_back(value_case("entropy after the error exit", "divergence_entropy",
                                {column(x400), scalar(10), scalar(1), scalar(2), scalar(60)}, true,
                                [=] {
-                                   const double dim = 2;
+                                   const std::int32_t dim = 2;
                                    std::vector<double> K(1);
                                    ml_entropy_over_dimensions(K.data(), x400.data(), 400, 10, 1,
                                                               &dim, 1, 60, 1);

@@ -133,10 +133,11 @@ TEST(AnalysisPlugins, LagInformationIsTheCoreValue) {
 TEST(AnalysisPlugins, PairCountGridReadsVectorsByTheirLongerSide) {
     const std::vector<double> x = logistic(200);
     const std::vector<double> dims = {1, 2, 3.7};
+    const std::vector<std::int32_t> dims_decoded = {1, 2, 3};
     const std::vector<double> radii = {0.05, 0.1, 0.3, 1.0};
     std::vector<double> expected(12);
-    correlation_grid(expected.data(), Series{x.data(), 200}, 2, dims.data(), 3, radii.data(), 4,
-                     5);
+    correlation_grid(expected.data(), Series{x.data(), 200}, 2, dims_decoded.data(), 3,
+                     radii.data(), 4, 5);
     Inputs as_columns, as_rows;
     as_columns.column(x).scalar(2).column(dims).column(radii).scalar(5);
     as_rows.row(x).scalar(2).row(dims).row(radii).scalar(5.5);
@@ -156,9 +157,10 @@ TEST(AnalysisPlugins, PairCountGridReadsVectorsByTheirLongerSide) {
 TEST(AnalysisPlugins, DivergenceEntropyThinsAndReadsTheOptionalWindow) {
     const std::vector<double> s = logistic(3000);
     const std::vector<double> dims = {2, 3, 4.9};
+    const std::vector<std::int32_t> dims_decoded = {2, 3, 4};
     std::vector<double> w1(3), w7(3);
-    ml_entropy_over_dimensions(w1.data(), s.data(), 3000, 50, 3, dims.data(), 3, 20, 1);
-    ml_entropy_over_dimensions(w7.data(), s.data(), 3000, 50, 3, dims.data(), 3, 20, 7);
+    ml_entropy_over_dimensions(w1.data(), s.data(), 3000, 50, 3, dims_decoded.data(), 3, 20, 1);
+    ml_entropy_over_dimensions(w7.data(), s.data(), 3000, 50, 3, dims_decoded.data(), 3, 20, 7);
     Inputs five, six;
     five.row(s).scalar(50.9).scalar(3).row(dims).scalar(20);
     six.column(s).scalar(50).scalar(3.5).column(dims).scalar(20).scalar(7.2);

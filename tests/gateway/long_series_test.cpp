@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cc/cc_statistic.h"
-#include "cc/reference.h"
+#include "pairs/correlation_sum.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
 #include "plugin_harness.h"
@@ -34,10 +34,11 @@ TEST(LongSeries, GridPluginMatchesThePairByPairDefinition) {
         std::vector<double> x = noisy_orbit(rng, N);
         if (trial % 2 == 1) x[N / 3] = std::numeric_limits<double>::quiet_NaN();
         const std::vector<double> dims = {1, 3, 6, 11};
+        const std::int32_t dims_decoded[] = {1, 3, 6, 11};
         const std::vector<double> radii = {0.02, 0.1, 0.0, 0.35, -1.0};
         std::vector<double> expected(dims.size() * radii.size());
-        correlation_grid_reference(expected.data(), Series{x.data(), N}, tau, dims.data(), 4,
-                                   radii.data(), 5, w);
+        correlation_grid_definition(expected.data(), Series{x.data(), N}, tau, dims_decoded, 4,
+                                    radii.data(), 5, w);
         Inputs in;
         in.column(x).scalar(tau).row(dims).column(radii).scalar(w);
         EXPECT_TRUE(SameBits(call("pair_count_grid", in).values.at(0), expected))
@@ -55,15 +56,15 @@ TEST(LongSeries, CcPluginsMatchThePairByPairDefinition) {
         Inputs s;
         s.scalar(m).column(x).scalar(0.15).scalar(t);
         EXPECT_TRUE(SameBits(call("s_stat", s).values.at(0).at(0),
-                             cc_statistic_reference(m, x.data(), N, 0.15, t)));
+                             cc_statistic_definition(m, x.data(), N, 0.15, t)));
         Inputs lagged;
         lagged.scalar(m).column(x).scalar(0.15).scalar(t + 1).scalar(t);
         EXPECT_TRUE(SameBits(call("s_stat_lagged", lagged).values.at(0).at(0),
-                             cc_statistic_lagged_reference(x.data(), N, t + 1, m, 0.15, t)));
+                             cc_statistic_lagged_definition(x.data(), N, t + 1, m, 0.15, t)));
     }
     const std::vector<double> x = noisy_orbit(rng, 900);
     std::vector<double> mean(4), spread(4), corrected(4);
-    cc_sweep_reference(mean.data(), spread.data(), corrected.data(), x.data(), 900, 4);
+    cc_sweep_definition(mean.data(), spread.data(), corrected.data(), x.data(), 900, 4);
     Inputs sweep;
     sweep.column(x).scalar(4);
     const Result r = call("window_scan", sweep, 3);

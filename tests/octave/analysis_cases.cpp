@@ -38,7 +38,7 @@ void add_analysis_cases(std::vector<OctaveCase>& cases) {
     average_mutual_information(small.expected.data(), Series{alternating.data(), 4}, 4, 2);
     cases.push_back(small);
 
-    const std::vector<double> dims = {1, 2, 3};
+    const std::vector<std::int32_t> dims = {1, 2, 3};
     const std::vector<double> radii = {0.05, 0.1, 0.2, 0.4};
     OctaveCase grid;
     grid.call = "pair_count_grid(" + vector_literal(x, false) + ", 2, [1 2 3], [0.05;0.1;0.2;0.4], 3)";
@@ -50,7 +50,7 @@ void add_analysis_cases(std::vector<OctaveCase>& cases) {
     cases.push_back(grid);
 
     const std::vector<double> s = sample_series(2000);
-    const std::vector<double> entropy_dims = {2, 3};
+    const std::vector<std::int32_t> entropy_dims = {2, 3};
     OctaveCase entropy;
     entropy.call = "divergence_entropy(" + vector_literal(s) + ", 50, 2, [2 3], 60, 4)";
     entropy.rows = 1;

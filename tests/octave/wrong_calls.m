@@ -92,7 +92,8 @@ end
 
 % The checks every plug-in gets from its table:
 %   p.data     arguments whose data are read: any class but double refused
-%   p.scalars  arguments read through the scalar accessor: non-numeric refused
+%   p.scalars  scalars, counts and lists of counts: non-numeric refused, and
+%              every numeric class that holds the value reads as the double
 %   p.elements arguments of which an element is read: empty refused
 %   p.counts   integer arguments: NaN, infinities and values past 32 bits refused
 %   p.domain   {argument, value, reason} of values outside the domain
@@ -121,6 +122,18 @@ function check_plugin(p, cases)
     for j = 1:numel(not_numeric)
       expect_error(name, with(good, k, not_numeric{j}), 'notNumeric', ...
                    sprintf('argument %d as %s', k, class(not_numeric{j})));
+    end
+  end
+  expected = feval(name, good{:});
+  for k = p.scalars
+    for c = {'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', ...
+             'uint64', 'logical'}
+      v = feval(c{1}, good{k});
+      if isequal(double(v), good{k})
+        got = feval(name, with(good, k, v){:});
+        count(isequal(typecast(got(:), 'uint64'), typecast(expected(:), 'uint64')), ...
+              sprintf('%s argument %d as %s: not the result of the double', name, k, c{1}));
+      end
     end
   end
   empties = {[], zeros(1, 0), zeros(0, 1)};
@@ -265,8 +278,8 @@ for g = 1:rows(generators)
   p.usage = sprintf('T = %s(x0, h, N, %s)', p.name, parameter_names{g});
   p.good = [{[1 1 1], 0.01, 10}, num2cell(generators{g, 3})];
   p.fewest = n;
-  p.data = 1:n;
-  p.scalars = [];
+  p.data = 1;
+  p.scalars = 2:n;
   p.elements = 2:n;
   p.counts = 3;
   p.domain = {{3, -1, 'outOfRange'}, {3, -2^31, 'outOfRange'}, {1, [1 1], 'tooFewElements'}, ...
@@ -323,8 +336,8 @@ check_plugin(p, cases);
 p = struct('name', 'pair_count_grid', 'usage', 'C = pair_count_grid(x, tau, dims, radii, w)', ...
            'fewest', 5);
 p.good = {logistic(200), 2, [1 2 3], [0.05 0.1], 5};
-p.data = [1 3 4];
-p.scalars = [2 5];
+p.data = [1 4];
+p.scalars = [2 3 5];
 p.elements = [2 5];
 p.counts = [2 5];
 p.domain = {{2, -1, 'outOfRange'}, {5, -1, 'outOfRange'}, {3, [1 NaN], 'notInteger'}, ...
@@ -335,8 +348,8 @@ check_plugin(p, cases);
 p = struct('name', 'divergence_entropy', ...
            'usage', 'K = divergence_entropy(x, fs, tau, dims, bmax [, w])', 'fewest', 5);
 p.good = {logistic(400), 10, 1, 2, 60};
-p.data = [1 4];
-p.scalars = [2 3 5];
+p.data = 1;
+p.scalars = [2 3 4 5];
 p.elements = [2 3 5];
 p.counts = [2 3 5];
 p.domain = {{3, 0, 'outOfRange'}, {3, -1, 'outOfRange'}, {4, 0, 'outOfRange'}, ...

@@ -24,16 +24,18 @@
 %            an empty 0-by-3 matrix.
 %
 %   Domain and errors
-%     All six arguments are needed. Each must be a non-empty full double
-%     array; its first element is read (of X0 the first three; complex
-%     arrays give their real parts). N must be finite and within the
-%     32-bit integer range, and at least 0 after truncation. Outside this
-%     domain the call is refused with an error whose identifier is
-%     phasekit:convection_flow:REASON, REASON being notEnoughInputs,
-%     notDouble, emptyInput, tooFewElements (X0 with fewer than three
-%     elements), notInteger (N not finite or beyond 32 bits) or outOfRange
-%     (N negative). A step too large for the flow lets the orbit escape;
-%     the infinities and NaN that follow are returned, not refused.
+%     All six arguments are needed. X0 must be a full double array of at
+%     least three elements, of which the first three are read; the others
+%     are non-empty full numeric arrays of any class, of which the first
+%     element is read (complex arrays give their real parts). N must be
+%     finite and within the 32-bit integer range, and at least 0 after
+%     truncation. Outside this domain the call is refused with an error
+%     whose identifier is phasekit:convection_flow:REASON, REASON being
+%     notEnoughInputs, notDouble, notNumeric, emptyInput, tooFewElements (X0
+%     with fewer than three elements), notInteger (N not finite or beyond 32
+%     bits) or outOfRange (N negative). A step too large for the flow lets
+%     the orbit escape; the infinities and NaN that follow are returned, not
+%     refused.
 %
 %   Every sum is rounded in a fixed order, so T is the same to the last bit
 %   on every build.

@@ -36,19 +36,20 @@
 %            every close pair separates at the first step.
 %
 %   Domain and errors
-%     At least five arguments are needed. X and DIMS must be full double
-%     arrays (complex: real parts are used); FS, TAU, BMAX and W numeric
-%     scalars. FS, TAU, BMAX, W and every entry of DIMS must be finite and
-%     within the 32-bit integer range; after truncation TAU >= 1, BMAX >= 0,
-%     W >= 0 and 1 <= DIMS(j) <= floor(N/TAU). Outside this domain the call
-%     is refused with an error whose identifier is
-%     phasekit:divergence_entropy:REASON, REASON being notEnoughInputs,
-%     notDouble, notNumeric, emptyInput, notInteger or outOfRange.
-%     When a close pair is still within r after its walk has reached the
-%     last thinned sample, the call ends with the toolbox's own message,
-%     a line in Chinese (code page 936 bytes) meaning "bmax is too small",
-%     and returns nothing: raise BMAX and call again. A constant series
-%     and W = 0 always end so whenever a pair is examined.
+%     At least five arguments are needed. X must be a full double array
+%     (complex: the real part is used; convert other classes with
+%     double(X)); DIMS a full numeric vector and FS, TAU, BMAX and W numeric
+%     scalars, of any numeric class. FS, TAU, BMAX, W and every entry of
+%     DIMS must be finite and within the 32-bit integer range; after
+%     truncation TAU >= 1, BMAX >= 0, W >= 0 and 1 <= DIMS(j) <=
+%     floor(N/TAU). Outside this domain the call is refused with an error
+%     whose identifier is phasekit:divergence_entropy:REASON, REASON being
+%     notEnoughInputs, notDouble, notNumeric, emptyInput, notInteger or
+%     outOfRange. When a close pair is still within r after its walk has
+%     reached the last thinned sample, the call ends with the toolbox's own
+%     message, a line in Chinese (code page 936 bytes) meaning "bmax is too
+%     small", and returns nothing: raise BMAX and call again. A constant
+%     series and W = 0 always end so whenever a pair is examined.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 30001, 10, 28, 8/3);

@@ -23,17 +23,18 @@
 %            an empty 0-by-3 matrix.
 %
 %   Domain and errors
-%     All six arguments are needed. Each must be a non-empty full double
-%     array; its first element is read (of X0 the first three; complex
-%     arrays give their real parts). N must be finite and within the
-%     32-bit integer range, and at least 0 after truncation. Outside this
-%     domain the call is refused with an error whose identifier is
-%     phasekit:dual_convection_flow:REASON, REASON being notEnoughInputs,
-%     notDouble, emptyInput, tooFewElements (X0 with fewer than three
-%     elements), notInteger (N not finite or beyond 32 bits) or outOfRange
-%     (N negative). The Chen flow is stiffer than the Lorenz flow: a step
-%     much above 0.005 lets the orbit escape, and the infinities and NaN
-%     that follow are returned, not refused.
+%     All six arguments are needed. X0 must be a full double array of at
+%     least three elements, of which the first three are read; the others
+%     are non-empty full numeric arrays of any class, of which the first
+%     element is read (complex arrays give their real parts). N must be
+%     finite and within the 32-bit integer range, and at least 0 after
+%     truncation. Outside this domain the call is refused with an error
+%     whose identifier is phasekit:dual_convection_flow:REASON, REASON being
+%     notEnoughInputs, notDouble, notNumeric, emptyInput, tooFewElements (X0
+%     with fewer than three elements), notInteger (N not finite or beyond 32
+%     bits) or outOfRange (N negative). The Chen flow is stiffer than the
+%     Lorenz flow: a step much above 0.005 lets the orbit escape, and the
+%     infinities and NaN that follow are returned, not refused.
 %
 %   Example
 %     T = dual_convection_flow([-10 0 37], 0.002, 20001, 35, 3, 28);

@@ -31,10 +31,11 @@
 %
 %   Domain and errors
 %     Four arguments are needed. X must be a full double vector (complex:
-%     real parts are used) with every element finite; TAU, MMAX and W are
-%     numeric scalars, finite and within the 32-bit integer range, and
-%     after truncation TAU >= 1, MMAX >= 1 and W >= 1. Outside this domain
-%     the call is refused with an error whose identifier is
+%     the real part is used; convert other classes with double(X)) with
+%     every element finite; TAU, MMAX and W are numeric scalars of any
+%     numeric class, finite and within the 32-bit integer range, and after
+%     truncation TAU >= 1, MMAX >= 1 and W >= 1. Outside this domain the
+%     call is refused with an error whose identifier is
 %     phasekit:false_neighbour_scan:REASON, REASON being notEnoughInputs,
 %     notDouble, notVector, notFinite, notNumeric, emptyInput, notInteger
 %     or outOfRange.

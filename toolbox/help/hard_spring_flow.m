@@ -29,16 +29,18 @@
 %            row. N = 0 gives an empty 0-by-3 matrix.
 %
 %   Domain and errors
-%     All seven arguments are needed. Each must be a non-empty full double
-%     array; its first element is read (of X0 the first three; complex
-%     arrays give their real parts). N must be finite and within the
-%     32-bit integer range, and at least 0 after truncation. Outside this
-%     domain the call is refused with an error whose identifier is
-%     phasekit:hard_spring_flow:REASON, REASON being notEnoughInputs,
-%     notDouble, emptyInput, tooFewElements (X0 with fewer than three
-%     elements), notInteger (N not finite or beyond 32 bits) or outOfRange
-%     (N negative). The cosine is the C library's, so trajectories from
-%     different mathematics libraries may part after many steps.
+%     All seven arguments are needed. X0 must be a full double array of at
+%     least three elements, of which the first three are read; the others
+%     are non-empty full numeric arrays of any class, of which the first
+%     element is read (complex arrays give their real parts). N must be
+%     finite and within the 32-bit integer range, and at least 0 after
+%     truncation. Outside this domain the call is refused with an error
+%     whose identifier is phasekit:hard_spring_flow:REASON, REASON being
+%     notEnoughInputs, notDouble, notNumeric, emptyInput, tooFewElements (X0
+%     with fewer than three elements), notInteger (N not finite or beyond 32
+%     bits) or outOfRange (N negative). The cosine is the C library's, so
+%     trajectories from different mathematics libraries may part after many
+%     steps.
 %
 %   Example
 %     T = hard_spring_flow([1 0 0], 0.01, 50001, 0.1, 1, 12, 1);

@@ -31,9 +31,10 @@
 %
 %   Domain and errors
 %     Five arguments are needed. X must be a full double vector (complex:
-%     real parts are used) with every element finite; TAU, M, W and K are
-%     numeric scalars, finite and within the 32-bit integer range, and
-%     after truncation TAU >= 1, M >= 1, W >= 1 and 0 <= K <= 2147483646.
+%     the real part is used; convert other classes with double(X)) with
+%     every element finite; TAU, M, W and K are numeric scalars of any
+%     numeric class, finite and within the 32-bit integer range, and after
+%     truncation TAU >= 1, M >= 1, W >= 1 and 0 <= K <= 2147483646.
 %     Outside this domain the call is refused with an error whose
 %     identifier is phasekit:lyapunov_divergence:REASON, REASON being
 %     notEnoughInputs, notDouble, notVector, notFinite, notNumeric,

@@ -32,15 +32,17 @@
 %            dimension of 0 or less compares nothing and gives 1.
 %
 %   Domain and errors
-%     All five arguments are needed. X, DIMS and RADII must be full double
-%     arrays (complex: real parts are used); TAU and W numeric scalars.
-%     TAU, W and every entry of DIMS must be finite and within the 32-bit
-%     integer range, and TAU and W at least 0 after truncation. Outside this
-%     domain the call is refused with an error whose identifier is
-%     phasekit:pair_count_grid:REASON, REASON being notEnoughInputs,
-%     notDouble, notNumeric, emptyInput, notInteger or outOfRange. A series
-%     of zeros normalises to NaN, and every cell with a pair is then 1. The
-%     work per cell is about (M - W)^2/2 pair tests, M = N - (m-1)*TAU.
+%     All five arguments are needed. X and RADII must be full double arrays
+%     (complex: real parts are used; convert other classes with double(X));
+%     DIMS a full numeric vector and TAU and W numeric scalars, of any
+%     numeric class. TAU, W and every entry of DIMS must be finite and
+%     within the 32-bit integer range, and TAU and W at least 0 after
+%     truncation. Outside this domain the call is refused with an error
+%     whose identifier is phasekit:pair_count_grid:REASON, REASON being
+%     notEnoughInputs, notDouble, notNumeric, emptyInput, notInteger or
+%     outOfRange. A series of zeros normalises to NaN, and every cell with a
+%     pair is then 1. The work per cell is about (M - W)^2/2 pair tests, M =
+%     N - (m-1)*TAU.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.02, 3001, 10, 28, 8/3);

@@ -23,16 +23,18 @@
 %            an empty 0-by-3 matrix.
 %
 %   Domain and errors
-%     All six arguments are needed. Each must be a non-empty full double
-%     array; its first element is read (of X0 the first three; complex
-%     arrays give their real parts). N must be finite and within the
-%     32-bit integer range, and at least 0 after truncation. Outside this
-%     domain the call is refused with an error whose identifier is
-%     phasekit:spiral_flow:REASON, REASON being notEnoughInputs, notDouble,
-%     emptyInput, tooFewElements (X0 with fewer than three elements),
-%     notInteger (N not finite or beyond 32 bits) or outOfRange (N
-%     negative). Unlike the Lorenz and Chen flows the Rossler flow does not
-%     vanish at the origin, so a trajectory started there moves.
+%     All six arguments are needed. X0 must be a full double array of at
+%     least three elements, of which the first three are read; the others
+%     are non-empty full numeric arrays of any class, of which the first
+%     element is read (complex arrays give their real parts). N must be
+%     finite and within the 32-bit integer range, and at least 0 after
+%     truncation. Outside this domain the call is refused with an error
+%     whose identifier is phasekit:spiral_flow:REASON, REASON being
+%     notEnoughInputs, notDouble, emptyInput, tooFewElements (X0 with fewer
+%     than three elements), notInteger (N not finite or beyond 32 bits) or
+%     outOfRange (N negative). Unlike the Lorenz and Chen flows the Rossler
+%     flow does not vanish at the origin, so a trajectory started there
+%     moves.
 %
 %   Example
 %     T = spiral_flow([1 1 0], 0.05, 8001, 0.2, 0.2, 5.7);

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "cc/correlation_sum.h"
+#include "pairs/correlation_sum.h"
 #include "common/libm.h"
 #include "common/workspace_libc.h"
 #include "exact.h"

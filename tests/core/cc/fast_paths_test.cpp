@@ -5,16 +5,25 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "cc/cc_statistic.h"
-#include "cc/correlation_sum.h"
-#include "cc/pair_counts.h"
-#include "cc/reference.h"
+#include "pairs/correlation_sum.h"
+#include "pairs/pair_counts.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
+
+namespace phasekit {
+// Names a counting path in test output.
+void PrintTo(CountingPath path, std::ostream* os) {
+    *os << (path == CountingPath::portable ? "portable"
+                                           : path == CountingPath::avx2 ? "avx2" : "avx512");
+}
+}  // namespace phasekit
 
 namespace {
 
@@ -66,26 +75,30 @@ TEST(FastPaths, CorrelationSumsMatchTheDefinition) {
         const std::int32_t w = in.uniform(0, 3) == 0 ? in.uniform(0, N + 2) : in.uniform(0, 3);
         const double r = in.radius();
         ASSERT_TRUE(SameBits(correlation_sum(x.data(), N, tau, m, r, w),
-                             correlation_sum_reference(x.data(), N, tau, m, r, w)))
+                             correlation_sum_definition(x.data(), N, tau, m, r, w)))
             << "N " << N << " tau " << tau << " m " << m << " w " << w << " r " << r;
         const std::int32_t dim = m < 1 ? 1 : m;
         const std::int32_t M = N / dim;
         ASSERT_TRUE(SameBits(correlation_sum_embedded(x.data(), dim, M, r, w),
-                             correlation_sum_embedded_reference(x.data(), dim, M, r, w)))
+                             correlation_sum_embedded_definition(x.data(), dim, M, r, w)))
             << "embedded N " << N << " m " << dim << " w " << w << " r " << r;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
-// Every counting path this processor offers against the portable loops:
-// delay-vector columns (shrink = delay, delay 0 included) and separate
-// columns (shrink 0), up to 130 radii (more than one bucket byte holds),
-// windows up to past the last vector, and now and then lags longer than one
-// stream batch of the widest path. Paths the processor lacks fall back to a
-// narrower one and are compared all the same.
-TEST(FastPaths, EveryCountingPathGivesThePortableCounts) {
+// Each wide counting path against the portable loops: delay-vector columns
+// (shrink = delay, delay 0 included) and separate columns (shrink 0), up to
+// 130 radii (more than one bucket byte holds), windows up to past the last
+// vector, and now and then lags longer than one stream batch of the widest
+// path. One scratch serves every call, growing and shrinking inputs in
+// turn, as a sweep uses it. A path this processor lacks is skipped.
+class CountingPaths : public ::testing::TestWithParam<CountingPath> {};
+
+TEST_P(CountingPaths, GiveThePortableCounts) {
+    const CountingPath path = GetParam();
+    if (!counting_path_available(path)) GTEST_SKIP() << "this processor lacks the path";
     Inputs in;
-    const CountingPath wide[] = {CountingPath::avx2, CountingPath::avx512};
+    PairCountScratch scratch, portable_scratch, chosen_scratch;
     for (int iteration = 0; iteration < 700; ++iteration) {
         const bool longest = iteration == 0;
         const bool long_ = iteration % 100 == 50;
@@ -116,21 +129,29 @@ TEST(FastPaths, EveryCountingPathGivesThePortableCounts) {
         const auto nr = static_cast<std::int32_t>(radii.size());
         std::vector<std::int64_t> portable(dims.size() * radii.size());
         far_pair_counts_using(CountingPath::portable, columns, dims.data(), nd, ascending.data(),
-                              nr, w, portable.data());
-        for (CountingPath path : wide) {
-            std::vector<std::int64_t> counts(portable.size());
-            far_pair_counts_using(path, columns, dims.data(), nd, ascending.data(), nr, w,
-                                  counts.data());
-            ASSERT_EQ(portable, counts)
-                << "path " << static_cast<int>(path) << " N " << N << " tau " << tau
-                << " separate " << separate << " w " << w << " radii " << nr;
-        }
+                              nr, w, portable.data(), portable_scratch);
+        std::vector<std::int64_t> counts(portable.size());
+        far_pair_counts_using(path, columns, dims.data(), nd, ascending.data(), nr, w,
+                              counts.data(), scratch);
+        ASSERT_EQ(portable, counts) << "N " << N << " tau " << tau << " separate " << separate
+                                    << " w " << w << " radii " << nr;
         std::vector<std::int64_t> chosen(portable.size());
-        far_pair_counts(columns, dims.data(), nd, ascending.data(), nr, w, chosen.data());
+        far_pair_counts(columns, dims.data(), nd, ascending.data(), nr, w, chosen.data(),
+                        chosen_scratch);
         ASSERT_EQ(portable, chosen) << "N " << N;
     }
+    release_pair_count_scratch(scratch);
+    release_pair_count_scratch(portable_scratch);
+    release_pair_count_scratch(chosen_scratch);
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
+
+INSTANTIATE_TEST_SUITE_P(Wide, CountingPaths,
+                         ::testing::Values(CountingPath::avx2, CountingPath::avx512),
+                         [](const ::testing::TestParamInfo<CountingPath>& info) {
+                             return info.param == CountingPath::avx2 ? std::string("avx2")
+                                                                     : std::string("avx512");
+                         });
 
 TEST(FastPaths, CcStatisticsMatchTheDefinition) {
     Inputs in;
@@ -142,15 +163,15 @@ TEST(FastPaths, CcStatisticsMatchTheDefinition) {
         const std::int32_t tau = in.uniform(0, 4);
         const double r = in.radius();
         ASSERT_TRUE(SameBits(cc_statistic(m, x.data(), N, r, t),
-                             cc_statistic_reference(m, x.data(), N, r, t)))
+                             cc_statistic_definition(m, x.data(), N, r, t)))
             << "N " << N << " m " << m << " t " << t << " r " << r;
         ASSERT_TRUE(SameBits(cc_statistic_lagged(x.data(), N, tau, m, r, t),
-                             cc_statistic_lagged_reference(x.data(), N, tau, m, r, t)))
+                             cc_statistic_lagged_definition(x.data(), N, tau, m, r, t)))
             << "lagged N " << N << " m " << m << " tau " << tau << " t " << t << " r " << r;
         const std::int32_t dim = m < 1 ? 1 : m;
         const std::int32_t w = in.uniform(0, 2);
         ASSERT_TRUE(SameBits(subset_correlation_sum(x.data(), dim, N / dim, r, w, t),
-                             subset_correlation_sum_reference(x.data(), dim, N / dim, r, w, t)))
+                             subset_correlation_sum_definition(x.data(), dim, N / dim, r, w, t)))
             << "subsets N " << N << " m " << dim << " w " << w << " t " << t << " r " << r;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
@@ -164,7 +185,7 @@ TEST(FastPaths, CcSweepMatchesTheDefinition) {
         const std::int32_t T = in.uniform(0, 8);
         std::vector<double> fast(3 * T), plain(3 * T);
         cc_sweep(fast.data(), fast.data() + T, fast.data() + 2 * T, x.data(), N, T);
-        cc_sweep_reference(plain.data(), plain.data() + T, plain.data() + 2 * T, x.data(), N, T);
+        cc_sweep_definition(plain.data(), plain.data() + T, plain.data() + 2 * T, x.data(), N, T);
         ASSERT_TRUE(SameBits(fast, plain)) << "N " << N << " T " << T;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
@@ -175,8 +196,8 @@ TEST(FastPaths, CorrelationGridMatchesTheDefinition) {
     for (int iteration = 0; iteration < 300; ++iteration) {
         const int N = iteration % 10 == 0 ? in.uniform(0, 250) : in.uniform(0, 40);
         const auto x = in.series(N);
-        std::vector<double> dims(in.uniform(0, 5));
-        for (double& d : dims) d = in.uniform(0, 5) == 0 ? in.unit() * 12 - 3 : in.uniform(-1, 7);
+        std::vector<std::int32_t> dims(in.uniform(0, 5));
+        for (std::int32_t& d : dims) d = in.uniform(0, 5) == 0 ? in.uniform(-3, 12) : in.uniform(-1, 7);
         // Occasionally more radii than one bucket byte holds.
         std::vector<double> radii(iteration == 7 ? 130 : in.uniform(0, 6));
         for (double& r : radii) r = in.radius();
@@ -186,7 +207,7 @@ TEST(FastPaths, CorrelationGridMatchesTheDefinition) {
         const auto k = static_cast<std::int32_t>(radii.size());
         std::vector<double> fast(dims.size() * radii.size()), plain(fast.size());
         correlation_grid(fast.data(), Series{x.data(), N}, tau, dims.data(), n, radii.data(), k, w);
-        correlation_grid_reference(plain.data(), Series{x.data(), N}, tau, dims.data(), n,
+        correlation_grid_definition(plain.data(), Series{x.data(), N}, tau, dims.data(), n,
                                    radii.data(), k, w);
         ASSERT_TRUE(SameBits(fast, plain)) << "N " << N << " tau " << tau << " w " << w;
     }

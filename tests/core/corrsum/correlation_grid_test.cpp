@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "cc/correlation_sum.h"
+#include "pairs/correlation_sum.h"
 #include "common/workspace_libc.h"
 #include "exact.h"
 
@@ -18,7 +18,7 @@ using namespace phasekit;
 using phasekit::testing::SameBits;
 
 std::vector<double> grid(const std::vector<double>& x, std::int32_t tau,
-                         const std::vector<double>& dims, const std::vector<double>& radii,
+                         const std::vector<std::int32_t>& dims, const std::vector<double>& radii,
                          std::int32_t w) {
     std::vector<double> out(dims.size() * radii.size(), -7.0);
     correlation_grid(out.data(), Series{x.data(), static_cast<std::int32_t>(x.size())}, tau,
@@ -64,19 +64,16 @@ TEST(CorrelationGrid, CallersSeriesIsUnchanged) {
     EXPECT_EQ(0, std::memcmp(before.data(), x.data(), x.size() * sizeof(double)));
 }
 
-TEST(CorrelationGrid, DimensionsAreTruncatedTowardZero) {
+TEST(CorrelationGrid, DimensionsWithoutCoordinatesOrWithoutVectors) {
     std::vector<double> x(17);
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::cos(0.9 * i);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const auto C = grid(x, 2, {2.9, 2.0, -0.5, 0.0, nan, 1e300, -1e300}, {0.05, 0.3}, 1);
+    const std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    const auto C = grid(x, 2, {0, -1, 9, most}, {0.05, 0.3}, 1);
     for (int q = 0; q < 2; ++q) {
-        const int n = 7;
-        EXPECT_TRUE(SameBits(C[0 + q * n], C[1 + q * n]));  // 2.9 is 2
-        EXPECT_TRUE(SameBits(C[2 + q * n], 1.0));            // -0.5 is 0
-        EXPECT_TRUE(SameBits(C[3 + q * n], 1.0));
-        EXPECT_TRUE(SameBits(C[4 + q * n], 1.0));            // NaN is 0
-        EXPECT_TRUE(SameBits(C[5 + q * n], 0.0));            // no vector
-        EXPECT_TRUE(SameBits(C[6 + q * n], 1.0));            // no coordinate
+        EXPECT_TRUE(SameBits(C[0 + q * 4], 1.0));  // no coordinate: every pair near
+        EXPECT_TRUE(SameBits(C[1 + q * 4], 1.0));
+        EXPECT_TRUE(SameBits(C[2 + q * 4], 0.0));  // M = 1: no pair
+        EXPECT_TRUE(SameBits(C[3 + q * 4], 0.0));  // no vector
     }
 }
 
@@ -99,7 +96,7 @@ TEST(CorrelationGrid, ConstantSeriesIsAllNearForNonNegativeRadii) {
 
 TEST(CorrelationGrid, CellsAreCorrelationSumsOfTheNormalisedSeries) {
     const std::vector<double> x{0.3, 2.0, -1.0, 4.5, 4.4, 0.0, -2.0, 1.5, 3.0, 2.2, -0.7};
-    const std::vector<double> dims{1, 2, 3};
+    const std::vector<std::int32_t> dims{1, 2, 3};
     const std::vector<double> radii{0.05, 0.2, 0.6};
     double sum = 0.0, hi = 0.0, lo = 0.0;
     for (double v : x) {

@@ -131,7 +131,7 @@ TEST_P(MlEntropy, AWalkRunningOutOfDataFailsWithTheMessageAndLeaksNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndFast, MlEntropy,
-                         ::testing::Values(&ml_entropy_plain, &ml_entropy),
+                         ::testing::Values(&ml_entropy_definition, &ml_entropy),
                          [](const auto& info) { return info.index == 0 ? "Plain" : "Fast"; });
 
 TEST(ThinSeries, KeepsEveryTauthSampleAndDropsTheTail) {
@@ -144,16 +144,16 @@ TEST(ThinSeries, KeepsEveryTauthSampleAndDropsTheTail) {
     EXPECT_EQ(thinned_length(2, 3), 0);
 }
 
-TEST(MlEntropyOverDimensions, TruncatesEachDimensionAndThinsFirst) {
+TEST(MlEntropyOverDimensions, ThinsFirst) {
     // Thinned by 2, s gives 0 0 0 1 2 3, the tie case above.
     const std::vector<double> s = {0, 9, 0, 9, 0, 9, 1, 9, 2, 9, 3, 9, 5};
-    const std::vector<double> dims = {1.9, 2.0, 7.0};
+    const std::vector<std::int32_t> dims = {1, 2, 7};
     std::vector<double> out(4, -1.0);
     ml_entropy_over_dimensions(out.data(), s.data(), 13, 100, 2, dims.data(), 3, 1, 2);
     EXPECT_EQ(work_blocks_outstanding(), 0u);
     const std::vector<double> y = {0, 0, 0, 1, 2, 3};
-    EXPECT_EQ(bits(out[0]), bits(ml_entropy_plain(y.data(), 6, 100, 2, 1, 1, 2)));
-    EXPECT_EQ(bits(out[1]), bits(ml_entropy_plain(y.data(), 6, 100, 2, 2, 1, 2)));
+    EXPECT_EQ(bits(out[0]), bits(ml_entropy_definition(y.data(), 6, 100, 2, 1, 1, 2)));
+    EXPECT_EQ(bits(out[1]), bits(ml_entropy_definition(y.data(), 6, 100, 2, 2, 1, 2)));
     EXPECT_TRUE(std::isnan(out[2]));
     EXPECT_EQ(bits(out[3]), bits(-1.0));
 }
@@ -168,7 +168,7 @@ TEST(MlEntropyOverDimensions, AnEmptyListWritesNothing) {
 
 TEST(MlEntropyOverDimensions, AFailureReleasesTheThinnedCopy) {
     const std::vector<double> s(40, 1.5);
-    const std::vector<double> dims = {1.0, 2.0};
+    const std::vector<std::int32_t> dims = {1, 2};
     std::vector<double> out(2);
     EXPECT_THROW(ml_entropy_over_dimensions(out.data(), s.data(), 40, 100, 2, dims.data(), 2,
                                             1, 1),
@@ -239,7 +239,7 @@ TEST(MlEntropyFast, AgreesWithThePlainScanOnRandomSeries) {
         a.m = static_cast<std::int32_t>(rng() % 7);  // 0 lies outside the domain
         a.bmax = static_cast<std::int32_t>(rng() % (n / 2 + 3));
         a.w = static_cast<std::int32_t>(rng() % 6);
-        const Outcome plain = outcome(&ml_entropy_plain, y, a);
+        const Outcome plain = outcome(&ml_entropy_definition, y, a);
         const Outcome fast = outcome(&ml_entropy, y, a);
         ASSERT_EQ(plain.failed, fast.failed) << "trial " << trial;
         EXPECT_EQ(plain.value, fast.value) << "trial " << trial;
@@ -254,7 +254,7 @@ TEST(MlEntropyFast, AgreesWithThePlainScanOnRandomSeries) {
     EXPECT_GT(finite, 1000);
 }
 
-TEST(MlEntropyOverDimensionsFast, AgreesWithOnePlainEvaluationPerEntry) {
+TEST(MlEntropyOverDimensionsFast, AgreesWithTheDefinition) {
     std::mt19937_64 rng(1994);
     int failures = 0;
     int partly_written = 0;
@@ -265,23 +265,19 @@ TEST(MlEntropyOverDimensionsFast, AgreesWithOnePlainEvaluationPerEntry) {
         const std::int32_t tau = static_cast<std::int32_t>(rng() % 3) + 1;
         const std::int32_t bmax = static_cast<std::int32_t>(rng() % 12);
         const std::int32_t w = static_cast<std::int32_t>(rng() % 5);
-        std::vector<double> dims(rng() % 5);
-        for (double& m : dims) m = static_cast<double>(rng() % 80) * 0.1 - 0.5;
+        std::vector<std::int32_t> dims(rng() % 5);
+        for (std::int32_t& m : dims) m = static_cast<std::int32_t>(rng() % 9) - 1;
 
-        // The plain evaluation, entry by entry, as the plug-in defines it.
-        const std::int32_t n = thinned_length(n_s, tau);
-        std::vector<double> y(static_cast<std::size_t>(n));
-        thin_series(y.data(), s.data(), n_s, tau);
         std::vector<double> expected(dims.size(), -1.0);
         bool expected_failure = false;
         try {
-            for (std::size_t j = 0; j < dims.size(); ++j) {
-                expected[j] = ml_entropy_plain(y.data(), n, fs, tau,
-                                               static_cast<std::int32_t>(dims[j]), bmax, w);
-            }
+            ml_entropy_over_dimensions_definition(expected.data(), s.data(), n_s, fs, tau,
+                                                  dims.data(),
+                                                  static_cast<std::int32_t>(dims.size()), bmax, w);
         } catch (const CallFailed&) {
             expected_failure = true;
         }
+        EXPECT_EQ(work_blocks_outstanding(), 0u);
 
         std::vector<double> out(dims.size(), -1.0);
         bool failure = false;

@@ -104,7 +104,7 @@ TEST_P(AverageMutualInformation, ZeroLagIsTheEntropyOfTheBins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndFast, AverageMutualInformation,
-                         ::testing::Values(&average_mutual_information_plain,
+                         ::testing::Values(&average_mutual_information_definition,
                                            &average_mutual_information),
                          [](const auto& info) { return info.index == 0 ? "Plain" : "Fast"; });
 
@@ -143,7 +143,7 @@ TEST(AverageMutualInformationFast, AgreesWithThePlainEstimatorOnRandomSeries) {
         const std::vector<double> x = random_series(rng, N);
         const std::int32_t B = static_cast<std::int32_t>(rng() % (trial % 50 == 0 ? 12 : 70)) + 1;
         const std::int32_t L = static_cast<std::int32_t>(rng() % (N < 60 ? N + 4 : 60)) - 1;
-        const std::vector<double> plain = run(&average_mutual_information_plain, x, L, B);
+        const std::vector<double> plain = run(&average_mutual_information_definition, x, L, B);
         const std::vector<double> fast = run(&average_mutual_information, x, L, B);
         ASSERT_EQ(plain.size(), fast.size());
         for (std::size_t tau = 0; tau < plain.size(); ++tau) {

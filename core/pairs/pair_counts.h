@@ -14,6 +14,7 @@
 // visiting or on the instruction set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace phasekit {
@@ -32,16 +33,29 @@ struct VectorColumns {
     std::int32_t shrink;
 };
 
+// Working memory of far_pair_counts, held by the caller across calls: a
+// sequence of counts (every subseries of a sweep) obtains its blocks from
+// the workspace once and grows them only when a call needs more. Start
+// from PairCountScratch{} and hand it back with release_pair_count_scratch.
+struct PairCountScratch {
+    struct Block {
+        void* data = nullptr;
+        std::size_t bytes = 0;
+    };
+    Block blocks[6];
+};
+void release_pair_count_scratch(PairCountScratch& scratch);
+
 // For each listed dimension dims[i] (ascending, distinct, >= 1) and radius
 // radii[q], adds to far[i * nr + q] the number of pairs (a, b) of vectors of
 // that dimension with b - a >= w (w >= 0) and some coordinate difference
 // greater than the radius. The radii must be in ascending order, any NaN
 // radii last (a NaN radius is exceeded by no difference). Every element a
 // vector of a listed dimension reaches must be readable. Working memory,
-// linear in the extent of the columns, comes from the workspace.
+// linear in the extent of the columns, is taken from `scratch`.
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
-                     std::int32_t w, std::int64_t* far);
+                     std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
 
 // The ways far_pair_counts can count, from the plainest to the widest:
 // portable element-by-element loops (any processor, any columns); 256-bit
@@ -61,16 +75,10 @@ bool counting_path_available(CountingPath path);
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd,
                            const double* radii, std::int32_t nr,
-                           std::int32_t w, std::int64_t* far);
+                           std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
 
 // Sorts the indices 0..k-1 of radii into `order` so that
 // radii[order[0]], radii[order[1]], ... ascend, NaN radii last.
 void order_radii(const double* radii, std::int32_t k, std::int32_t* order);
-
-// Correlation sum of M vectors of dimension m with window w from its far
-// count: 0 for an empty set, 1 for m <= 0 (no coordinate is compared),
-// else 1 - (2.0 / P) * F.
-double correlation_value(std::int64_t M, std::int32_t w, std::int32_t m,
-                         std::int64_t far);
 
 }  // namespace phasekit

@@ -1,5 +1,5 @@
-// Pieces shared by the plain correlation sums and the pair-counting kernel:
-// the number of delay vectors and the normalisation of a far-pair count.
+// Pieces shared by the plain correlation sums and the counted ones: the
+// number of delay vectors and the normalisation of a far-pair count.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,16 @@ inline double correlation_from_far(std::int64_t M, std::int32_t w, double F) {
     const std::int64_t P = span * (span + 1);
     const double q = 2.0 / static_cast<double>(P);
     return 1.0 - q * F;
+}
+
+// Correlation sum of M vectors of dimension m with window w from its far
+// count: 0 for an empty set, 1 for m <= 0 (no coordinate is compared),
+// else correlation_from_far.
+inline double correlation_value(std::int64_t M, std::int32_t w, std::int32_t m,
+                                std::int64_t far) {
+    if (correlation_set_empty(M, w)) return 0.0;
+    if (m <= 0) return 1.0;
+    return correlation_from_far(M, w, static_cast<double>(far));
 }
 
 // Number of pairs in the set, P / 2 (0 for an empty set).

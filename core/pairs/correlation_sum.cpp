@@ -1,11 +1,12 @@
-// Correlation sums by bulk pair counting (cc/pair_counts.h); the pair-by-pair
-// definition is in cc/reference.cpp and gives the same bits.
-#include "cc/correlation_sum.h"
+// Correlation sums by bulk pair counting (pairs/pair_counts.h); the
+// pair-by-pair definition is in correlation_sum_definition.cpp and gives the
+// same bits.
+#include "pairs/correlation_sum.h"
 
 #include <cstdint>
 
-#include "cc/correlation_value.h"
-#include "cc/pair_counts.h"
+#include "pairs/correlation_value.h"
+#include "pairs/pair_counts.h"
 
 namespace phasekit {
 
@@ -23,7 +24,9 @@ double correlation_sum(const double* x, std::int32_t N, std::int32_t tau,
     const VectorColumns columns{
         x, tau, 1, static_cast<std::int32_t>(M + static_cast<std::int64_t>(dims - 1) * tau), tau};
     std::int64_t far = 0;
-    far_pair_counts(columns, &dims, 1, &r, 1, w, &far);
+    PairCountScratch scratch;
+    far_pair_counts(columns, &dims, 1, &r, 1, w, &far, scratch);
+    release_pair_count_scratch(scratch);
     return correlation_value(M, w, m, far);
 }
 
@@ -34,7 +37,9 @@ double correlation_sum_embedded(const double* vectors, std::int32_t m,
     if (m <= 0) return 1.0;
     const VectorColumns columns{vectors, 1, m, M, 0};
     std::int64_t far = 0;
-    far_pair_counts(columns, &m, 1, &r, 1, w, &far);
+    PairCountScratch scratch;
+    far_pair_counts(columns, &m, 1, &r, 1, w, &far, scratch);
+    release_pair_count_scratch(scratch);
     return correlation_value(M, w, m, far);
 }
 

@@ -22,8 +22,8 @@ std::int32_t bin_by_scan(double v, const double* edges, std::int32_t B) {
 
 }  // namespace
 
-void average_mutual_information_plain(double* output, Series series, std::int32_t L,
-                                      std::int32_t B) {
+void average_mutual_information_definition(double* output, Series series, std::int32_t L,
+                                           std::int32_t B) {
     const double* x = series.data;
     const std::int32_t N = series.length;
     if (L < 0) return;

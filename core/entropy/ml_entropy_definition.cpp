@@ -12,9 +12,9 @@
 
 namespace phasekit {
 
-double ml_entropy_plain(const double* y, std::int32_t n, std::int32_t fs,
-                        std::int32_t tau, std::int32_t m, std::int32_t bmax,
-                        std::int32_t w) {
+double ml_entropy_definition(const double* y, std::int32_t n, std::int32_t fs,
+                             std::int32_t tau, std::int32_t m, std::int32_t bmax,
+                             std::int32_t w) {
     const double r = mean_absolute_deviation(y, n);
     if (m < 1 || bmax < 0 || w < 0) return entropy_from_histogram(nullptr, 0, fs, tau);
 
@@ -50,6 +50,18 @@ double ml_entropy_plain(const double* y, std::int32_t n, std::int32_t fs,
     const double K = entropy_from_histogram(h, M_cells, fs, tau);
     work_free(h);
     return K;
+}
+
+void ml_entropy_over_dimensions_definition(double* out, const double* s, std::int32_t n_s,
+                                           std::int32_t fs, std::int32_t tau,
+                                           const std::int32_t* dims, std::int32_t n_m,
+                                           std::int32_t bmax, std::int32_t w) {
+    const std::int32_t n = thinned_length(n_s, tau);
+    double* y = static_cast<double*>(work_calloc(static_cast<std::size_t>(n), sizeof(double)));
+    thin_series(y, s, n_s, tau);
+    for (std::int32_t j = 0; j < n_m; ++j)
+        out[j] = ml_entropy_definition(y, n, fs, tau, dims[j], bmax, w);
+    work_free(y);
 }
 
 }  // namespace phasekit

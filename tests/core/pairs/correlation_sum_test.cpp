@@ -1,4 +1,4 @@
-#include "cc/correlation_sum.h"
+#include "pairs/correlation_sum.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,50 @@
+// What the counting paths of far_pair_counts share inside core/pairs: which
+// wide paths this build has, the blocks of the caller's scratch, and the
+// entry of each wide path (pair_counts_avx2.cpp, pair_counts_avx512.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pairs/pair_counts.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define PHASEKIT_X86_DISPATCH 1
+// The 512-bit path is left out of Windows builds: there the stack is only
+// 16-byte aligned and GCC does not realign it for spilled 64-byte vectors.
+#if !defined(_WIN32)
+#define PHASEKIT_AVX512_DISPATCH 1
+#endif
+#endif
+
+namespace phasekit::pairs {
+
+// Radii bucketed at a time by the wide paths, so that every bucket byte
+// stays below 128 (signed byte comparisons).
+constexpr std::int32_t kChunk = 120;
+
+// Block `which` of the scratch, at least `bytes` long. A block that grows is
+// obtained anew, zero-filled, so that no byte of it is ever uninitialised;
+// a block that is long enough keeps what the last call left in it.
+void* scratch_block(PairCountScratch& scratch, int which, std::size_t bytes);
+
+template <class T>
+T* scratch_array(PairCountScratch& scratch, int which, std::int64_t count) {
+    return static_cast<T*>(
+        scratch_block(scratch, which, static_cast<std::size_t>(count < 0 ? 0 : count) * sizeof(T)));
+}
+
+// Lag by lag with 256-bit vectors: row_step 1, radii ascending (NaN last).
+void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* dims,
+                                   std::int32_t nd, const double* radii, std::int32_t nr,
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+
+// Over a stream of lags (lag_stream.h): row_step 1 and col_step == shrink.
+void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dims,
+                                 std::int32_t nd, const double* radii, std::int32_t nr,
+                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* dims,
+                                   std::int32_t nd, const double* radii, std::int32_t nr,
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+
+}  // namespace phasekit::pairs

@@ -1,0 +1,161 @@
+// far_pair_counts: the choice of a counting path, the caller's scratch, and
+// the portable path, which runs on any processor and any columns.
+#include "pairs/pair_counts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "common/workspace.h"
+#include "pairs/counting_paths.h"
+
+namespace phasekit {
+
+namespace pairs {
+
+void* scratch_block(PairCountScratch& scratch, int which, std::size_t bytes) {
+    PairCountScratch::Block& block = scratch.blocks[which];
+    if (block.data == nullptr || block.bytes < bytes) {
+        work_free(block.data);
+        block.data = nullptr;
+        block.bytes = 0;
+        block.data = work_calloc(bytes == 0 ? 1 : bytes, 1);
+        block.bytes = bytes;
+    }
+    return block.data;
+}
+
+}  // namespace pairs
+
+void release_pair_count_scratch(PairCountScratch& scratch) {
+    for (PairCountScratch::Block& block : scratch.blocks) {
+        work_free(block.data);
+        block = PairCountScratch::Block{};
+    }
+}
+
+namespace {
+
+// Pairs of one lag are handled in blocks of this many consecutive a.
+constexpr std::int64_t kBlock = 512;
+
+// One coordinate of a block of pairs: D[i] = max(D[i], |a[i*step] -
+// b[i*step]|), where a NaN difference leaves D[i] as it is and, for the
+// first coordinate, D[i] starts at -inf; then, when nr > 0,
+// far[q] += #{i : D[i] > radii[q]} for q < nr.
+void portable_step(double* D, const double* a, const double* b, std::int64_t step,
+                   std::int64_t len, bool first, const double* radii, std::int32_t nr,
+                   std::int64_t* far) {
+    if (first)
+        for (std::int64_t i = 0; i < len; ++i) D[i] = -std::numeric_limits<double>::infinity();
+    for (std::int64_t i = 0; i < len; ++i) {
+        const double d = std::fabs(a[i * step] - b[i * step]);
+        D[i] = d > D[i] ? d : D[i];
+    }
+    for (std::int32_t q = 0; q < nr; ++q) {
+        const double r = radii[q];
+        std::int64_t n = 0;
+        for (std::int64_t i = 0; i < len; ++i) n += D[i] > r ? 1 : 0;
+        far[q] += n;
+    }
+}
+
+void far_pair_counts_portable(const VectorColumns& c, const std::int32_t* dims,
+                              std::int32_t nd, const double* radii, std::int32_t nr,
+                              std::int32_t w, std::int64_t* far) {
+    const std::int32_t mmax = dims[nd - 1];
+    const std::int64_t M1 = c.count;
+    double D[kBlock];
+    for (std::int64_t k = w; k < M1; ++k) {
+        const std::int64_t n1 = M1 - k;  // pairs (a, a + k) of first coordinates
+        const std::int64_t lag = k * c.row_step;
+        for (std::int64_t a0 = 0; a0 < n1; a0 += kBlock) {
+            const std::int64_t block = n1 - a0 < kBlock ? n1 - a0 : kBlock;
+            std::int32_t next = 0;  // first listed dimension >= m
+            for (std::int32_t m = 1; m <= mmax; ++m) {
+                while (dims[next] < m) ++next;
+                // D_m is needed for the pairs of the smallest listed
+                // dimension >= m, the one with the most pairs.
+                const std::int64_t pairs =
+                    n1 - static_cast<std::int64_t>(dims[next] - 1) * c.shrink - a0;
+                if (pairs <= 0) break;
+                const std::int64_t len = pairs < block ? pairs : block;
+                const double* column =
+                    c.base + static_cast<std::int64_t>(m - 1) * c.col_step + a0 * c.row_step;
+                const bool counted = dims[next] == m;
+                portable_step(D, column, column + lag, c.row_step, len, m == 1, radii,
+                              counted ? nr : 0, far + next * nr);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void order_radii(const double* radii, std::int32_t k, std::int32_t* order) {
+    for (std::int32_t q = 0; q < k; ++q) order[q] = q;
+    std::sort(order, order + k, [radii](std::int32_t a, std::int32_t b) {
+        const double ra = radii[a];
+        const double rb = radii[b];
+        return ra == ra && (rb != rb || ra < rb);
+    });
+}
+
+bool counting_path_available(CountingPath path) {
+    switch (path) {
+        case CountingPath::portable: return true;
+        case CountingPath::avx2:
+#ifdef PHASEKIT_X86_DISPATCH
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+#else
+            return false;
+#endif
+        case CountingPath::avx512:
+#ifdef PHASEKIT_AVX512_DISPATCH
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
+                           const std::int32_t* dims, std::int32_t nd, const double* radii,
+                           std::int32_t nr, std::int32_t w, std::int64_t* far,
+                           PairCountScratch& scratch) {
+    if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
+#ifdef PHASEKIT_X86_DISPATCH
+    const bool contiguous = columns.row_step == 1;
+    const bool delay_layout = contiguous && columns.col_step == columns.shrink;
+#ifdef PHASEKIT_AVX512_DISPATCH
+    if (path == CountingPath::avx512 && delay_layout &&
+        counting_path_available(CountingPath::avx512)) {
+        pairs::far_pair_counts_stream_avx512(columns, dims, nd, radii, nr, w, far, scratch);
+        return;
+    }
+#endif
+    if (path != CountingPath::portable && contiguous &&
+        counting_path_available(CountingPath::avx2)) {
+        if (delay_layout)
+            pairs::far_pair_counts_stream_avx2(columns, dims, nd, radii, nr, w, far, scratch);
+        else
+            pairs::far_pair_counts_bucketed_avx2(columns, dims, nd, radii, nr, w, far, scratch);
+        return;
+    }
+#else
+    static_cast<void>(path);  // only the portable loops where nothing is dispatched
+    static_cast<void>(scratch);
+#endif
+    far_pair_counts_portable(columns, dims, nd, radii, nr, w, far);
+}
+
+void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
+                     std::int32_t nd, const double* radii, std::int32_t nr,
+                     std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far, scratch);
+}
+
+}  // namespace phasekit

@@ -1,0 +1,286 @@
+// The 256-bit counting paths (x86-64 with AVX2): lag by lag for any
+// contiguous columns, and over a stream of lags for delay vectors.
+#include <cstdint>
+#include <limits>
+
+#include "pairs/counting_paths.h"
+
+#ifdef PHASEKIT_X86_DISPATCH
+
+#include <immintrin.h>
+
+#include "pairs/constant_dispatch.h"
+#include "pairs/lag_stream.h"
+
+namespace phasekit::pairs {
+namespace {
+
+// Bucketed counting with 256-bit vectors, for contiguous columns
+// (row_step 1) and radii in ascending order (NaN last).
+//
+// Every column is base + j * col_step read with row step 1, so the
+// difference of coordinate j of pair (a, a + k) is d[j * col_step + a] with
+// d[i] = |base[i] - base[i + k]|. With the radii ascending, the radii a
+// difference exceeds are always the first b of them, b = #{q : d > r_q}
+// (0 for a NaN difference), and a pair of dimension m is far under radius
+// q exactly when the largest b of its m coordinates exceeds q. So each lag
+// turns its differences into one byte b[i] each, the bytes of a pair's
+// coordinates are combined by an unsigned byte maximum (32 pairs per
+// instruction), and the far count of radius q is the number of pairs whose
+// byte exceeds q. At most kChunk radii are bucketed at a time.
+
+// Bytes of 16 counts held in the low bytes of the 64-bit lanes of c[0..3],
+// in element order.
+__attribute__((target("avx2"))) inline __m128i pack_counts(const __m256i* c) {
+    const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(c[0], c[1]),
+                                              _mm256_packus_epi32(c[2], c[3]));
+    const __m256i bytes = _mm256_packus_epi16(words, _mm256_setzero_si256());
+    const __m256i spread = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i ordered = _mm256_shuffle_epi8(
+        spread, _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5,
+                                 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15));
+    return _mm256_castsi256_si128(ordered);
+}
+
+// b[i] = #{q < nr : |base[i] - base[i + lag]| > radii[q]} for from <= i < to,
+// every difference compared with every radius (no data-dependent branch).
+// R > 0: the radii, padded with NaN to 4 * R, are held in registers.
+template <int R>
+__attribute__((target("avx2"))) void lag_buckets(
+    const double* base, std::int64_t lag, std::int64_t from, std::int64_t to,
+    const double* radii, std::int32_t padded, std::uint8_t* b) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d lowest = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    __m256d held[R > 0 ? 4 * R : 1];
+    for (int q = 0; q < 4 * R; ++q) held[q] = _mm256_set1_pd(radii[q]);
+    std::int64_t i = from;
+    for (; i + 16 <= to; i += 16) {
+        __m256i c[4];
+        for (int v = 0; v < 4; ++v) {
+            const __m256d diff = _mm256_sub_pd(_mm256_loadu_pd(base + i + 4 * v),
+                                               _mm256_loadu_pd(base + i + lag + 4 * v));
+            // |diff|, with NaN turned into -inf: both exceed no radius.
+            const __m256d d = _mm256_max_pd(_mm256_andnot_pd(sign, diff), lowest);
+            __m256i n = _mm256_setzero_si256();
+            if (R > 0) {
+                for (int q = 0; q < 4 * R; ++q)
+                    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(d, held[q], _CMP_GT_OQ)));
+            } else {
+                for (std::int32_t q = 0; q < padded; ++q)
+                    n = _mm256_sub_epi64(n, _mm256_castpd_si256(_mm256_cmp_pd(
+                                                d, _mm256_set1_pd(radii[q]), _CMP_GT_OQ)));
+            }
+            c[v] = n;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), pack_counts(c));
+    }
+    // The last few differences, four at a time; masked loads read nothing
+    // past the end of the columns.
+    const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
+    for (; i < to; i += 4) {
+        const std::int64_t n = to - i < 4 ? to - i : 4;
+        const __m256i keep = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n), lane);
+        const __m256d diff = _mm256_sub_pd(_mm256_maskload_pd(base + i, keep),
+                                           _mm256_maskload_pd(base + i + lag, keep));
+        const __m256d d = _mm256_max_pd(_mm256_andnot_pd(sign, diff), lowest);
+        __m256i c = _mm256_setzero_si256();
+        for (std::int32_t q = 0; q < padded; ++q)
+            c = _mm256_sub_epi64(
+                c, _mm256_castpd_si256(_mm256_cmp_pd(d, _mm256_set1_pd(radii[q]), _CMP_GT_OQ)));
+        alignas(32) std::int64_t counts[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(counts), c);
+        for (std::int64_t e = 0; e < n; ++e) b[i + e] = static_cast<std::uint8_t>(counts[e]);
+    }
+}
+
+// Combines coordinate bytes into B (B[a] = max(B[a], c[a]) for a < len;
+// B = c for the first coordinate; c = nullptr leaves B as it is) and adds
+// the number of a < len with B[a] > q0 + g, g < G, to the four 64-bit
+// lanes of total[g] (summed across lanes once, at the end).
+template <int G>
+__attribute__((target("avx2"))) void combine_and_count(
+    std::uint8_t* B, const std::uint8_t* c, bool first, std::int64_t len,
+    std::int32_t q0, __m256i* total) {
+    __m256i threshold[G > 0 ? G : 1];
+    __m256i acc[G > 0 ? G : 1];
+    for (int g = 0; g < G; ++g) {
+        threshold[g] = _mm256_set1_epi8(static_cast<char>(q0 + g));
+        acc[g] = _mm256_setzero_si256();
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    std::int64_t a = 0;
+    int pending = 0;
+    for (; a + 32 <= len; a += 32) {
+        __m256i v;
+        if (c != nullptr) {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + a));
+            if (!first)
+                v = _mm256_max_epu8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + a)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + a), v);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + a));
+        }
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm256_sub_epi8(acc[g], _mm256_cmpgt_epi8(v, threshold[g]));
+        if (G > 0 && ++pending == 255) {
+            for (int g = 0; g < G; ++g) {
+                _mm256_storeu_si256(total + g, _mm256_add_epi64(_mm256_loadu_si256(total + g),
+                                                                _mm256_sad_epu8(acc[g], zero)));
+                acc[g] = zero;
+            }
+            pending = 0;
+        }
+    }
+    if (a < len) {
+        // The last partial run of 32: B and the bytes are padded by 32, and
+        // the lanes past len are masked out of the counts.
+        const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                              15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                              27, 28, 29, 30, 31);
+        const __m256i keep =
+            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(len - a)), lane);
+        __m256i v;
+        if (c != nullptr) {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + a));
+            if (!first)
+                v = _mm256_max_epu8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + a)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(B + a), v);
+        } else {
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(B + a));
+        }
+        // At most 254 runs are pending here, so the byte counters hold one more.
+        for (int g = 0; g < G; ++g)
+            acc[g] = _mm256_sub_epi8(acc[g],
+                                     _mm256_and_si256(_mm256_cmpgt_epi8(v, threshold[g]), keep));
+    }
+    // total comes from the workspace, which promises no 32-byte alignment.
+    for (int g = 0; g < G; ++g)
+        _mm256_storeu_si256(total + g, _mm256_add_epi64(_mm256_loadu_si256(total + g),
+                                                        _mm256_sad_epu8(acc[g], zero)));
+}
+
+void combine_and_count_any(std::uint8_t* B, const std::uint8_t* c, bool first,
+                           std::int64_t len, std::int32_t q0, std::int32_t g, __m256i* total) {
+    with_constant<6>(g, [&](auto G) {
+        combine_and_count<decltype(G)::value>(B, c, first, len, q0, total);
+    });
+}
+
+__attribute__((target("avx2"))) void store_zero(__m256i* v) {
+    _mm256_storeu_si256(v, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) std::int64_t lane_total(const __m256i* v) {
+    alignas(32) std::int64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_loadu_si256(v));
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+}  // namespace
+
+void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* dims,
+                                   std::int32_t nd, const double* radii, std::int32_t nr,
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+    const std::int32_t mmax = dims[nd - 1];
+    const std::int64_t extent = static_cast<std::int64_t>(mmax - 1) * c.col_step + c.count;
+    const std::int32_t chunk = nr < kChunk ? nr : kChunk;
+    const std::int32_t padded = (chunk + 3) / 4 * 4;
+    auto* offset = scratch_array<std::int64_t>(scratch, 0, mmax);
+    auto* slot = scratch_array<std::int32_t>(scratch, 1, mmax);
+    auto* part = scratch_array<double>(scratch, 2, padded);
+    // Both byte arrays have 32 bytes of padding for the last partial run.
+    auto* b = scratch_array<std::uint8_t>(scratch, 3, extent + 32);
+    auto* B = scratch_array<std::uint8_t>(scratch, 4, static_cast<std::int64_t>(c.count) + 32);
+    std::int32_t next = 0;
+    for (std::int32_t m = 1; m <= mmax; ++m) {
+        while (dims[next] < m) ++next;
+        offset[m - 1] = static_cast<std::int64_t>(dims[next] - 1) * c.shrink;
+        slot[m - 1] = dims[next] == m ? next : -1;
+    }
+    // Four 64-bit partial counts per listed dimension and radius of a chunk.
+    auto* totals = scratch_array<__m256i>(scratch, 5, static_cast<std::int64_t>(nd) * chunk + 1);
+    constexpr std::int32_t kGroup = 6;
+    for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
+        const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e)
+            store_zero(totals + e);
+        for (std::int32_t q = 0; q < padded; ++q)
+            part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
+        for (std::int64_t k = w; k < c.count; ++k) {
+            const std::int64_t n1 = c.count - k;
+            std::int64_t done = 0;
+            for (std::int32_t j = 0; j < mmax; ++j) {
+                const std::int64_t len = n1 - offset[j];
+                if (len <= 0) break;
+                const std::int64_t start = static_cast<std::int64_t>(j) * c.col_step;
+                const std::int64_t from = start > done ? start : done;
+                if (start + len > from) {
+                    with_constant<3>(padded / 4, [&](auto R) {
+                        lag_buckets<decltype(R)::value>(c.base, k, from, start + len, part,
+                                                        padded, b);
+                    });
+                }
+                if (start + len > done) done = start + len;
+            }
+            for (std::int32_t m = 1; m <= mmax; ++m) {
+                const std::int64_t len = n1 - offset[m - 1];
+                if (len <= 0) break;
+                const std::uint8_t* column = b + static_cast<std::int64_t>(m - 1) * c.col_step;
+                const std::int32_t s = slot[m - 1];
+                if (s < 0) {
+                    combine_and_count_any(B, column, m == 1, len, 0, 0, nullptr);
+                    continue;
+                }
+                __m256i* row = totals + static_cast<std::int64_t>(s) * n;
+                for (std::int32_t q0 = 0; q0 < n || q0 == 0; q0 += kGroup) {
+                    const std::int32_t g = n - q0 < kGroup ? n - q0 : kGroup;
+                    combine_and_count_any(B, q0 == 0 ? column : nullptr, m == 1, len, q0, g,
+                                          row + q0);
+                    if (n == 0) break;
+                }
+            }
+        }
+        for (std::int32_t sl = 0; sl < nd; ++sl)
+            for (std::int32_t q = 0; q < n; ++q)
+                far[static_cast<std::int64_t>(sl) * nr + r0 + q] +=
+                    lane_total(totals + static_cast<std::int64_t>(sl) * n + q);
+    }
+}
+
+namespace {
+
+// The 256-bit pieces: bytes of a lag by lag_buckets (the radii padded to a
+// multiple of four), counting by combine_and_count.
+struct StreamOps256 {
+    static constexpr std::int32_t kThresholds = 6;
+    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
+                      std::int32_t n, std::uint8_t* S) {
+        const std::int32_t padded = (n + 3) / 4 * 4;
+        with_constant<3>(padded / 4, [&](auto R) {
+            lag_buckets<decltype(R)::value>(base, k, 0, n1, radii, padded, S);
+        });
+    }
+    static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
+                      std::int32_t q0, std::int32_t g, std::int64_t* total) {
+        if (g == 0) {
+            combine_and_count_any(W, S, first, len, q0, 0, nullptr);
+            return;
+        }
+        __m256i lanes[kThresholds];
+        for (std::int32_t e = 0; e < g; ++e) store_zero(lanes + e);
+        combine_and_count_any(W, S, first, len, q0, g, lanes);
+        for (std::int32_t e = 0; e < g; ++e) total[e] += lane_total(lanes + e);
+    }
+};
+
+}  // namespace
+
+void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dims,
+                                 std::int32_t nd, const double* radii, std::int32_t nr,
+                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+    far_pair_counts_stream<StreamOps256>(c, dims, nd, radii, nr, w, far, scratch);
+}
+
+}  // namespace phasekit::pairs
+
+#endif
