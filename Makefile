@@ -28,7 +28,7 @@ test: build
 	@if [ -f $(BUILD)/tests/win64/wine_report.txt ]; then cat $(BUILD)/tests/win64/wine_report.txt; fi
 
 demo: build
-	@$(OCTAVE) -q -f --no-history toolbox/demo/phasekit_demo.m $(SERIES)
+	@$(OCTAVE) -q -f --no-history --eval "addpath('toolbox/demo'); series = strsplit(strtrim('$(SERIES)')); phasekit_demo(series{:});"
 
 octave-package:
 	@sh toolbox/package/make_package.sh $(VERSION) dist

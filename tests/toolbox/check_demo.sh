@@ -1,7 +1,8 @@
 #!/bin/sh
-# The demo on the Lorenz series: it prints its table, writes its five
-# plots, and its correlation dimension lies within 0.1 of the published
-# 2.05.
+# The demo on the Lorenz series, started as `make demo SERIES=lorenz` starts
+# it: it prints its table, writes its plots and its CSV into the folder it
+# is given, and its correlation dimension lies within 0.05 of the
+# published 2.05.
 #   sh check_demo.sh OCTAVE_CLI ROOT PLUGINS SCRATCH
 set -eu
 octave=$1 root=$2 plugins=$3 scratch=$4
@@ -9,21 +10,24 @@ octave=$1 root=$2 plugins=$3 scratch=$4
 rm -rf "$scratch"
 mkdir -p "$scratch"
 cd "$scratch"
-PHASEKIT_DIST=$plugins "$octave" -q -f --no-history "$root/toolbox/demo/phasekit_demo.m" lorenz \
+PHASEKIT_DIST=$plugins "$octave" -q -f --no-history \
+    --eval "addpath('$root/toolbox/demo'); phasekit_demo('lorenz', 'Output', 'plots');" \
     > demo.txt 2>&1 || { cat demo.txt; exit 1; }
 cat demo.txt
 
 status=0
-for plot in trajectory mutual-information cc-method correlation-integrals entropy; do
-    file=demo-output/lorenz-$plot.png
+for plot in trajectory mutual-information cc-method false-neighbours correlation-integrals \
+            local-slopes divergence entropy; do
+    file=plots/lorenz-$plot.png
     if [ ! -s "$file" ] || [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" != "211PNG" ]; then
         echo "FAIL: $file is not a PNG image"
         status=1
     fi
 done
-# "correlation dimension   ESTIMATE   PUBLISHED   DIFFERENCE ..."
-awk '$1 == "correlation" && $2 == "dimension" { found = 1; d = $5 < 0 ? -$5 : $5
-         if (d > 0.1) { print "FAIL: estimate " $3 " is " d " from " $4; bad = 1 } }
+[ ! -e demo-output ] || { echo "FAIL: the demo wrote into ./demo-output, not the folder it was given"; status=1; }
+# "correlation dimension D2,ESTIMATE,SPREAD,PUBLISHED,VERDICT,UNIT"
+awk -F, '$1 == "correlation dimension D2" { found = 1; d = $2 - 2.05; d = d < 0 ? -d : d
+         if (d > 0.05 || $5 != "converged") { print "FAIL: " $0; bad = 1 } }
      END { if (!found) print "FAIL: no correlation dimension row"; exit(!found || bad) }' \
-    demo.txt || status=1
+    plots/lorenz-results.csv || status=1
 exit $status

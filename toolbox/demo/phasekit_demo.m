@@ -1,411 +1,628 @@
-% phasekit demo: the analysis the toolbox is for, on a known system.
+function results = phasekit_demo(varargin)
+% PHASEKIT_DEMO  The toolbox's analysis of a series, from curves to judged numbers.
+%   PHASEKIT_DEMO() analyses the x-series of the Lorenz and the Rossler
+%   system; PHASEKIT_DEMO('lorenz') or PHASEKIT_DEMO('rossler') one of them.
+%   PHASEKIT_DEMO(FILE, FS) analyses your own series: a text file of one
+%   numeric column with an optional header line, or a CSV file (comma,
+%   semicolon or tab separated, with a header) whose column you name with
+%   'Column'. FS is the sampling rate, samples per unit of time (default 1).
+%   PHASEKIT_DEMO('validate') prints, for the five generators and a white
+%   noise control, each estimate's mean and spread over five initial
+%   conditions beside the published value.
+%   R = PHASEKIT_DEMO(...) also returns the results, one struct per series.
 %
-%   octave-cli -q -f --no-history toolbox/demo/phasekit_demo.m [SERIES]
-%   make demo [SERIES=path/to/file.txt]
+%   Options (name, default)
+%     'Output'  folder for the plots (PNG) and the numbers (CSV);
+%               default fullfile(pwd, 'demo-output').
+%     'Column'  the column of a CSV file: its header name or its number.
+%     'Plots'   false to write only the CSV; default true.
 %
-% SERIES is one of
-%   (nothing)   the Lorenz x-series, then the Rossler x-series
-%   lorenz      the Lorenz x-series only
-%   rossler     the Rossler x-series only
-%   FILE        your own series: a text file with one value a line
-%               (a second optional argument gives the samples per unit of
-%               time, e.g. "make demo SERIES='data.txt 100'"; default 1)
+%   For each series the demo chooses the delay (ESTIMATE_DELAY), the C-C
+%   window (ESTIMATE_WINDOW), the embedding dimension (ESTIMATE_DIMENSION),
+%   and estimates the correlation dimension (CORRELATION_DIMENSION), the
+%   largest Lyapunov exponent (LYAPUNOV_EXPONENT) and the Kolmogorov
+%   entropy (KOLMOGOROV_ENTROPY); it prints each with its spread and
+%   verdict, and writes SERIES-results.csv and the plots into the folder.
+%   From the shell: make demo, or make demo SERIES='data.txt 100'.
 %
-% For each series the demo
-%   1. chooses the delay from the first minimum of the average mutual
-%      information (lag_information);
-%   2. runs the C-C method (window_scan): the delay from the first local
-%      minimum of the mean spread (and, for comparison, the first zero of
-%      the mean statistic), the embedding window from the minimum of the
-%      corrected statistic, with s_stat and s_stat_lagged at those values;
-%   3. estimates the correlation dimension from the slopes of log C against
-%      log r (pair_count_grid) over embedding dimensions 1..10, in the
-%      range of radii where the local slopes of the three highest
-%      dimensions are flattest;
-%   4. estimates the Kolmogorov entropy (divergence_entropy) over the same
-%      dimensions;
-% prints a table, with published values beside the estimates for the
-% known systems, and writes five PNG plots per series into demo-output/.
-1;
-
-% --- The series ------------------------------------------------------------
-
-% A known system: its x-series, sampled every `stride` integration steps
-% after a transient, with its published invariants.
-function s = known_system(name)
-  switch name
-    case 'lorenz'
-      s.title = 'Lorenz system (sigma 10, rho 28, beta 8/3)';
-      s.call = 'convection_flow';
-      h = 0.01; stride = 5; transient = 5000; n = 20000;
-      T = convection_flow([1 1 1], h, transient + stride * n, 10, 28, 8/3);
-      % Published: Grassberger & Procaccia (1983) for the correlation
-      % dimension; the largest Lyapunov exponent, the sum of the positive
-      % exponents and so an upper bound on the Kolmogorov entropy.
-      s.published_dimension = 2.05;
-      s.published_lyapunov = 0.906;
-      s.published_note = ['correlation dimension 2.05: Grassberger & Procaccia (1983); ' ...
-                          'largest Lyapunov exponent 0.906'];
-    case 'rossler'
-      s.title = 'Rossler system (a 0.2, b 0.2, c 5.7)';
-      s.call = 'spiral_flow';
-      h = 0.05; stride = 5; transient = 4000; n = 20000;
-      T = spiral_flow([1 1 0], h, transient + stride * n, 0.2, 0.2, 5.7);
-      % Kaplan-Yorke dimension from the Lyapunov spectrum (0.0714, 0,
-      % -5.39), and the largest exponent.
-      s.published_dimension = 2.01;
-      s.published_lyapunov = 0.0714;
-      s.published_note = ['dimension 2.01: Kaplan-Yorke dimension of the Lyapunov ' ...
-                          'spectrum (0.0714, 0, -5.39); largest exponent 0.0714'];
-  end
-  s.name = name;
-  T = T(transient + 1:stride:end, :);
-  s.trajectory = T(1:n, :);
-  s.x = T(1:n, 1);
-  s.dt = h * stride;
-  s.fs = round(1 / s.dt);
-  s.source = sprintf('%s, RK4 step %g, every %d-th step: %d samples, dt = %g', ...
-                     s.call, h, stride, n, s.dt);
-end
-
-function s = file_series(path, fs)
-  x = load('-ascii', path);
-  s.x = x(:);
-  s.x = s.x(isfinite(s.x));
-  [~, base] = fileparts(path);
-  s.name = regexprep(base, '[^A-Za-z0-9_-]', '_');
-  s.title = sprintf('series from %s', path);
-  s.trajectory = [];
-  s.fs = fs;
-  s.dt = 1 / fs;
-  s.source = sprintf('%s: %d samples, %g per unit of time', path, numel(s.x), fs);
-  s.published_dimension = NaN;
-  s.published_lyapunov = NaN;
-  s.published_note = '';
-end
-
-% --- Reading the curves ----------------------------------------------------
-
-% Index of the first local minimum of a curve (first k with
-% y(k) < y(k-1) and y(k) <= y(k+1)); the last index when there is none.
-function k = first_minimum(y)
-  k = find(y(2:end-1) < y(1:end-2) & y(2:end-1) <= y(3:end), 1) + 1;
-  if isempty(k)
-    k = numel(y);
-  end
-end
-
-% Index of the first sign change or zero of a curve; NaN when none.
-function k = first_zero(y)
-  k = find(y(1:end-1) .* y(2:end) <= 0, 1);
-  if isempty(k)
-    k = NaN;
-  elseif abs(y(k + 1)) < abs(y(k))
-    k = k + 1;
-  end
-end
-
-% The scaling range: the run of `width` local slopes, between neighbouring
-% radii, over which the local slopes of the dimensions `top` vary least
-% (largest minus smallest), among the runs whose smallest radius still has
-% at least `least_pairs` pairs in each of those dimensions. The dimension
-% is the mean of the least-squares slopes of log C against log r over that
-% run.
-function fit = scaling_range(C, radii, top, width, pair_totals, least_pairs)
-  lr = log(radii(:)');
-  lC = log(C);
-  slopes = diff(lC, 1, 2) ./ diff(lr);
-  best = Inf; first = NaN;
-  for k = 1:(numel(radii) - width)
-    run = slopes(top, k:k + width - 1);
-    if any(C(top, k) .* pair_totals(top) < least_pairs) || any(~isfinite(run(:)))
-      continue
-    end
-    spread = max(run(:)) - min(run(:));
-    if spread < best
-      best = spread; first = k;
-    end
-  end
-  fit.slopes = slopes;
-  fit.spread = best;
-  fit.first = first;
-  fit.last = first + width;
-  fit.per_dimension = NaN(numel(top), 1);
-  if isnan(first)
-    fit.dimension = NaN;
-    return
-  end
-  range = first:fit.last;
-  for j = 1:numel(top)
-    p = polyfit(lr(range), lC(top(j), range), 1);
-    fit.per_dimension(j) = p(1);
-  end
-  fit.dimension = mean(fit.per_dimension);
-end
-
-% --- One analysis ----------------------------------------------------------
-
-function r = analyse(s)
-  x = s.x;
-  n = numel(x);
-
-  % 1. Delay from the first minimum of the mutual information.
-  r.lags = 0:min(100, floor(n / 10));
-  r.bins = 32;
-  r.information = lag_information(x, r.lags(end), r.bins);
-  r.delay = r.lags(first_minimum(r.information));
-
-  % 2. The C-C method on the first 5000 samples (its cost grows as N^2),
-  % over t up to ten times the delay of step 1.
-  r.cc_length = min(n, 5000);
-  xc = x(1:r.cc_length);
-  r.cc_largest = max(20, min(60, 10 * r.delay));
-  [r.Smean, r.dSmean, r.Scor] = window_scan(xc, r.cc_largest);
-  r.cc_spread_delay = first_minimum(r.dSmean);
-  r.cc_zero_delay = first_zero(r.Smean);
-  r.cc_delay = r.cc_spread_delay;
-  [~, r.cc_window] = min(r.Scor);
-  r.cc_dimension = round(r.cc_window / r.cc_delay) + 1;
-  sigma = std(xc, 1);
-  r.S = s_stat(r.cc_dimension, xc, sigma, r.cc_delay);
-  r.S_lagged = s_stat_lagged(r.cc_dimension, xc, sigma, r.cc_delay, r.cc_delay);
-
-  % 3. Correlation dimension. The Theiler window is the C-C embedding
-  % window, at least the span (m - 1)*tau of the longest delay vector.
-  r.dims = 1:10;
-  r.radii = 2 .^ (-9:0.5:-1);
-  r.theiler = max(r.cc_window, (r.dims(end) - 1) * r.delay);
-  r.C = pair_count_grid(x, r.delay, r.dims, r.radii, r.theiler);
-  vectors = n - (r.dims(:) - 1) * r.delay;
-  pair_totals = (vectors - r.theiler) .* (vectors - r.theiler + 1) / 2;
-  r.top = numel(r.dims) - 2:numel(r.dims);
-  % A scaling range of three octaves (six half-octave steps), at least a
-  % thousand pairs at its smallest radius.
-  r.fit = scaling_range(r.C, r.radii, r.top, 6, pair_totals, 1000);
-
-  % 4. Kolmogorov entropy over the same dimensions: the series thinned by
-  % the delay, pairs at least the Theiler window apart, the end reserve
-  % doubled until every close pair has separated before the data end.
-  r.entropy_window = max(1, ceil(r.theiler / r.delay));
-  r.bmax = 32;
-  while true
-    try
-      r.K = divergence_entropy(x, s.fs, r.delay, r.dims, r.bmax, r.entropy_window);
-      break
-    catch
-      r.bmax = 2 * r.bmax;
-      if r.bmax > floor(n / r.delay) / 2
-        r.K = NaN(size(r.dims));
-        break
-      end
-    end
-  end
-  r.entropy = mean(r.K(r.top));
-end
-
-% --- Report ----------------------------------------------------------------
-
-function row(quantity, value, published, unit)
-  if nargin < 4, unit = ''; end
-  if ischar(value)
-    v = value;
-  else
-    v = sprintf('%.4g', value);
-  end
-  if isnan(published)
-    printf('  %-46s %12s %10s %10s  %s\n', quantity, v, '', '', unit);
-  else
-    printf('  %-46s %12s %10.4g %+10.3g  %s\n', quantity, v, published, ...
-           value - published, unit);
-  end
-end
-
-function report(s, r)
-  printf('\n%s\n  %s\n\n', s.title, s.source);
-  printf('  %-46s %12s %10s %10s\n', 'quantity', 'this toolbox', 'published', 'difference');
-  printf('  %s\n', repmat('-', 1, 82));
-  row('delay, first minimum of mutual information', r.delay, NaN, ...
-      sprintf('samples (%g time units; %d bins)', r.delay * s.dt, r.bins));
-  row('C-C delay, first minimum of mean spread', r.cc_spread_delay, NaN, ...
-      sprintf('samples (%g time units)', r.cc_spread_delay * s.dt));
-  if isnan(r.cc_zero_delay)
-    row('C-C delay, first zero of mean statistic', 'none', NaN, ...
-        sprintf('(t up to %d)', r.cc_largest));
-  else
-    row('C-C delay, first zero of mean statistic', r.cc_zero_delay, NaN, ...
-        sprintf('samples (%g time units)', r.cc_zero_delay * s.dt));
-  end
-  row('C-C embedding window, minimum of S_cor', r.cc_window, NaN, ...
-      sprintf('samples (%g time units)', r.cc_window * s.dt));
-  row('C-C embedding dimension, window/delay + 1', r.cc_dimension, NaN);
-  row(sprintf('s_stat(%d, x, sigma, %d)', r.cc_dimension, r.cc_delay), r.S, NaN, ...
-      sprintf('(first %d samples, sigma = %.4g)', r.cc_length, std(s.x(1:r.cc_length), 1)));
-  row(sprintf('s_stat_lagged(%d, x, sigma, %d, %d)', r.cc_dimension, r.cc_delay, ...
-              r.cc_delay), r.S_lagged, NaN);
-  row('Theiler window', r.theiler, NaN, 'samples');
-  if isnan(r.fit.first)
-    row('correlation dimension', NaN, NaN, 'no scaling range found');
-  else
-    row('correlation dimension', r.fit.dimension, s.published_dimension, ...
-        sprintf('m = %s, r = %.4g..%.4g', sprintf('%d ', r.dims(r.top))(1:end-1), ...
-                r.radii(r.fit.first), r.radii(r.fit.last)));
-    row('  spread of local slopes in that range', r.fit.spread, NaN);
-  end
-  row('Kolmogorov entropy, mean over top dimensions', r.entropy, s.published_lyapunov, ...
-      sprintf('nats/time unit (bmax = %d, w = %d)', r.bmax, r.entropy_window));
-  if ~isnan(s.published_lyapunov)
-    printf('  (published: %s;\n', s.published_note);
-    printf('   the largest Lyapunov exponent is an upper bound on the Kolmogorov entropy)\n');
-  end
-  printf('\n  per dimension m:   %s\n', sprintf('%6d', r.dims));
-  printf('  entropy K(m):      %s\n', sprintf('%6.3f', r.K));
-  printf('  correlation integral slope, per dimension, in the scaling range:\n');
-  if ~isnan(r.fit.first)
-    slope = mean(r.fit.slopes(:, r.fit.first:r.fit.last - 1), 2);
-    printf('  mean local slope:  %s\n', sprintf('%6.3f', slope));
-  end
-end
-
-% --- Plots -----------------------------------------------------------------
-
-% A figure that prints as a 900 x 600 image, its legend laid out for that
-% size.
-function fig = new_figure()
-  fig = figure('visible', 'off', 'paperunits', 'inches', 'paperposition', [0 0 9 6]);
-end
-
-function save_plot(fig, folder, s, what)
-  file = fullfile(folder, sprintf('%s-%s.png', s.name, what));
-  print(fig, file, '-dpng', '-r100');
-  close(fig);
-  printf('  wrote %s\n', file);
-end
-
-function plots(s, r, folder)
-  label = s.title;
-  fig = new_figure();
-  if ~isempty(s.trajectory)
-    span = 1:min(2000, rows(s.trajectory));
-    plot3(s.trajectory(span, 1), s.trajectory(span, 2), s.trajectory(span, 3), 'b-');
-    xlabel('x'); ylabel('y'); zlabel('z');
-    legend({sprintf('%s, first %d samples', s.call, numel(span))}, 'interpreter', 'none', ...
-           'location', 'southoutside');
-    title(sprintf('Trajectory: %s', label), 'interpreter', 'none');
-  else
-    d = r.delay; span = 1:min(2000, numel(s.x) - 2 * d);
-    plot3(s.x(span), s.x(span + d), s.x(span + 2 * d), 'b-');
-    xlabel('x(t)'); ylabel(sprintf('x(t + %d)', d)); zlabel(sprintf('x(t + %d)', 2 * d));
-    legend({sprintf('delay reconstruction, tau = %d', d)}, 'location', 'southoutside');
-    title(sprintf('Reconstructed trajectory: %s', label), 'interpreter', 'none');
-  end
-  grid on; view(20, 15);
-  save_plot(fig, folder, s, 'trajectory');
-
-  fig = new_figure();
-  plot(r.lags, r.information, 'b.-', r.delay, r.information(r.delay + 1), 'ro', ...
-       'markersize', 10, 'linewidth', 1.5);
-  xlabel('lag (samples)'); ylabel('average mutual information (bits)');
-  legend({sprintf('lag_information, %d bins', r.bins), ...
-          sprintf('first minimum: lag %d', r.delay)}, 'interpreter', 'none');
-  title(sprintf('Mutual information against lag: %s', label), 'interpreter', 'none');
-  grid on;
-  save_plot(fig, folder, s, 'mutual-information');
-
-  fig = new_figure();
-  t = 1:r.cc_largest;
-  plot(t, r.Smean, 'b.-', t, r.dSmean, 'g.-', t, r.Scor, 'm.-', ...
-       r.cc_delay, r.dSmean(r.cc_delay), 'ko', r.cc_window, r.Scor(r.cc_window), 'rs', ...
-       'markersize', 10, 'linewidth', 1.2);
-  hold on; plot(t([1 end]), [0 0], 'k:'); hold off;
-  xlabel('t (samples)'); ylabel('C-C statistic');
-  legend('mean statistic S', 'mean spread \DeltaS', 'corrected S_{cor}', ...
-         sprintf('delay %d (first minimum of \\DeltaS)', r.cc_delay), ...
-         sprintf('window %d (minimum of S_{cor})', r.cc_window));
-  title(sprintf('C-C method (window_scan): %s', label), 'interpreter', 'none');
-  grid on;
-  save_plot(fig, folder, s, 'cc-method');
-
-  fig = new_figure();
-  colours = jet(numel(r.dims));
-  hold on;
-  names = cell(1, numel(r.dims));
-  for j = 1:numel(r.dims)
-    plot(log10(r.radii), log10(r.C(j, :)), '.-', 'color', colours(j, :));
-    names{j} = sprintf('m = %d', r.dims(j));
-  end
-  if ~isnan(r.fit.first)
-    band = log10(r.radii([r.fit.first r.fit.last]));
-    yl = ylim();
-    plot(band([1 1]), yl, 'k--', band([2 2]), yl, 'k--');
-    names{end + 1} = sprintf('scaling range, D_2 = %.3f', r.fit.dimension);
-  end
-  hold off;
-  xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
-  ylim([floor(min(log10(r.C(r.C > 0)))) - 1.5, 0]);
-  legend(names, 'location', 'southeast');
-  title(sprintf('Correlation integrals (pair_count_grid, tau %d, w %d): %s', ...
-                r.delay, r.theiler, label), 'interpreter', 'none');
-  grid on;
-  save_plot(fig, folder, s, 'correlation-integrals');
-
-  fig = new_figure();
-  plot(r.dims, r.K, 'bo-', 'linewidth', 1.2);
-  names = {sprintf('divergence_entropy, tau %d, w %d', r.delay, r.entropy_window)};
-  if ~isnan(s.published_lyapunov)
-    hold on;
-    plot(r.dims([1 end]), s.published_lyapunov([1 1]), 'r--');
-    hold off;
-    names{end + 1} = sprintf('largest Lyapunov exponent %.3g (upper bound)', ...
-                             s.published_lyapunov);
-  end
-  xlabel('embedding dimension m'); ylabel('Kolmogorov entropy K (nats per time unit)');
-  legend(names, 'interpreter', 'none');
-  title(sprintf('Kolmogorov entropy against dimension: %s', label), 'interpreter', 'none');
-  grid on;
-  save_plot(fig, folder, s, 'entropy');
-end
-
-% --- Main ------------------------------------------------------------------
-
+%   Example
+%     phasekit_demo('lorenz', 'Output', tempdir)
+%
+%   See also CORRELATION_DIMENSION, LYAPUNOV_EXPONENT, KOLMOGOROV_ENTROPY.
 here = fileparts(mfilename('fullpath'));
-root = fullfile(here, '..', '..');
-% The plug-ins: dist/octave of this tree, or the folder PHASEKIT_DIST names.
-plugins = getenv('PHASEKIT_DIST');
-if isempty(plugins)
-  plugins = fullfile(root, 'dist', 'octave');
+if exist('pair_count_grid', 'file') ~= 3
+  plugins = getenv('PHASEKIT_DIST');
+  if isempty(plugins)
+    plugins = fullfile(here, '..', '..', 'dist', 'octave');
+  end
+  addpath(plugins);
 end
-addpath(plugins);
-warning('off', 'Octave:gnuplot-graphics');
-warning('off', 'Octave:missing-glyph');
-graphics_toolkit('gnuplot');
+if exist('correlation_dimension', 'file') ~= 2
+  addpath(fullfile(here, '..', 'estimators'));
+end
 
-args = argv();
-if isempty(args)
-  args = {''};
+what = '';
+rest = varargin;
+if ~isempty(rest) && ischar(rest{1}) && ~any(strcmpi(rest{1}, {'Output', 'Column', 'Plots'}))
+  what = rest{1};
+  rest = rest(2:end);
 end
-switch lower(args{1})
+fs = 1;
+if ~isempty(rest) && ~(ischar(rest{1}) && any(strcmpi(rest{1}, {'Output', 'Column', 'Plots'})))
+  fs = rest{1};
+  rest = rest(2:end);
+end
+opts = struct('Output', fullfile(pwd, 'demo-output'), 'Column', [], 'Plots', true);
+for k = 1:2:numel(rest) - 1
+  name = rest{k};
+  names = fieldnames(opts);
+  match = find(strcmpi(name, names), 1);
+  if isempty(match)
+    error('phasekit:phasekit_demo:unknownOption', ...
+          'phasekit_demo: no option ''%s''; the options are Output, Column and Plots.', name);
+  end
+  opts.(names{match}) = rest{k + 1};
+end
+if mod(numel(rest), 2) ~= 0
+  error('phasekit:phasekit_demo:badOption', 'phasekit_demo: options come as name-value pairs.');
+end
+
+switch lower(what)
   case ''
-    series = {known_system('lorenz'), known_system('rossler')};
+    series = {known_system('lorenz', 1), known_system('rossler', 1)};
   case {'lorenz', 'rossler'}
-    series = {known_system(lower(args{1}))};
+    series = {known_system(lower(what), 1)};
+  case 'validate'
+    results = validate();
+    return
   otherwise
-    fs = 1;
-    if numel(args) > 1
-      fs = str2double(args{2});
-    end
-    series = {file_series(args{1}, fs)};
+    series = {file_series(what, rate_of(fs), opts.Column)};
 end
 
-folder = fullfile(pwd(), 'demo-output');
-if ~exist(folder, 'dir')
-  mkdir(folder);
+if ~exist(opts.Output, 'dir')
+  mkdir(opts.Output);
 end
+use_offscreen_graphics();
+results = cell(size(series));
 for k = 1:numel(series)
-  started = tic();
+  started = tic;
   s = series{k};
   r = analyse(s);
   report(s, r);
-  plots(s, r, folder);
-  printf('  (%.1f s)\n', toc(started));
+  write_csv(s, r, opts.Output);
+  if opts.Plots
+    plots(s, r, opts.Output);
+  end
+  fprintf('  (%.1f s)\n', toc(started));
+  results{k} = r;
 end
-exit(0);
+end
+
+% --- The series ------------------------------------------------------------
+
+function fs = rate_of(fs)
+if ischar(fs)
+  fs = str2double(fs);
+end
+if ~(isnumeric(fs) && isscalar(fs) && isreal(fs)) || ~isfinite(fs) || fs <= 0
+  error('phasekit:phasekit_demo:badRate', ...
+        'phasekit_demo: the sampling rate must be one finite number above 0 (samples per unit of time), e.g. 100.');
+end
+fs = double(fs);
+end
+
+function s = known_system(name, start)
+% The x-series of a known system sampled every 5th step after a transient,
+% with the published invariants; START picks one of several initial states.
+n = 20000;
+stride = 5;
+s.name = name;
+s.published = struct('dimension', NaN, 'lyapunov', NaN, 'embedding', NaN);
+switch name
+  case 'lorenz'
+    states = [1 1 1; -3 2 20; 5 -5 25; 0.5 3 10; -8 -8 27];
+    h = 0.01; transient = 5000;
+    T = convection_flow(states(start, :), h, transient + stride * n, 10, 28, 8/3);
+    s.title = 'Lorenz system (sigma 10, rho 28, beta 8/3)';
+    s.published = struct('dimension', 2.05, 'lyapunov', 0.906, 'embedding', 3);
+  case 'rossler'
+    states = [1 1 0; -2 1 0.5; 3 -1 0; 0 -4 0.2; 5 2 1];
+    h = 0.05; transient = 4000;
+    T = spiral_flow(states(start, :), h, transient + stride * n, 0.2, 0.2, 5.7);
+    s.title = 'Rossler system (a 0.2, b 0.2, c 5.7)';
+    s.published = struct('dimension', 2.01, 'lyapunov', 0.0714, 'embedding', 3);
+  case 'chen'
+    states = [-10 0 37; -3 2 20; 5 -5 25; 1 3 10; -8 -8 27];
+    h = 0.002; stride = 10; transient = 20000;
+    T = dual_convection_flow(states(start, :), h, transient + stride * n, 35, 3, 28);
+    s.title = 'Chen system (a 35, b 3, c 28)';
+    s.published = struct('dimension', 2.16, 'lyapunov', 2.027, 'embedding', 3);
+  case 'double-well'
+    states = [0.5 0 0; -0.5 0.1 0; 1 0 0; 0.2 -0.3 0; -1 0.5 0];
+    h = 0.05; stride = 4; transient = 4000;
+    T = double_well_flow(states(start, :), h, transient + stride * n, 0.25, 1, 0.3, 1);
+    s.title = 'forced double-well Duffing oscillator (delta 0.25, gamma 0.3, omega 1)';
+  case 'hard-spring'
+    states = [1 0 0; -1 0.5 0; 2 0 0; 0.5 -1 0; -2 1 0];
+    h = 0.05; stride = 4; transient = 4000;
+    T = hard_spring_flow(states(start, :), h, transient + stride * n, 0.1, 1, 12, 1);
+    s.title = 'forced hardening Duffing oscillator (delta 0.1, gamma 12, omega 1)';
+  case 'noise'
+    state = rand('state');
+    rand('state', start);
+    T = rand(n, 1);
+    rand('state', state);
+    h = 1; stride = 1; transient = 0;
+    s.title = 'white noise (uniform)';
+end
+T = T(transient + 1:stride:end, :);
+s.trajectory = T(1:n, :);
+if size(T, 2) < 3
+  s.trajectory = [];
+end
+s.x = T(1:n, 1);
+s.dt = h * stride;
+s.fs = 1 / s.dt;
+s.source = sprintf('%s: RK4 step %g, every %d-th step, %d samples, dt = %g', name, h, stride, n, s.dt);
+end
+
+function s = file_series(path, fs, column)
+if ~exist(path, 'file')
+  error('phasekit:phasekit_demo:noFile', 'phasekit_demo: no file %s; expected a text file of numbers, one a line.', path);
+end
+text = fileread(path);
+lines = regexp(text, '\r\n|\n|\r', 'split');
+lines = lines(~cellfun(@isempty, regexp(lines, '\S', 'once')));
+if isempty(lines)
+  error('phasekit:phasekit_demo:emptyFile', 'phasekit_demo: %s is empty; expected numbers, one a line.', path);
+end
+header = {};
+if any(isletter(regexprep(lines{1}, '(?i)(nan|inf|[0-9.][eE][-+]?[0-9])', '')))
+  header = lines(1);
+  lines = lines(2:end);
+end
+if isempty(lines)
+  error('phasekit:phasekit_demo:emptyFile', 'phasekit_demo: %s has a header line and no numbers.', path);
+end
+sample = [header lines(1:min(end, 20))];
+if any(~cellfun(@isempty, strfind(sample, ';')))
+  delimiter = ';';
+elseif any(~cellfun(@isempty, strfind(sample, sprintf('\t'))))
+  delimiter = sprintf('\t');
+elseif any(~cellfun(@isempty, strfind(sample, ',')))
+  delimiter = ',';
+else
+  delimiter = '';
+end
+if strcmp(delimiter, ';') && any(~cellfun(@isempty, regexp(lines(1:min(end, 20)), '\d,\d', 'once')))
+  error('phasekit:phasekit_demo:decimalComma', ...
+        'phasekit_demo: %s writes numbers with decimal commas (e.g. 1,5); write decimal points (1.5).', path);
+end
+if strcmp(delimiter, ',') && isempty(header) && ...
+    all(~cellfun(@isempty, regexp(lines(1:min(end, 20)), '^\s*-?\d+,\d+\s*$', 'once')))
+  error('phasekit:phasekit_demo:decimalComma', ...
+        ['phasekit_demo: %s looks like numbers with decimal commas (e.g. 1,5); write decimal ' ...
+         'points (1.5), or give a CSV a header line and name its column.'], path);
+end
+rows = cell(numel(lines), 1);
+for k = 1:numel(lines)
+  if isempty(delimiter)
+    fields = regexp(strtrim(lines{k}), '\s+', 'split');
+  else
+    fields = strtrim(regexp(lines{k}, delimiter, 'split'));
+  end
+  rows{k} = str2double(fields);
+  bad = find(isnan(rows{k}) & cellfun(@isempty, regexpi(fields, '^[-+]?nan$', 'once')), 1);
+  if ~isempty(bad)
+    error('phasekit:phasekit_demo:notNumber', ...
+          'phasekit_demo: line %d of %s holds "%s", not a number; expected numbers only below an optional header.', ...
+          k + numel(header), path, fields{bad});
+  end
+end
+widths = cellfun(@numel, rows);
+if any(widths ~= widths(1))
+  error('phasekit:phasekit_demo:ragged', ...
+        'phasekit_demo: the lines of %s hold different numbers of values (line %d has %d, line %d has %d).', ...
+        path, 1 + numel(header), widths(1), find(widths ~= widths(1), 1) + numel(header), ...
+        widths(find(widths ~= widths(1), 1)));
+end
+names = {};
+if ~isempty(header)
+  if isempty(delimiter)
+    names = regexp(strtrim(header{1}), '\s+', 'split');
+  else
+    names = strtrim(regexp(header{1}, delimiter, 'split'));
+  end
+end
+if widths(1) > 1 && isempty(column)
+  if isempty(names)
+    listing = sprintf('1..%d', widths(1));
+  else
+    listing = strjoin(names, ', ');
+  end
+  error('phasekit:phasekit_demo:manyColumns', ...
+        'phasekit_demo: %s has %d columns (%s); name the one to analyse, e.g. phasekit_demo(''%s'', fs, ''Column'', 2).', ...
+        path, widths(1), listing, path);
+end
+pick = 1;
+if ~isempty(column)
+  if ischar(column)
+    pick = find(strcmp(column, names), 1);
+    if isempty(pick)
+      error('phasekit:phasekit_demo:noColumn', 'phasekit_demo: %s has no column "%s"; its columns are %s.', ...
+            path, column, strjoin(names, ', '));
+    end
+  else
+    pick = column;
+    if ~(isnumeric(pick) && isscalar(pick) && pick >= 1 && pick <= widths(1) && pick == round(pick))
+      error('phasekit:phasekit_demo:noColumn', 'phasekit_demo: %s has columns 1..%d.', path, widths(1));
+    end
+  end
+end
+values = cat(1, rows{:});
+s.x = values(:, pick);
+[~, base] = fileparts(path);
+s.name = regexprep(base, '[^A-Za-z0-9_-]', '_');
+s.title = sprintf('series from %s', path);
+s.trajectory = [];
+s.fs = fs;
+s.dt = 1 / fs;
+s.source = sprintf('%s: %d samples, %g per unit of time', path, numel(s.x), fs);
+s.published = struct('dimension', NaN, 'lyapunov', NaN, 'embedding', NaN);
+end
+
+% --- The analysis ------------------------------------------------------------
+
+function r = analyse(s)
+% Every estimate is tried; one that refuses keeps its message, so the rest
+% of the analysis still runs and the report says why a number is missing.
+x = s.x;
+r.errors = struct();
+[r.delay, r.delay_info] = attempt(@() estimate_delay(x));
+tau = r.delay;
+if isnan(tau)
+  tau = 1;
+end
+[r.window, r.window_info] = attempt(@() estimate_window(x));
+[r.dimension, r.dimension_info] = attempt(@() estimate_dimension(x, tau));
+[r.D2, r.D2_info] = attempt(@() correlation_dimension(x, 'Delay', tau));
+m = r.dimension;
+if isnan(m)
+  m = 5;
+end
+[r.lambda, r.lambda_info] = attempt(@() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
+% A lambda that cannot be judged (NaN) leaves the entropy to say so.
+[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', r.lambda));
+end
+
+function [value, info] = attempt(estimate)
+try
+  [value, info] = estimate();
+catch err
+  value = NaN;
+  info = struct('converged', false, 'notes', {{err.message}}, 'failed', true);
+end
+end
+
+% --- Report --------------------------------------------------------------------
+
+function rows = table_rows(s, r)
+dt = s.dt;
+rows = {
+  'delay', r.delay, NaN, NaN, sprintf('samples (%g time units)', r.delay * dt), r.delay_info
+  'C-C window', r.window, NaN, NaN, sprintf('samples (%g time units)', r.window * dt), r.window_info
+  'embedding dimension', r.dimension, NaN, s.published.embedding, '', r.dimension_info
+  'correlation dimension D2', r.D2, field_or_nan(r.D2_info, 'spread'), s.published.dimension, '', r.D2_info
+  'largest Lyapunov exponent', r.lambda, field_or_nan(r.lambda_info, 'spread'), s.published.lyapunov, ...
+      'nats per time unit', r.lambda_info
+  'Kolmogorov entropy K', r.K, field_or_nan(r.K_info, 'spread'), NaN, 'nats per time unit', r.K_info
+};
+end
+
+function v = field_or_nan(info, name)
+v = NaN;
+if isfield(info, name)
+  v = info.(name);
+end
+end
+
+function text = verdict(info, value)
+if isnan(value)
+  text = 'cannot judge';
+elseif info.converged
+  text = 'converged';
+else
+  text = 'not converged';
+end
+end
+
+function report(s, r)
+fprintf('\n%s\n  %s\n\n', s.title, s.source);
+fprintf('  %-28s %10s %9s %10s  %-14s %s\n', 'quantity', 'estimate', 'spread', 'published', 'verdict', 'unit');
+fprintf('  %s\n', repmat('-', 1, 96));
+rows = table_rows(s, r);
+for k = 1:size(rows, 1)
+  fprintf('  %-28s %10s %9s %10s  %-14s %s\n', rows{k, 1}, number(rows{k, 2}, '%.4g'), ...
+          number(rows{k, 3}, '%.2g'), number(rows{k, 4}, '%.4g'), verdict(rows{k, 6}, rows{k, 2}), rows{k, 5});
+  notes = rows{k, 6}.notes;
+  for j = 1:numel(notes)
+    fprintf('      note: %s\n', notes{j});
+  end
+end
+end
+
+function text = number(value, format)
+if isnan(value)
+  text = '-';
+else
+  text = sprintf(format, value);
+end
+end
+
+function write_csv(s, r, folder)
+file = fullfile(folder, sprintf('%s-results.csv', s.name));
+fid = fopen(file, 'w');
+if fid < 0
+  error('phasekit:phasekit_demo:cannotWrite', 'phasekit_demo: cannot write %s; choose another folder with ''Output''.', file);
+end
+fprintf(fid, 'quantity,estimate,spread,published,verdict,unit\n');
+rows = table_rows(s, r);
+for k = 1:size(rows, 1)
+  fprintf(fid, '%s,%.17g,%.17g,%.17g,%s,%s\n', rows{k, 1}, rows{k, 2}, rows{k, 3}, rows{k, 4}, ...
+          verdict(rows{k, 6}, rows{k, 2}), rows{k, 5});
+end
+fclose(fid);
+fprintf('  wrote %s\n', file);
+end
+
+% --- Plots ---------------------------------------------------------------------
+
+function use_offscreen_graphics()
+if exist('OCTAVE_VERSION', 'builtin') ~= 0
+  warning('off', 'Octave:gnuplot-graphics');
+  warning('off', 'Octave:missing-glyph');
+  if isempty(getenv('DISPLAY')) && any(strcmp(available_graphics_toolkits(), 'gnuplot'))
+    feval('graphics_toolkit', 'gnuplot');
+  end
+end
+end
+
+function fig = new_figure()
+fig = figure('visible', 'off', 'paperunits', 'inches', 'paperposition', [0 0 9 6]);
+end
+
+function save_plot(fig, folder, s, what)
+file = fullfile(folder, sprintf('%s-%s.png', s.name, what));
+print(fig, file, '-dpng', '-r100');
+close(fig);
+fprintf('  wrote %s\n', file);
+end
+
+% A panel that cannot be drawn says why, in its own frame.
+function cannot_draw(fig, heading, why)
+set(0, 'currentfigure', fig);
+axis off;
+text(0.05, 0.6, heading, 'fontweight', 'bold', 'interpreter', 'none');
+lines = wrapped(why, 90);
+for k = 1:numel(lines)
+  text(0.05, 0.5 - 0.06 * k, lines{k}, 'interpreter', 'none');
+end
+end
+
+% TEXT broken at spaces into lines of at most WIDTH characters.
+function lines = wrapped(text, width)
+words = regexp(text, '\s+', 'split');
+lines = {''};
+for k = 1:numel(words)
+  if isempty(lines{end})
+    lines{end} = words{k};
+  elseif numel(lines{end}) + 1 + numel(words{k}) <= width
+    lines{end} = [lines{end} ' ' words{k}];
+  else
+    lines{end + 1} = words{k};
+  end
+end
+end
+
+function label = lag_label(dt)
+label = sprintf('lag in samples (1 sample = %g time units)', dt);
+end
+
+function text = why_not(info)
+if isempty(info.notes)
+  text = 'no result';
+else
+  text = info.notes{1};
+end
+end
+
+function plots(s, r, folder)
+dt = s.dt;
+fig = new_figure();
+if ~isempty(s.trajectory)
+  span = 1:min(2000, size(s.trajectory, 1));
+  plot3(s.trajectory(span, 1), s.trajectory(span, 2), s.trajectory(span, 3), 'b-');
+  xlabel('x'); ylabel('y'); zlabel('z');
+  title(sprintf('Trajectory: %s', s.title), 'interpreter', 'none');
+  grid on; view(20, 15);
+elseif ~isnan(r.delay) && numel(s.x) > 2 * r.delay + 2
+  d = r.delay;
+  span = 1:min(2000, numel(s.x) - 2 * d);
+  plot3(s.x(span), s.x(span + d), s.x(span + 2 * d), 'b-');
+  xlabel('x(t)'); ylabel(sprintf('x(t + %d)', d)); zlabel(sprintf('x(t + %d)', 2 * d));
+  title(sprintf('Delay reconstruction, tau = %d samples (%g time units)', d, d * dt), 'interpreter', 'none');
+  grid on; view(20, 15);
+else
+  cannot_draw(fig, 'No reconstruction', why_not(r.delay_info));
+end
+save_plot(fig, folder, s, 'trajectory');
+
+fig = new_figure();
+info = r.delay_info;
+if isfield(info, 'information')
+  plot(info.lags, info.information, 'b.-');
+  if ~isnan(r.delay)
+    hold on; plot(r.delay, info.information(r.delay + 1), 'ro', 'markersize', 10); hold off;
+  end
+  xlabel(lag_label(dt)); ylabel('average mutual information (bits)');
+  title(sprintf('Mutual information: delay %g samples = %g time units (%s)', r.delay, r.delay * dt, ...
+                verdict(info, r.delay)), 'interpreter', 'none');
+  grid on;
+else
+  cannot_draw(fig, 'No mutual information', why_not(info));
+end
+save_plot(fig, folder, s, 'mutual-information');
+
+fig = new_figure();
+info = r.window_info;
+if isfield(info, 'Scor')
+  plot(info.delays, info.Smean, 'b.-', info.delays, info.dSmean, 'g.-', info.delays, info.Scor, 'm.-');
+  hold on;
+  plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
+  hold off;
+  legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window));
+  xlabel(lag_label(dt)); ylabel('C-C statistic');
+  title(sprintf('C-C method: window %d samples = %g time units, delay %g (%s)', r.window, ...
+                r.window * dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
+  grid on;
+else
+  cannot_draw(fig, 'No C-C curves', why_not(info));
+end
+save_plot(fig, folder, s, 'cc-method');
+
+fig = new_figure();
+info = r.dimension_info;
+if isfield(info, 'E1')
+  plot(info.dimensions, info.E1, 'bo-', info.dimensions, info.E2, 'gs-');
+  legend('E1', 'E2', 'location', 'southeast');
+  xlabel('embedding dimension d'); ylabel('E1(d), E2(d)');
+  title(sprintf('False neighbours: dimension %g (%s)', r.dimension, verdict(info, r.dimension)), ...
+        'interpreter', 'none');
+  grid on;
+else
+  cannot_draw(fig, 'No false-neighbour curves', why_not(info));
+end
+save_plot(fig, folder, s, 'false-neighbours');
+
+info = r.D2_info;
+fig = new_figure();
+if isfield(info, 'C') && any(info.C(:) > 0)
+  lr = log10(info.radii);
+  hold on;
+  for j = 1:numel(info.dimensions)
+    positive = info.C(j, :) > 0;
+    plot(lr(positive), log10(info.C(j, positive)), '.-');
+  end
+  if ~isempty(info.range)
+    yl = ylim();
+    plot(lr(info.range([1 1])), yl, 'k--', lr(info.range([2 2])), yl, 'k--');
+  end
+  hold off;
+  legend(arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
+         'location', 'southeast');
+  xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
+  title(sprintf('Correlation integrals, m = %d..%d: D2 = %.3f (%s)', info.dimensions(1), ...
+                info.dimensions(end), r.D2, verdict(info, r.D2)));
+  grid on;
+else
+  cannot_draw(fig, 'No correlation integrals', why_not(info));
+end
+save_plot(fig, folder, s, 'correlation-integrals');
+
+fig = new_figure();
+if isfield(info, 'slopes') && any(isfinite(info.slopes(:)))
+  middle = (lr(1:end - 1) + lr(2:end)) / 2;
+  hold on;
+  for j = 1:numel(info.dimensions)
+    plot(middle, info.slopes(j, :), '.-');
+  end
+  if ~isempty(info.range)
+    plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
+    plot(lr(info.range([1 1])), [0 max(info.dimensions)], 'k--', lr(info.range([2 2])), ...
+         [0 max(info.dimensions)], 'k--');
+    verdict_text = sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread);
+  else
+    verdict_text = why_not(info);
+  end
+  hold off;
+  ylim([0 max(info.dimensions) + 1]);
+  xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
+  title('Local slopes, one curve per m', 'interpreter', 'none');
+  text(lr(1), max(info.dimensions) + 0.5, verdict_text, 'interpreter', 'none');
+  grid on;
+else
+  cannot_draw(fig, 'No local slopes', why_not(info));
+end
+save_plot(fig, folder, s, 'local-slopes');
+
+fig = new_figure();
+info = r.lambda_info;
+if isfield(info, 'divergence') && any(isfinite(info.divergence))
+  plot(info.time, info.divergence, 'b.-');
+  if ~isempty(info.range)
+    span = info.time(info.range);
+    hold on; plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 2); hold off;
+  end
+  xlabel(sprintf('time (%d steps of %g time units)', info.steps, dt));
+  ylabel('mean log divergence y (nats)');
+  title(sprintf('Divergence of neighbours: lambda = %.4g (%s)', r.lambda, verdict(info, r.lambda)), ...
+        'interpreter', 'none');
+  grid on;
+else
+  cannot_draw(fig, 'No divergence curve', why_not(info));
+end
+save_plot(fig, folder, s, 'divergence');
+
+fig = new_figure();
+info = r.K_info;
+if isfield(info, 'per_dimension') && any(isfinite(info.per_dimension))
+  plot(info.dimensions, info.per_dimension, 'bo-');
+  names = {'K(m)'};
+  hold on;
+  if isfinite(r.K)
+    plot(info.top([1 end]), [r.K r.K], 'k-', 'linewidth', 3);
+    names{end + 1} = sprintf('K = %.4g +- %.2g, mean of the top three', r.K, info.spread);
+  end
+  if isfinite(info.bound)
+    plot(info.dimensions([1 end]), [info.bound info.bound], 'r--');
+    names{end + 1} = sprintf('largest Lyapunov exponent %.4g (upper bound)', info.bound);
+  end
+  hold off;
+  legend(names);
+  xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
+  title(sprintf('Kolmogorov entropy: K = %.4g (%s)', r.K, verdict(info, r.K)), 'interpreter', 'none');
+  grid on;
+else
+  cannot_draw(fig, 'No entropy curve', why_not(info));
+end
+save_plot(fig, folder, s, 'entropy');
+end
+
+% --- Validation ------------------------------------------------------------------
+
+function results = validate()
+systems = {'lorenz', 'rossler', 'chen', 'double-well', 'hard-spring', 'noise'};
+quantities = {'dimension', 'D2', 'lambda', 'K'};
+fprintf('\n%-12s %-10s %22s %10s %s\n', 'system', 'quantity', 'mean +- spread (5 runs)', 'published', 'judged');
+results = struct();
+for k = 1:numel(systems)
+  values = NaN(5, numel(quantities));
+  for start = 1:5
+    s = known_system(systems{k}, start);
+    r = analyse(s);
+    values(start, :) = [r.dimension r.D2 r.lambda r.K];
+  end
+  published = [s.published.embedding s.published.dimension s.published.lyapunov NaN];
+  for q = 1:numel(quantities)
+    judged = values(isfinite(values(:, q)), q);
+    if isempty(judged)
+      estimate = 'cannot judge';
+    else
+      estimate = sprintf('%.4g +- %.2g', mean(judged), std(judged));
+    end
+    fprintf('%-12s %-10s %22s %10s %d of 5\n', systems{k}, quantities{q}, estimate, ...
+            number(published(q), '%.4g'), numel(judged));
+  end
+  results.(strrep(systems{k}, '-', '_')) = values;
+end
+end

@@ -20,5 +20,13 @@
 %   divergence_entropy   - Maximum-likelihood Kolmogorov entropy.
 %   lyapunov_divergence  - Mean log divergence: the largest Lyapunov exponent.
 %
+% Estimators: a number from each curve, with its rule, spread and verdict
+%   estimate_delay        - Delay from the first minimum of the mutual information.
+%   estimate_window       - C-C embedding window and delay.
+%   estimate_dimension    - Embedding dimension where the false neighbours level off.
+%   correlation_dimension - Correlation dimension from a plateau of the local slopes.
+%   kolmogorov_entropy    - Kolmogorov entropy per dimension, with its convergence.
+%   lyapunov_exponent     - Largest Lyapunov exponent from the mean log divergence.
+%
 % Every call refuses arguments it cannot use with an error whose identifier
 % is phasekit:<function>:<reason>; help NAME describes each call's domain.

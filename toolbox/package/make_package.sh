@@ -18,6 +18,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$here/DESCRIPTION.in" > "$package/DESCRIPTION"
 cp "$here/INDEX" "$here/COPYING" "$here/post_install.m" "$package/"
 cp "$root"/toolbox/help/*.m "$package/inst/"
+cp -R "$root"/toolbox/estimators/. "$package/inst/"
 
 # The sources: core (headers and sources of every subsystem), the host
 # binding (without the stand-in host), the gateways.
