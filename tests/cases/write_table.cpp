@@ -676,6 +676,8 @@ void add_neighbour_cases(Table& t) {
               {column(x), scalar(1), scalar(3), scalar(1), scalar(-1)}, "outOfRange");
     t.refusal("lyapunov_divergence with K + 1 past 32 bits", "lyapunov_divergence",
               {column(x), scalar(1), scalar(3), scalar(1), scalar(2147483647)}, "outOfRange");
+    t.refusal("lyapunov_divergence with four inputs", "lyapunov_divergence",
+              {column(x), scalar(1), scalar(3), scalar(1)}, "notEnoughInputs");
     t.refusal("lyapunov_divergence with w 0", "lyapunov_divergence",
               {column(x), scalar(1), scalar(3), scalar(0), scalar(4)}, "outOfRange");
 }
