@@ -7,6 +7,8 @@
 // results agree bit for bit.
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -145,46 +147,31 @@ BENCHMARK(BM_NoiseSearchFast)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto seconds = [&reporter](const char* name) { return reporter.seconds[name]; };
+    using phasekit::bench::print_plain_over_fast;
     using phasekit::bench::same_bits;
-    if (seconds("BM_FalseNeighboursDefinition") > 0.0 && seconds("BM_FalseNeighboursFast") > 0.0) {
-        const bool same = same_bits(run_scan(phasekit::false_neighbour_scan_definition, kShort),
-                                    run_scan(phasekit::false_neighbour_scan, kShort));
-        std::printf("false_neighbour_scan, n = %d, mmax = %d: definition / fast = %.1f, "
-                    "same bits: %s\n",
-                    kShort, kMostDimensions,
-                    seconds("BM_FalseNeighboursDefinition") / seconds("BM_FalseNeighboursFast"),
-                    same ? "yes" : "NO");
-    }
-    if (seconds("BM_FalseNeighboursFastLong") > 0.0) {
-        std::printf("false_neighbour_scan, n = %d, mmax = %d: %.3f s\n", kLong, kMostDimensions,
-                    seconds("BM_FalseNeighboursFastLong"));
-    }
-    if (seconds("BM_DivergenceDefinition") > 0.0 && seconds("BM_DivergenceFast") > 0.0) {
-        const bool same =
-            same_bits(run_divergence(phasekit::lyapunov_divergence_definition, kShort),
-                      run_divergence(phasekit::lyapunov_divergence, kShort));
-        std::printf("lyapunov_divergence, n = %d, m = %d, K = %d: definition / fast = %.1f, "
-                    "same bits: %s\n",
-                    kShort, kDivergenceDimension, kSteps,
-                    seconds("BM_DivergenceDefinition") / seconds("BM_DivergenceFast"),
-                    same ? "yes" : "NO");
-    }
-    if (seconds("BM_DivergenceFastLong") > 0.0) {
-        std::printf("lyapunov_divergence, n = %d, m = %d, K = %d: %.3f s\n", kLong,
-                    kDivergenceDimension, kSteps, seconds("BM_DivergenceFastLong"));
-    }
-    if (seconds("BM_NoiseSearchDefinition") > 0.0 && seconds("BM_NoiseSearchFast") > 0.0) {
-        const bool same = same_bits(run_noise_search(true), run_noise_search(false));
-        std::printf("search on white noise, n = %d, d = %d: definition / fast = %.1f, "
-                    "same neighbours: %s\n",
-                    kNoiseLength, kNoiseDimension,
-                    seconds("BM_NoiseSearchDefinition") / seconds("BM_NoiseSearchFast"),
-                    same ? "yes" : "NO");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        print_plain_over_fast(
+            seconds, "BM_FalseNeighboursDefinition", "BM_FalseNeighboursFast",
+            "false_neighbour_scan, n = 20000, mmax = 10 (definition / fast)", [] {
+                return same_bits(run_scan(phasekit::false_neighbour_scan_definition, kShort),
+                                 run_scan(phasekit::false_neighbour_scan, kShort));
+            });
+        if (seconds.count("BM_FalseNeighboursFastLong") != 0) {
+            std::printf("false_neighbour_scan, n = %d, mmax = %d: %.3f s\n", kLong,
+                        kMostDimensions, seconds["BM_FalseNeighboursFastLong"]);
+        }
+        print_plain_over_fast(
+            seconds, "BM_DivergenceDefinition", "BM_DivergenceFast",
+            "lyapunov_divergence, n = 20000, m = 5, K = 100 (definition / fast)", [] {
+                return same_bits(run_divergence(phasekit::lyapunov_divergence_definition, kShort),
+                                 run_divergence(phasekit::lyapunov_divergence, kShort));
+            });
+        if (seconds.count("BM_DivergenceFastLong") != 0) {
+            std::printf("lyapunov_divergence, n = %d, m = %d, K = %d: %.3f s\n", kLong,
+                        kDivergenceDimension, kSteps, seconds["BM_DivergenceFastLong"]);
+        }
+        print_plain_over_fast(seconds, "BM_NoiseSearchDefinition", "BM_NoiseSearchFast",
+                              "search on white noise, n = 20000, d = 10 (definition / fast)",
+                              [] { return same_bits(run_noise_search(true), run_noise_search(false)); });
+    });
 }
