@@ -8,6 +8,12 @@
 #include "neighbours/nearest_neighbour.h"
 
 namespace phasekit {
+namespace {
+
+// Followed steps between two polls of the host.
+constexpr std::int64_t kStepsPerPoll = std::int64_t{1} << 16;
+
+}  // namespace
 
 void lyapunov_divergence(double* y, double* count, const double* x, std::int32_t n,
                          std::int32_t tau, std::int32_t m, std::int32_t w, std::int32_t K) {
@@ -22,9 +28,15 @@ void lyapunov_divergence(double* y, double* count, const double* x, std::int32_t
         const auto P = static_cast<std::int32_t>(points);
         auto* neighbour =
             static_cast<std::int32_t*>(work_malloc(static_cast<std::size_t>(P) * sizeof(std::int32_t)));
-        nearest_neighbours(neighbour, x, P, tau, m, w);
+        nearest_neighbours(neighbour, x, P, tau, m, w, 0.0, 0.5);
         // Each k's sum still runs over i ascending: i outer, k inner.
+        std::int64_t steps_since_poll = 0;
         for (std::int32_t i = 0; i < P; ++i) {
+            steps_since_poll += K + 1;
+            if (steps_since_poll >= kStepsPerPoll) {
+                steps_since_poll = 0;
+                work_poll(0.5 + 0.5 * (static_cast<double>(i) / P));
+            }
             const std::int32_t j = neighbour[i];
             if (j < 0) continue;
             for (std::int64_t k = 0; k <= K; ++k) {

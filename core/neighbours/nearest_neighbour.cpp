@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kLeafSize = 8;
+// Candidates visited between two polls of the host (a fraction of a
+// millisecond of work).
+constexpr std::int64_t kVisitsPerPoll = std::int64_t{1} << 18;
 
 // A k-d tree held implicitly in one permutation of the candidates: the node
 // over [lo, hi) with hi - lo > kLeafSize splits at mid = lo + (hi - lo) / 2 on
@@ -64,6 +67,7 @@ struct Query {
     std::int32_t w;
     double best_distance = std::numeric_limits<double>::infinity();
     std::int32_t best = kNone;  // above every candidate: a tie at +Inf is taken
+    std::int64_t visited = 0;
 
     void offer(std::int32_t j) {
         const std::int64_t separation = static_cast<std::int64_t>(i) - j;
@@ -92,6 +96,7 @@ struct Query {
         if (bound > best_distance) return;
         if (hi - lo <= kLeafSize) {
             for (std::int32_t p = lo; p < hi; ++p) offer(tree.order[p]);
+            visited += hi - lo;
             return;
         }
         const std::int32_t mid = lo + (hi - lo) / 2;
@@ -113,7 +118,8 @@ struct Query {
 }  // namespace
 
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
-                        std::int32_t tau, std::int32_t d, std::int32_t w) {
+                        std::int32_t tau, std::int32_t d, std::int32_t w, double progress_from,
+                        double progress_width) {
     if (points <= 0) return;
     // A window as long as the candidates leaves no pair, and a constant
     // stretch puts every pair at distance 0: no neighbour anywhere, found
@@ -133,11 +139,16 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
     Tree tree{x, order, axis, split, tau, d};
     tree.build(0, points);
 
-    // One query point is one block of work.
+    std::int64_t visited_since_poll = 0;
     for (std::int32_t i = 0; i < points; ++i) {
         Query query{tree, i, w};
         query.search(0, points, 0.0);
         neighbour[i] = query.best == kNone ? -1 : query.best;
+        visited_since_poll += query.visited;
+        if (visited_since_poll >= kVisitsPerPoll) {
+            visited_since_poll = 0;
+            work_poll(progress_from + progress_width * ((i + 1.0) / points));
+        }
     }
 
     work_free(split);

@@ -217,3 +217,32 @@ TEST(NeighbourResults, ExtremeSamplesAtInfiniteDistanceAreStillNeighbours) {
 
 }  // namespace
 }  // namespace phasekit
+
+namespace phasekit {
+namespace {
+
+bool interrupt_at_once(void* polls, double) {
+    ++*static_cast<int*>(polls);
+    return true;
+}
+
+TEST(NeighbourResults, AnInterruptEndsBothCallsWithTheirMemoryReleased) {
+    std::mt19937_64 random(3);
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> x(3000);
+    for (double& v : x) v = uniform(random);  // noise: every query visits many candidates
+    int polls = 0;
+    set_poll_handler(interrupt_at_once, &polls);
+    std::vector<double> a(8), b(8), y(201), count(201);
+    EXPECT_THROW(false_neighbour_scan(a.data(), b.data(), x.data(), 3000, 1, 8, 1),
+                 CallInterrupted);
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    EXPECT_THROW(lyapunov_divergence(y.data(), count.data(), x.data(), 3000, 1, 8, 1, 200),
+                 CallInterrupted);
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    set_poll_handler(nullptr, nullptr);
+    EXPECT_EQ(polls, 2);
+}
+
+}  // namespace
+}  // namespace phasekit
