@@ -21,7 +21,7 @@ function folder = build_toolbox(folder)
 %
 %   Example
 %     cd phasekit; addpath toolbox
-%     build_toolbox; addpath(fullfile('dist', computer('arch')))
+%     addpath(build_toolbox())
 %
 %   See also MEX, CONVECTION_FLOW, PAIR_COUNT_GRID.
 

@@ -1,4 +1,4 @@
-% phasekit  Analysis of chaotic time series.
+% PHASEKIT  Analysis of chaotic time series: the index of the toolbox's calls.
 % Version 0.1.0
 %
 % Trajectories of chaotic flows (fixed-step fourth-order Runge-Kutta)
