@@ -1,4 +1,5 @@
-% FALSE_NEIGHBOUR_SCAN  False nearest neighbours, for the embedding dimension.
+% FALSE_NEIGHBOUR_SCAN  False nearest neighbours by embedding dimension.
+%
 %   [E1, E2] = FALSE_NEIGHBOUR_SCAN(X, TAU, MMAX, W) embeds the series X in
 %   every dimension d = 1 ... MMAX+1 with delay TAU, v_i = (X(i), X(i+TAU),
 %   ..., X(i+(d-1)*TAU)), for the M_d = N - d*TAU points that also have the

@@ -1,4 +1,5 @@
-% LYAPUNOV_DIVERGENCE  Neighbour divergence, for the largest Lyapunov exponent.
+% LYAPUNOV_DIVERGENCE  Divergence giving the largest Lyapunov exponent.
+%
 %   [Y, COUNT] = LYAPUNOV_DIVERGENCE(X, TAU, M, W, K) embeds the series X in
 %   dimension M with delay TAU, v_i = (X(i), X(i+TAU), ..., X(i+(M-1)*TAU)),
 %   keeps the first P = N - (M-1)*TAU - K points (so that every point and
