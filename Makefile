@@ -69,6 +69,7 @@ endif
 bench: deps-test
 	$(call configure,-DPHASEKIT_BENCHMARKS=ON)
 	@cmake --build $(BUILD) --target bench
+	@cmake --build $(BUILD) --target bench_python
 
 octave-package:
 	@sh toolbox/package/make_package.sh $(VERSION) dist

@@ -15,13 +15,16 @@ build="cmake make g++"
 octave_build="octave octave-dev"
 plots="gnuplot-nox fonts-freefont-otf ghostscript"
 windows="g++-mingw-w64-x86-64"
+python_build="python3-dev pybind11-dev python3-numpy python3-mesonpy meson ninja-build
+              patchelf python3-build python3-pip"
+python_test="python3-pytest python3-tqdm python3-matplotlib"
 case $purpose in
     demo) packages="$build $octave_build $plots" ;;
-    dist) packages="$build $octave_build $windows" ;;
+    dist) packages="$build $octave_build $windows $python_build" ;;
     test) packages="$build $octave_build $plots $windows wine64
                     libgtest-dev libgmock-dev libbenchmark-dev
                     clang libclang-rt-14-dev valgrind
-                    octave-parallel" ;;
+                    $python_build $python_test octave-parallel" ;;
     *) echo "usage: install-deps.sh demo|dist|test [LOG]" >&2; exit 2 ;;
 esac
 
