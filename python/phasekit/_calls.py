@@ -33,6 +33,18 @@ def _run(function, progress, compute, *arguments):
         bar.close(finished)
 
 
+def _run_split(function, progress, workers, plan_name, *arguments):
+    """The call in parts of equal work on `workers` threads (or by the
+    runner phasekit.dask passes); None for workers=1, where the whole call
+    runs on this thread."""
+    from . import _parts
+
+    runner = _parts.runner_for(workers, function)
+    if runner is None:
+        return None
+    return runner.run(getattr(_parts, plan_name)(*arguments, runner.pieces))
+
+
 def _flow(function, x0, h, N, parameters, progress):
     x0 = _convert.state(x0, function)
     h = _convert.real(h, "h", function)
@@ -314,7 +326,7 @@ def hard_spring_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
                  progress)
 
 
-def s_stat(m, x, r, t, *, progress=False):
+def s_stat(m, x, r, t, *, progress=False, workers=1):
     """C-C statistic S(m, N, r, t) of a series split into t subseries.
 
     Parameters
@@ -330,6 +342,11 @@ def s_stat(m, x, r, t, *, progress=False):
         Number of interleaved subseries: the candidate delay, in samples.
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The work is split
+        into parts of equal work whose integer counts add up exactly, so
+        every number of workers gives the same bits.
 
     Returns
     -------
@@ -368,10 +385,13 @@ def s_stat(m, x, r, t, *, progress=False):
     x = _convert.vector(x, "x", function)
     r = _convert.real(r, "r", function)
     t = _convert.count(t, "t", function)
+    split = _run_split(function, progress, workers, "s_stat_plan", m, x, r, t)
+    if split is not None:
+        return split
     return _run(function, progress, _core.s_stat, m, x, r, t)
 
 
-def window_scan(x, T, *, progress=False):
+def window_scan(x, T, *, progress=False, workers=1):
     """C-C method over the delays 1..T: the curves for the delay and the embedding window.
 
     Parameters
@@ -382,6 +402,11 @@ def window_scan(x, T, *, progress=False):
         Largest delay, in samples.
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The work is split
+        into parts of equal work whose integer counts add up exactly, so
+        every number of workers gives the same bits.
 
     Returns
     -------
@@ -426,10 +451,13 @@ def window_scan(x, T, *, progress=False):
     function = "window_scan"
     x = _convert.vector(x, "x", function)
     T = _convert.count(T, "T", function)
+    split = _run_split(function, progress, workers, "window_scan_plan", x, T)
+    if split is not None:
+        return split
     return WindowScan(*_run(function, progress, _core.window_scan, x, T))
 
 
-def s_stat_lagged(m, x, r, tau, t, *, progress=False):
+def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
     """C-C statistic with its own embedding delay and subset count.
 
     Parameters
@@ -446,6 +474,11 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False):
         Number of interleaved subsets of the delay vectors.
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The work is split
+        into parts of equal work whose integer counts add up exactly, so
+        every number of workers gives the same bits.
 
     Returns
     -------
@@ -487,10 +520,13 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False):
     r = _convert.real(r, "r", function)
     tau = _convert.count(tau, "tau", function)
     t = _convert.count(t, "t", function)
+    split = _run_split(function, progress, workers, "s_stat_lagged_plan", m, x, r, tau, t)
+    if split is not None:
+        return split
     return _run(function, progress, _core.s_stat_lagged, m, x, r, tau, t)
 
 
-def lag_information(x, L, B, *, progress=False):
+def lag_information(x, L, B, *, progress=False, workers=1):
     """Average mutual information, in bits, against lag.
 
     Parameters
@@ -503,6 +539,11 @@ def lag_information(x, L, B, *, progress=False):
         Number of bins, 1 to 46340; 16 to 64 suit a few thousand samples.
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The work is split
+        into parts of equal work whose integer counts add up exactly, so
+        every number of workers gives the same bits.
 
     Returns
     -------
@@ -542,10 +583,13 @@ def lag_information(x, L, B, *, progress=False):
     x = _convert.vector(x, "x", function)
     L = _convert.count(L, "L", function)
     B = _convert.count(B, "B", function)
+    split = _run_split(function, progress, workers, "lag_information_plan", x, L, B)
+    if split is not None:
+        return split
     return _run(function, progress, _core.lag_information, x, L, B)
 
 
-def pair_count_grid(x, tau, dims, radii, w, *, progress=False):
+def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
     """Correlation integrals C(m, r) over lists of dimensions and radii.
 
     Parameters
@@ -565,6 +609,11 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False):
         least 0 (1 takes every pair of distinct vectors).
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The work is split
+        into parts of equal work whose integer counts add up exactly, so
+        every number of workers gives the same bits.
 
     Returns
     -------
@@ -607,11 +656,14 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False):
     dims = _convert.counts(dims, "dims", function)
     radii = _convert.vector(radii, "radii", function)
     w = _convert.count(w, "w", function)
+    split = _run_split(function, progress, workers, "grid_plan", x, tau, dims, radii, w)
+    if split is not None:
+        return split
     return _run(function, progress, _core.pair_count_grid, x, tau, dims, radii, w)
 
 
 def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *,
-                       progress=False):
+                       progress=False, workers=1):
     """Maximum-likelihood Kolmogorov entropy from divergence times.
 
     Parameters
@@ -632,6 +684,11 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
         samples, at least 0 (default 1).
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The work is split
+        into parts of equal work whose integer counts add up exactly, so
+        every number of workers gives the same bits.
 
     Returns
     -------
@@ -678,4 +735,7 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     dims = _convert.counts(dims, "dims", function)
     bmax = _convert.count(bmax, "bmax", function)
     w = _convert.count(w, "w", function)
+    split = _run_split(function, progress, workers, "entropy_plan", x, fs, tau, dims, bmax, w)
+    if split is not None:
+        return split
     return _run(function, progress, _core.divergence_entropy, x, fs, tau, dims, bmax, w)

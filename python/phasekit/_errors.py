@@ -18,6 +18,9 @@ class ArgumentError(ValueError):
         super().__init__(message)
         self.identifier = identifier
 
+    def __reduce__(self):  # whole across processes (multiprocessing, Dask)
+        return type(self), (str(self), self.identifier)
+
 
 class ReserveTooSmallError(RuntimeError):
     """``divergence_entropy``: a divergence walk reached the end of the series.
@@ -38,3 +41,6 @@ class ReserveTooSmallError(RuntimeError):
             "bmax is too small: a divergence walk would read past the end of the "
             "series; give a larger bmax")
         self.original = original
+
+    def __reduce__(self):  # whole across processes (multiprocessing, Dask)
+        return type(self), (self.original,)

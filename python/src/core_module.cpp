@@ -266,6 +266,132 @@ py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
     return std::move(K);
 }
 
+// The calls in parts (core/README.md): integer counts over a range of lags
+// (or diagonals), which the Python layer adds up and finishes, so that any
+// split among threads or machines gives the whole call's bits. Each part
+// checks the arguments as the whole call does and runs with the GIL
+// released.
+using Counts = py::array_t<std::int64_t, py::array::c_style>;
+
+Counts counts_of(std::int64_t length) {
+    Counts counts(static_cast<py::ssize_t>(length < 0 ? 0 : length));
+    std::memset(counts.mutable_data(), 0, static_cast<std::size_t>(counts.size()) * 8);
+    return counts;
+}
+
+LagRange lag_range(std::int64_t first, std::int64_t end) { return LagRange{first, end}; }
+
+Counts pair_count_grid_part(const Vector& x, std::int32_t tau, const Vector& dims,
+                            const Vector& radii, std::int32_t w, std::int64_t first,
+                            std::int64_t end, const py::object& progress) {
+    require("pair_count_grid", domains::kGridDelay, tau, "tau");
+    require("pair_count_grid", domains::kGridWindow, w, "w");
+    const auto m = dimension_list("pair_count_grid", domains::kGridDimension, dims, "dims");
+    Counts far = counts_of(static_cast<std::int64_t>(dims.size()) * radii.size());
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        correlation_grid_far_counts(out, Series{x.data(), length_of(x)}, tau, m.data(),
+                                    length_of(dims), radii.data(), length_of(radii), w,
+                                    lag_range(first, end));
+    });
+    return far;
+}
+
+py::array pair_count_grid_finish(const Counts& far, std::int32_t N, std::int32_t tau,
+                                 const Vector& dims, std::int32_t k, std::int32_t w) {
+    const auto m = dimension_list("pair_count_grid", domains::kGridDimension, dims, "dims");
+    auto C = matrix(length_of(dims), k);
+    correlation_grid_from_far_counts(C.mutable_data(), far.data(), N, tau, m.data(),
+                                     length_of(dims), k, w);
+    return std::move(C);
+}
+
+Counts s_stat_part(std::int32_t m, const Vector& x, double r, std::int32_t t,
+                   std::int64_t first, std::int64_t end, const py::object& progress) {
+    require("s_stat", domains::kSubsetCount, t, "t");
+    Counts far = counts_of(2 * static_cast<std::int64_t>(t));
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        cc_statistic_far_counts(out, m, x.data(), length_of(x), r, t, lag_range(first, end));
+    });
+    return far;
+}
+
+Counts s_stat_lagged_part(std::int32_t m, const Vector& x, double r, std::int32_t tau,
+                          std::int32_t t, std::int64_t first, std::int64_t end,
+                          const py::object& progress) {
+    require("s_stat_lagged", domains::kStatisticDelay, tau, "tau");
+    require("s_stat_lagged", domains::kSubsetCount, t, "t");
+    Counts far = counts_of(2 * static_cast<std::int64_t>(t));
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        cc_statistic_lagged_far_counts(out, x.data(), length_of(x), tau, m, r, t,
+                                       lag_range(first, end));
+    });
+    return far;
+}
+
+Counts window_scan_part(const Vector& x, std::int32_t T, std::int32_t t, std::int64_t first,
+                        std::int64_t end, const py::object& progress) {
+    require("window_scan", domains::kLargestDelay, T, "T");
+    Counts far = counts_of(cc_sweep_count_length(length_of(x), t));
+    std::int64_t* out = far.mutable_data();
+    run_core(progress,
+             [&] { cc_sweep_far_counts(out, x.data(), length_of(x), t, lag_range(first, end)); });
+    return far;
+}
+
+py::tuple window_scan_row(const Counts& far, std::int32_t N, std::int32_t t) {
+    // Element t - 1 of each curve is written; the row alone is kept.
+    std::vector<double> mean(static_cast<std::size_t>(t)), spread(mean), corrected(mean);
+    cc_sweep_row_from_far_counts(mean.data(), spread.data(), corrected.data(), far.data(), N, t);
+    return py::make_tuple(mean[t - 1], spread[t - 1], corrected[t - 1]);
+}
+
+py::array lag_information_part(const Vector& x, std::int32_t L, std::int32_t first,
+                               std::int32_t end, std::int32_t B, const py::object& progress) {
+    require("lag_information", domains::kLargestLag, L, "L");
+    require("lag_information", domains::kBins, B, "B");
+    auto I = column(end > first ? end - first : 0);
+    double* out = I.mutable_data();
+    run_core(progress, [&] {
+        average_mutual_information_lags(out, Series{x.data(), length_of(x)}, first, end, B);
+    });
+    return std::move(I);
+}
+
+Counts divergence_entropy_part(const Vector& x, std::int32_t tau, const Vector& dims,
+                               std::int32_t bmax, std::int32_t w, std::int64_t first,
+                               std::int64_t end, const py::object& progress) {
+    const char* function = "divergence_entropy";
+    require(function, domains::kThinning, tau, "tau");
+    require(function, domains::kReserve, bmax, "bmax");
+    require(function, domains::kEntropyWindow, w, "w");
+    dimension_list(function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims,
+                   "dims");  // refused before any work, as by the whole call
+    Counts counts = counts_of(ml_entropy_count_length(length_of(x), tau));
+    std::int64_t* out = counts.mutable_data();
+    run_core(progress, [&] {
+        ml_entropy_run_counts(out, x.data(), length_of(x), tau, bmax, w, lag_range(first, end));
+    });
+    return counts;
+}
+
+py::array divergence_entropy_finish(const Counts& counts, const Vector& x, std::int32_t fs,
+                                    std::int32_t tau, const Vector& dims, std::int32_t bmax,
+                                    std::int32_t w) {
+    const char* function = "divergence_entropy";
+    const auto m = dimension_list(
+        function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims, "dims");
+    auto K = column(length_of(dims));
+    double* out = K.mutable_data();
+    run_core(py::none(), [&] {
+        ml_entropy_from_run_counts(out, counts.data(), x.data(), length_of(x), fs, tau, m.data(),
+                                   length_of(dims), bmax, w);
+    });
+    return std::move(K);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -290,6 +416,39 @@ PYBIND11_MODULE(_core, m) {
     m.def("divergence_entropy", &divergence_entropy, py::arg("x").noconvert(), py::arg("fs"),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("bmax"), py::arg("w"),
           py::arg("progress"));
+    // The calls in parts; see phasekit/_parts.py.
+    m.def("pair_count_grid_part", &pair_count_grid_part, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
+          py::arg("w"), py::arg("first"), py::arg("end"), py::arg("progress"));
+    m.def("pair_count_grid_finish", &pair_count_grid_finish, py::arg("far").noconvert(),
+          py::arg("N"), py::arg("tau"), py::arg("dims").noconvert(), py::arg("k"), py::arg("w"));
+    m.def("s_stat_part", &s_stat_part, py::arg("m"), py::arg("x").noconvert(), py::arg("r"),
+          py::arg("t"), py::arg("first"), py::arg("end"), py::arg("progress"));
+    m.def("s_stat_finish", [](const Counts& far, std::int32_t m, std::int32_t N,
+                              std::int32_t t) { return cc_statistic_from_far_counts(far.data(), m, N, t); },
+          py::arg("far").noconvert(), py::arg("m"), py::arg("N"), py::arg("t"));
+    m.def("s_stat_lagged_part", &s_stat_lagged_part, py::arg("m"), py::arg("x").noconvert(),
+          py::arg("r"), py::arg("tau"), py::arg("t"), py::arg("first"), py::arg("end"),
+          py::arg("progress"));
+    m.def("s_stat_lagged_finish",
+          [](const Counts& far, std::int32_t m, std::int32_t N, std::int32_t tau, std::int32_t t) {
+              return cc_statistic_lagged_from_far_counts(far.data(), N, tau, m, t);
+          },
+          py::arg("far").noconvert(), py::arg("m"), py::arg("N"), py::arg("tau"), py::arg("t"));
+    m.def("window_scan_part", &window_scan_part, py::arg("x").noconvert(), py::arg("T"),
+          py::arg("t"),
+          py::arg("first"), py::arg("end"), py::arg("progress"));
+    m.def("window_scan_row", &window_scan_row, py::arg("far").noconvert(), py::arg("N"),
+          py::arg("t"));
+    m.def("window_scan_count_length", &cc_sweep_count_length, py::arg("N"), py::arg("t"));
+    m.def("lag_information_part", &lag_information_part, py::arg("x").noconvert(),
+          py::arg("L"), py::arg("first"), py::arg("end"), py::arg("B"), py::arg("progress"));
+    m.def("divergence_entropy_part", &divergence_entropy_part, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("bmax"), py::arg("w"), py::arg("first"), py::arg("end"),
+          py::arg("progress"));
+    m.def("divergence_entropy_finish", &divergence_entropy_finish, py::arg("counts").noconvert(),
+          py::arg("x").noconvert(), py::arg("fs"), py::arg("tau"), py::arg("dims").noconvert(),
+          py::arg("bmax"), py::arg("w"));
     // The address the core is given for an array: the caller's own buffer
     // when it already is C-contiguous float64.
     m.def("data_address", [](const Vector& v) {

@@ -1,0 +1,65 @@
+"""phasekit.dask on a local cluster of two worker processes (loopback
+only): one long series split across the workers, and one call per series,
+each with the bits of the serial call."""
+
+import numpy as np
+import pytest
+
+import phasekit
+
+distributed = pytest.importorskip("distributed")
+
+LORENZ = phasekit.convection_flow([1, 1, 1], 0.01, 10000, 10, 28, 8 / 3)[2000::2, 0].copy()
+
+
+@pytest.fixture(scope="module")
+def client():
+    import phasekit.dask  # noqa: F401  (the module under test loads without a cluster)
+
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                       host="127.0.0.1", dashboard_address=None,
+                                       protocol="tcp", silence_logs=40)
+    with distributed.Client(cluster, timeout=60) as connected:
+        yield connected
+    cluster.close(timeout=60)
+
+
+def test_one_long_series_split_across_the_cluster(client):
+    import phasekit.dask
+
+    # The pieces ran on both worker processes, not here.
+    assert len(client.scheduler_info()["workers"]) == 2
+    grid = phasekit.dask.split(client, phasekit.pair_count_grid, LORENZ, 4, [1, 2, 3],
+                               [0.05, 0.1, 0.2], 10, parts=7)
+    assert grid.tobytes() == phasekit.pair_count_grid(LORENZ, 4, [1, 2, 3],
+                                                      [0.05, 0.1, 0.2], 10).tobytes()
+    scan = phasekit.dask.split(client, phasekit.window_scan, LORENZ[:800], 12)
+    serial = phasekit.window_scan(LORENZ[:800], 12)
+    assert [np.asarray(c).tobytes() for c in scan] == [np.asarray(c).tobytes() for c in serial]
+    K = phasekit.dask.split(client, phasekit.divergence_entropy, LORENZ, 100, 1, [2, 3],
+                            1000, 5, parts=3)
+    assert K.tobytes() == phasekit.divergence_entropy(LORENZ, 100, 1, [2, 3], 1000, 5).tobytes()
+    S = phasekit.dask.split(client, phasekit.s_stat, 3, LORENZ, 2.0, 2)
+    assert np.float64(S).tobytes() == np.float64(phasekit.s_stat(3, LORENZ, 2.0, 2)).tobytes()
+
+
+def test_many_series_one_call_each_in_order(client):
+    import phasekit.dask
+
+    series = [LORENZ[k * 300:k * 300 + 1000 + 50 * k] for k in range(9)]
+    results = phasekit.dask.map_series(client, phasekit.lag_information, series, 40, 32)
+    assert [r.tobytes() for r in results] == [
+        phasekit.lag_information(x, 40, 32).tobytes() for x in series]
+
+
+def test_a_refusal_on_a_worker_reaches_the_caller(client):
+    import phasekit.dask
+
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.dask.map_series(client, phasekit.lag_information, [LORENZ, LORENZ], -5, 32)
+    assert caught.value.identifier == "phasekit:lag_information:outOfRange"
+    with pytest.raises(phasekit.ReserveTooSmallError) as caught:
+        phasekit.dask.split(client, phasekit.divergence_entropy, LORENZ, 100, 1, [2], 0, 1)
+    with pytest.raises(phasekit.ReserveTooSmallError) as serial:
+        phasekit.divergence_entropy(LORENZ, 100, 1, [2], 0, 1)
+    assert caught.value.original == serial.value.original
