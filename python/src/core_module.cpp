@@ -309,7 +309,7 @@ py::array pair_count_grid_finish(const Counts& far, std::int32_t N, std::int32_t
 Counts s_stat_part(std::int32_t m, const Vector& x, double r, std::int32_t t,
                    std::int64_t first, std::int64_t end, const py::object& progress) {
     require("s_stat", domains::kSubsetCount, t, "t");
-    Counts far = counts_of(2 * static_cast<std::int64_t>(t));
+    Counts far = counts_of(cc_statistic_count_length(length_of(x), t));
     std::int64_t* out = far.mutable_data();
     run_core(progress, [&] {
         cc_statistic_far_counts(out, m, x.data(), length_of(x), r, t, lag_range(first, end));
@@ -322,7 +322,7 @@ Counts s_stat_lagged_part(std::int32_t m, const Vector& x, double r, std::int32_
                           const py::object& progress) {
     require("s_stat_lagged", domains::kStatisticDelay, tau, "tau");
     require("s_stat_lagged", domains::kSubsetCount, t, "t");
-    Counts far = counts_of(2 * static_cast<std::int64_t>(t));
+    Counts far = counts_of(cc_statistic_count_length(length_of(x), t));
     std::int64_t* out = far.mutable_data();
     run_core(progress, [&] {
         cc_statistic_lagged_far_counts(out, x.data(), length_of(x), tau, m, r, t,
@@ -342,10 +342,9 @@ Counts window_scan_part(const Vector& x, std::int32_t T, std::int32_t t, std::in
 }
 
 py::tuple window_scan_row(const Counts& far, std::int32_t N, std::int32_t t) {
-    // Element t - 1 of each curve is written; the row alone is kept.
-    std::vector<double> mean(static_cast<std::size_t>(t)), spread(mean), corrected(mean);
-    cc_sweep_row_from_far_counts(mean.data(), spread.data(), corrected.data(), far.data(), N, t);
-    return py::make_tuple(mean[t - 1], spread[t - 1], corrected[t - 1]);
+    double row[3];
+    cc_sweep_row_from_far_counts(row, far.data(), N, t);
+    return py::make_tuple(row[0], row[1], row[2]);
 }
 
 py::array lag_information_part(const Vector& x, std::int32_t L, std::int32_t first,

@@ -57,6 +57,12 @@ def test_degenerate_sizes_split_like_the_whole_call():
                 assert str(caught.value) == str(error), name
                 continue
             assert bits(call(x, 4)) == one, f"{name}, N = {len(x)}"
+    # Subseries of one sample: no count is held, whatever t.
+    for t in (len(LORENZ), 2**31 - 1):
+        assert bits(phasekit.s_stat(2, LORENZ, 0.5, t, workers=4)) == bits(
+            phasekit.s_stat(2, LORENZ, 0.5, t))
+        assert bits(phasekit.s_stat_lagged(2, LORENZ, 0.5, 3, t, workers=4)) == bits(
+            phasekit.s_stat_lagged(2, LORENZ, 0.5, 3, t))
 
 
 @pytest.mark.parametrize("call", [
