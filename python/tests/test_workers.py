@@ -2,6 +2,12 @@
 the bits of the call on one thread, for every number of workers; the
 refusals are those of the whole call."""
 
+import signal
+import subprocess
+import sys
+import textwrap
+import time
+
 import numpy as np
 import pytest
 
@@ -106,3 +112,41 @@ def test_parts_hold_about_equal_numbers_of_pairs():
     assert cuts[0] == 50 and cuts[-1] == N and len(cuts) == 17
     pairs = [sum(N - k for k in range(a, b)) for a, b in zip(cuts[:-1], cuts[1:])]
     assert max(pairs) / min(pairs) < 1.01
+
+
+INTERRUPTED_SPLIT = textwrap.dedent("""
+    import sys
+    import numpy as np
+    import phasekit
+    x = phasekit.convection_flow([1, 1, 1], 0.01, 1_000_000, 10, 28, 8 / 3)[:, 0]
+    print("ready", flush=True)
+    try:
+        phasekit.pair_count_grid(x, 10, np.arange(1, 11), [0.1, 0.2], 50, workers=4)
+    except KeyboardInterrupt:
+        print("interrupted", flush=True)
+        small = phasekit.pair_count_grid(x[:3000], 10, [2, 3], [0.1], 50, workers=3)
+        whole = phasekit.pair_count_grid(x[:3000], 10, [2, 3], [0.1], 50)
+        print(small.tobytes() == whole.tobytes(), flush=True)
+        sys.exit(0)
+    print("finished", flush=True)
+""")
+
+
+def test_ctrl_c_stops_every_part_of_a_split_call():
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SPLIT],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "ready"
+        time.sleep(1.0)  # inside the parts of a call of minutes
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        interrupted = child.stdout.readline().strip()
+        elapsed = time.monotonic() - sent
+        rest, errors = child.communicate(timeout=60)
+    finally:
+        child.kill()
+    assert interrupted == "interrupted", errors
+    # The pool waits for its threads, each stopped at its next poll.
+    assert elapsed < 2.0
+    assert rest.strip() == "True"
+    assert child.returncode == 0
