@@ -120,7 +120,16 @@ struct Query {
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
                         std::int32_t tau, std::int32_t d, std::int32_t w, double progress_from,
                         double progress_width) {
-    if (points <= 0) return;
+    nearest_neighbours_of(neighbour, x, points, tau, d, w, 0, points, progress_from,
+                          progress_width);
+}
+
+void nearest_neighbours_of(std::int32_t* neighbour, const double* x, std::int32_t points,
+                           std::int32_t tau, std::int32_t d, std::int32_t w, std::int32_t first,
+                           std::int32_t end, double progress_from, double progress_width) {
+    if (first < 0) first = 0;
+    if (end > points) end = points;
+    if (points <= 0 || end <= first) return;
     // A window as long as the candidates leaves no pair, and a constant
     // stretch puts every pair at distance 0: no neighbour anywhere, found
     // without the search (which would visit every pair).
@@ -128,7 +137,7 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
     std::int64_t differing = 1;
     while (differing < used && x[differing] == x[0]) ++differing;
     if (w >= points || differing == used) {
-        for (std::int32_t i = 0; i < points; ++i) neighbour[i] = -1;
+        for (std::int32_t i = first; i < end; ++i) neighbour[i - first] = -1;
         return;
     }
     const std::size_t count = static_cast<std::size_t>(points);
@@ -140,14 +149,15 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
     tree.build(0, points);
 
     std::int64_t visited_since_poll = 0;
-    for (std::int32_t i = 0; i < points; ++i) {
+    const double queries = static_cast<double>(end - first);
+    for (std::int32_t i = first; i < end; ++i) {
         Query query{tree, i, w};
         query.search(0, points, 0.0);
-        neighbour[i] = query.best == kNone ? -1 : query.best;
+        neighbour[i - first] = query.best == kNone ? -1 : query.best;
         visited_since_poll += query.visited;
         if (visited_since_poll >= kVisitsPerPoll) {
             visited_since_poll = 0;
-            work_poll(progress_from + progress_width * ((i + 1.0) / points));
+            work_poll(progress_from + progress_width * ((i - first + 1.0) / queries));
         }
     }
 

@@ -46,4 +46,15 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
                         std::int32_t tau, std::int32_t d, std::int32_t w,
                         double progress_from = 0.0, double progress_width = 1.0);
 
+// One part of nearest_neighbours: the neighbours of the points
+// first <= i < end (within 0 ... points-1) into neighbour[i - first], among
+// all the candidates. Each point's neighbour is an index of its own, so
+// parts over any split of the points, laid side by side, are the whole
+// result; the sums the neighbour calls form from them then run in index
+// order over the whole list.
+void nearest_neighbours_of(std::int32_t* neighbour, const double* x, std::int32_t points,
+                           std::int32_t tau, std::int32_t d, std::int32_t w, std::int32_t first,
+                           std::int32_t end, double progress_from = 0.0,
+                           double progress_width = 1.0);
+
 }  // namespace phasekit

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -168,6 +169,17 @@ TEST(NearestNeighbours, TreeSearchFindsTheDefiningNeighbourOnRandomSeries) {
         std::vector<std::int32_t> fast(P);
         nearest_neighbours(fast.data(), x.data(), P, tau, d, w);
         EXPECT_EQ(work_blocks_outstanding(), 0u);
+        // The points in 1 to 7 uneven parts, laid side by side.
+        std::vector<std::int32_t> cuts = {0, P};
+        const int parts = static_cast<int>(random() % 7) + 1;
+        for (int p = 1; p < parts; ++p) cuts.push_back(static_cast<std::int32_t>(random() % (P + 1)));
+        std::sort(cuts.begin(), cuts.end());
+        std::vector<std::int32_t> split(P, -7);
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
+            nearest_neighbours_of(split.data() + cuts[p], x.data(), P, tau, d, w, cuts[p],
+                                  cuts[p + 1]);
+        EXPECT_EQ(work_blocks_outstanding(), 0u);
+        ASSERT_EQ(split, fast) << "trial " << trial << " in " << parts << " parts";
         for (std::int32_t i = 0; i < P; ++i) {
             ASSERT_EQ(fast[i], nearest_neighbour_definition(x.data(), P, tau, d, w, i))
                 << "trial " << trial << " kind " << kind << " n " << n << " tau " << tau
