@@ -55,6 +55,9 @@ def arguments(function):
         "divergence_entropy": lambda: [series(), pick(COUNTS), pick(COUNTS), pick(DIMS),
                                        pick(COUNTS)] + ([pick(COUNTS)] if rng.random() < 0.5
                                                         else []),
+        "false_neighbour_scan": lambda: [series(), pick(COUNTS), pick(COUNTS), pick(COUNTS)],
+        "lyapunov_divergence": lambda: [series(), pick(COUNTS), pick(COUNTS), pick(COUNTS),
+                                        pick(COUNTS)],
     }[function]()
 
 
@@ -64,7 +67,8 @@ def snapshot(values):
 
 FUNCTIONS = ["convection_flow", "dual_convection_flow", "spiral_flow", "double_well_flow",
              "hard_spring_flow", "s_stat", "s_stat_lagged", "window_scan", "lag_information",
-             "pair_count_grid", "divergence_entropy"]
+             "pair_count_grid", "divergence_entropy", "false_neighbour_scan",
+             "lyapunov_divergence"]
 
 
 @pytest.mark.parametrize("function", FUNCTIONS)
