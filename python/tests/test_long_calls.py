@@ -4,6 +4,7 @@ import concurrent.futures
 import signal
 import subprocess
 import sys
+import tempfile
 import textwrap
 import threading
 import time
@@ -60,7 +61,33 @@ def test_the_interpreter_runs_other_threads_while_the_core_computes():
     assert steps > 100_000
 
 
-INTERRUPTED_GRID = textwrap.dedent("""
+def interrupted_child(script, seconds=1.5):
+    """Runs `script`, sends it SIGINT `seconds` after it prints "ready", and
+    returns the words of its next line, the time they took to come, the rest
+    of its output, its errors and its exit code. The rest is read from the
+    same buffered stream as the lines (communicate() would pass over what
+    readline() has buffered), the errors go to a file."""
+    with tempfile.TemporaryFile(mode="w+") as error_file:
+        child = subprocess.Popen([sys.executable, "-c", script],
+                                 stdout=subprocess.PIPE, stderr=error_file, text=True)
+        try:
+            assert child.stdout.readline().strip() == "ready"
+            time.sleep(seconds)
+            child.send_signal(signal.SIGINT)
+            sent = time.monotonic()
+            interrupted = child.stdout.readline().split()
+            elapsed = time.monotonic() - sent
+            rest = child.stdout.read()
+            child.wait(timeout=60)
+        finally:
+            child.kill()
+            child.stdout.close()
+        error_file.seek(0)
+        errors = error_file.read()
+    return interrupted, elapsed, rest, errors, child.returncode
+
+
+INTERRUPTED_GRID =textwrap.dedent("""
     import sys, time
     import numpy as np
     import phasekit
@@ -81,19 +108,9 @@ INTERRUPTED_GRID = textwrap.dedent("""
 
 @pytest.mark.parametrize("progress", [False, True])
 def test_ctrl_c_ends_a_long_grid_within_a_second(progress):
-    child = subprocess.Popen(
-        [sys.executable, "-c", INTERRUPTED_GRID.replace("PROGRESS", str(progress))],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert child.stdout.readline().strip() == "ready"
-        time.sleep(1.5)  # inside the grid, a call of minutes, past the bar's first second
-        child.send_signal(signal.SIGINT)
-        sent = time.monotonic()
-        interrupted = child.stdout.readline().split()
-        elapsed = time.monotonic() - sent
-        rest, errors = child.communicate(timeout=60)
-    finally:
-        child.kill()
+    # Inside the grid, a call of minutes, past the bar's first second.
+    interrupted, elapsed, rest, errors, returncode = interrupted_child(
+        INTERRUPTED_GRID.replace("PROGRESS", str(progress)))
     assert interrupted == ["interrupted", "0"], errors
     assert elapsed < 1.0
     # The same call after the interrupt: the bits of the Octave plug-in.
@@ -104,7 +121,7 @@ def test_ctrl_c_ends_a_long_grid_within_a_second(progress):
     assert ("pair_count_grid:" in errors) == progress
     if progress:  # the bar's elapsed time is the call's, about 1.5 s
         assert "| 00:01<" in errors.replace("\r", "\n")
-    assert child.returncode == 0
+    assert returncode == 0
 
 
 # White noise in ten dimensions, where the nearest-neighbour search scans
@@ -128,20 +145,10 @@ INTERRUPTED_NEIGHBOURS = textwrap.dedent("""
 @pytest.mark.parametrize("call", ["phasekit.false_neighbour_scan(x, 1, 10, 1)",
                                   "phasekit.lyapunov_divergence(x, 1, 10, 1, 10, progress=True)"])
 def test_ctrl_c_ends_a_long_neighbour_search_with_its_memory_released(call):
-    child = subprocess.Popen(
-        [sys.executable, "-c", INTERRUPTED_NEIGHBOURS.replace("CALL", call)],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert child.stdout.readline().strip() == "ready"
-        time.sleep(1.5)  # past the progress bar's first second
-        child.send_signal(signal.SIGINT)
-        sent = time.monotonic()
-        interrupted = child.stdout.readline().split()
-        elapsed = time.monotonic() - sent
-        _, errors = child.communicate(timeout=60)
-    finally:
-        child.kill()
+    # Interrupted past the progress bar's first second.
+    interrupted, elapsed, _, errors, returncode = interrupted_child(
+        INTERRUPTED_NEIGHBOURS.replace("CALL", call))
     assert interrupted == ["interrupted", "0"], errors
     assert elapsed < 1.0
     assert ("lyapunov_divergence:" in errors) == ("progress=True" in call)
-    assert child.returncode == 0
+    assert returncode == 0
