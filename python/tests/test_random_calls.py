@@ -93,6 +93,10 @@ def test_random_calls_return_or_refuse_cleanly(function):
                 assert [c.shape for c in result] == [(int(values[1]),)] * 3
             elif function == "pair_count_grid":
                 assert result.shape == (np.size(values[2]), np.size(values[3]))
+            elif function == "false_neighbour_scan":
+                assert [c.shape for c in result] == [(int(values[2]),)] * 2
+            elif function == "lyapunov_divergence":
+                assert [c.shape for c in result] == [(int(values[4]) + 1,)] * 2
         assert _core.blocks_outstanding() == 0
         after = snapshot(values)
         for old, new in zip(before, after):
