@@ -33,11 +33,13 @@ ROLES = {
     "lag_information": [ROWS, COUNT, COUNT],
     "pair_count_grid": [LONGER, COUNT, LIST, LONGER, COUNT],
     "divergence_entropy": [LONGER, COUNT, COUNT, LIST, COUNT, COUNT],
+    "false_neighbour_scan": [LONGER, COUNT, COUNT, COUNT],
+    "lyapunov_divergence": [LONGER, COUNT, COUNT, COUNT, COUNT],
 }
 REQUIRED = {name: len(roles) for name, roles in ROLES.items()}
 REQUIRED["divergence_entropy"] = 5
 # Refusals that depend on the value alone, the same in both bindings.
-SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements"}
+SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements", "notFinite"}
 NUMERIC_KINDS = {"double": np.float64, "single": np.float32, "int32": np.int32}
 
 
@@ -149,7 +151,7 @@ def check(case):
         assert caught.value.identifier == identifier
         return "compared"
     result = call(*arguments)
-    slots = list(result) if plugin == "window_scan" else [result]
+    slots = list(result) if isinstance(result, tuple) else [result]
     for slot, (word, words) in zip(slots, expected):
         if word == "none":
             continue
