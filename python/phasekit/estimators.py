@@ -26,8 +26,8 @@ from ._errors import ArgumentError, ReserveTooSmallError
 __all__ = [
     "estimate_delay", "estimate_window", "estimate_dimension", "correlation_dimension",
     "kolmogorov_entropy", "lyapunov_exponent",
-    "DelayEstimate", "WindowEstimate", "DimensionEstimate", "CorrelationDimensionEstimate",
-    "EntropyEstimate", "LyapunovEstimate",
+    "Estimate", "DelayEstimate", "WindowEstimate", "DimensionEstimate",
+    "CorrelationDimensionEstimate", "EntropyEstimate", "LyapunovEstimate",
 ]
 
 _INVERSE_E = math.exp(-1)
@@ -135,7 +135,8 @@ def _series(x, caller, needed, why):
                             "pass numpy.asarray(x, dtype=float) for other data") from None
         if data.dtype.kind not in "biuf":
             raise TypeError(f"{caller}: the series must be an array of real numbers, not of "
-                            f"dtype {data.dtype}; pass numpy.asarray(x, dtype=float) for other data")
+                            f"dtype {data.dtype}; pass numpy.asarray(x, dtype=float) for "
+                            "other data")
         shape = data.shape
         if data.size == 0 or data.ndim > 2 or (data.ndim == 2 and 1 not in shape):
             size = "x".join(str(n) for n in shape) if shape else "0"
@@ -254,13 +255,37 @@ def _series_and_delay(x, caller, delay, notes):
 # --- Results -------------------------------------------------------------------
 
 @dataclass(frozen=True, eq=False)
-class DelayEstimate:
-    """What :func:`estimate_delay` found.
+class Estimate:
+    """What every estimator returns: the number and the judgement behind it.
 
     Attributes
     ----------
     estimate : float
-        The delay in samples (a whole number), NaN when none can be read.
+        The estimate; NaN when the rule finds nothing it can judge.
+    spread : float
+        How far the estimate may be off by the rule's own evidence (NaN
+        where a quantity has none, e.g. a delay).
+    converged : bool
+        True when the rule's conditions for trusting the estimate hold.
+    notes : tuple of str
+        Remarks on the result: why it is NaN, what to change.
+    rule : str
+        The rule by which the estimate was read, in words.
+    """
+    estimate: float
+    spread: float
+    converged: bool
+    notes: Tuple[str, ...]
+    rule: str
+
+
+@dataclass(frozen=True, eq=False)
+class DelayEstimate(Estimate):
+    """What :func:`estimate_delay` found: the delay in samples (a whole
+    number) as ``estimate``, and the fields of :class:`Estimate`.
+
+    Attributes
+    ----------
     method : str
         ``"information"`` or ``"cc"``.
     lags, information : numpy.ndarray or None
@@ -270,36 +295,22 @@ class DelayEstimate:
         Histogram bins of the mutual information.
     window : WindowEstimate or None
         The C-C analysis behind the delay (method ``"cc"``).
-    spread : float
-        NaN: a delay has no spread.
-    converged : bool
-        True when the delay is a minimum of its curve.
-    notes : tuple of str
-        Remarks on the result.
-    rule : str
-        The rule by which the delay was chosen, in words.
     """
-    estimate: float
     method: str
     lags: Optional[np.ndarray]
     information: Optional[np.ndarray]
     bins: Optional[int]
     window: Optional["WindowEstimate"]
-    spread: float
-    converged: bool
-    notes: Tuple[str, ...]
-    rule: str
 
 
 @dataclass(frozen=True, eq=False)
-class WindowEstimate:
-    """What :func:`estimate_window` found.
+class WindowEstimate(Estimate):
+    """What :func:`estimate_window` found: the embedding window
+    (m - 1) * tau in samples, the delay of the smallest Scor, as
+    ``estimate``, and the fields of :class:`Estimate`.
 
     Attributes
     ----------
-    estimate : float
-        The embedding window (m - 1) * tau in samples: the delay of the
-        smallest Scor.
     delays : numpy.ndarray
         The delays t = 1..max_delay of the curves.
     Smean, dSmean, Scor : numpy.ndarray
@@ -312,12 +323,7 @@ class WindowEstimate:
         round(window / delay) + 1.
     length : int
         Samples used from the start of the series.
-    spread : float
-        NaN: the window has no spread.
-    converged, notes, rule
-        As for every estimate.
     """
-    estimate: float
     delays: np.ndarray
     Smean: np.ndarray
     dSmean: np.ndarray
@@ -326,20 +332,15 @@ class WindowEstimate:
     zero_delay: float
     dimension: float
     length: int
-    spread: float
-    converged: bool
-    notes: Tuple[str, ...]
-    rule: str
 
 
 @dataclass(frozen=True, eq=False)
-class DimensionEstimate:
-    """What :func:`estimate_dimension` found.
+class DimensionEstimate(Estimate):
+    """What :func:`estimate_dimension` found: the embedding dimension (a
+    whole number) as ``estimate``, and the fields of :class:`Estimate`.
 
     Attributes
     ----------
-    estimate : float
-        The embedding dimension (a whole number), NaN when it cannot judge.
     dimensions : numpy.ndarray
         d = 1..max_dimension.
     E1, E2 : numpy.ndarray
@@ -348,33 +349,23 @@ class DimensionEstimate:
         The Theiler window used, in samples.
     threshold, tolerance : float
         The levels of the rule.
-    spread : float
-        NaN: the dimension has no spread.
-    converged, notes, rule
-        As for every estimate.
     """
-    estimate: float
     dimensions: np.ndarray
     E1: np.ndarray
     E2: np.ndarray
     theiler: int
     threshold: float
     tolerance: float
-    spread: float
-    converged: bool
-    notes: Tuple[str, ...]
-    rule: str
 
 
 @dataclass(frozen=True, eq=False)
-class CorrelationDimensionEstimate:
-    """What :func:`correlation_dimension` found.
+class CorrelationDimensionEstimate(Estimate):
+    """What :func:`correlation_dimension` found: D2, the mean local slope
+    of the top dimensions over the scaling range, as ``estimate``, half the
+    range of those slopes as ``spread``, and the fields of :class:`Estimate`.
 
     Attributes
     ----------
-    estimate : float
-        D2, the mean local slope of the top dimensions over the scaling
-        range; NaN when there is no plateau.
     delay, theiler : int
         The embedding delay and the Theiler window, in samples.
     dimensions, radii : numpy.ndarray
@@ -391,12 +382,7 @@ class CorrelationDimensionEstimate:
         smallest and largest radius (None when there is none).
     per_dimension : numpy.ndarray
         The mean slope of each top dimension over the range.
-    spread : float
-        Half the range of the local slopes behind D2.
-    converged, notes, rule
-        As for every estimate.
     """
-    estimate: float
     delay: int
     theiler: int
     dimensions: np.ndarray
@@ -406,21 +392,17 @@ class CorrelationDimensionEstimate:
     top: np.ndarray
     range: Optional[Tuple[int, int]]
     per_dimension: np.ndarray
-    spread: float
-    converged: bool
-    notes: Tuple[str, ...]
-    rule: str
 
 
 @dataclass(frozen=True, eq=False)
-class EntropyEstimate:
-    """What :func:`kolmogorov_entropy` found.
+class EntropyEstimate(Estimate):
+    """What :func:`kolmogorov_entropy` found: K, nats per unit of time, the
+    mean of K(m) over the `top` dimensions, as ``estimate``; as ``spread``
+    the larger of the standard deviation and the change of K(m) over them;
+    and the fields of :class:`Estimate`.
 
     Attributes
     ----------
-    estimate : float
-        K, nats per unit of time: the mean of K(m) over the `top` dimensions;
-        NaN when it cannot judge.
     delay, theiler : int
         The thinning step, in samples, and the least index separation of a
         pair, in thinned samples.
@@ -438,12 +420,7 @@ class EntropyEstimate:
         The end reserve the walks needed, thinned samples (NaN when none sufficed).
     bound : float
         The upper bound K was compared with (NaN when none).
-    spread : float
-        The larger of the standard deviation and the change of K(m) over `top`.
-    converged, notes, rule
-        As for every estimate.
     """
-    estimate: float
     delay: int
     theiler: int
     dimensions: np.ndarray
@@ -453,21 +430,17 @@ class EntropyEstimate:
     mean_walk: float
     reserve: float
     bound: float
-    spread: float
-    converged: bool
-    notes: Tuple[str, ...]
-    rule: str
 
 
 @dataclass(frozen=True, eq=False)
-class LyapunovEstimate:
-    """What :func:`lyapunov_exponent` found.
+class LyapunovEstimate(Estimate):
+    """What :func:`lyapunov_exponent` found: the largest Lyapunov exponent,
+    nats per unit of time, the slope over the linear range, as ``estimate``;
+    as ``spread`` the difference of the slopes of the range's two halves;
+    and the fields of :class:`Estimate`.
 
     Attributes
     ----------
-    estimate : float
-        The largest Lyapunov exponent, nats per unit of time: the slope over
-        the linear range; NaN when no range is linear.
     delay, dimension, theiler, steps : int
         The embedding and the length of the curve.
     time : numpy.ndarray
@@ -482,12 +455,7 @@ class LyapunovEstimate:
         ``(first, last)``, the indices into `time` of the linear range.
     fit : tuple of float
         ``(slope, intercept)`` of the line over the range.
-    spread : float
-        The difference of the slopes of the range's two halves.
-    converged, notes, rule
-        As for every estimate.
     """
-    estimate: float
     delay: int
     dimension: int
     theiler: int
@@ -498,10 +466,6 @@ class LyapunovEstimate:
     headroom: float
     range: Optional[Tuple[int, int]]
     fit: Tuple[float, float]
-    spread: float
-    converged: bool
-    notes: Tuple[str, ...]
-    rule: str
 
 
 # --- The estimators --------------------------------------------------------------
@@ -574,8 +538,9 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
             raise ArgumentError(str(error).replace("estimate_window", caller).replace(
                 "max_delay", "max_lag"), error.identifier.replace("estimate_window", caller)) \
                 from None
-        return DelayEstimate(window.delay, "cc", None, None, None, window, math.nan,
-                             window.converged, window.notes, window.rule)
+        return DelayEstimate(estimate=window.delay, spread=math.nan, converged=window.converged,
+                             notes=window.notes, rule=window.rule, method="cc", lags=None,
+                             information=None, bins=None, window=window)
     bins = _count(bins, caller, "bins", 2)
     if max_lag is None:
         x = _series(x, caller, 10 * bins, f"ten for each of the {bins} bins")
@@ -590,8 +555,10 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
     notes = []
 
     def result(tau, converged, rule):
-        return DelayEstimate(float(tau), "information", _frozen(lags, int), _frozen(information),
-                             bins, None, math.nan, converged, tuple(notes), rule)
+        return DelayEstimate(estimate=float(tau), spread=math.nan, converged=converged,
+                             notes=tuple(notes), rule=rule, method="information",
+                             lags=_frozen(lags, int), information=_frozen(information),
+                             bins=bins, window=None)
 
     k = _first_minimum(information)
     if k is not None:
@@ -706,10 +673,13 @@ def estimate_window(x, *, max_delay=None, length=None):
         z = int(zero[0])
         zero_delay = float(z + 2 if abs(Smean[z + 1]) < abs(Smean[z]) else z + 1)
     dimension = math.nan if math.isnan(delay) else float(_round(window / delay) + 1)
-    return WindowEstimate(float(window), _frozen(np.arange(1, largest + 1), int), _frozen(scan.Smean),
-                          _frozen(scan.dSmean), _frozen(scan.Scor), delay, zero_delay, dimension,
-                          used, math.nan, converged, tuple(notes),
-                          "window: smallest Scor; delay: first local minimum of dSmean")
+    return WindowEstimate(estimate=float(window), spread=math.nan, converged=converged,
+                          notes=tuple(notes),
+                          rule="window: smallest Scor; delay: first local minimum of dSmean",
+                          delays=_frozen(np.arange(1, largest + 1), int),
+                          Smean=_frozen(scan.Smean), dSmean=_frozen(scan.dSmean),
+                          Scor=_frozen(scan.Scor), delay=delay, zero_delay=zero_delay,
+                          dimension=dimension, length=used)
 
 
 def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8, tolerance=0.2):
@@ -797,11 +767,13 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     notes = []
 
     def result(m, converged):
-        return DimensionEstimate(float(m), _frozen(np.arange(1, largest + 1), int), _frozen(E1),
-                                 _frozen(E2), w, threshold, tolerance, math.nan, converged,
-                                 tuple(notes),
-                                 f"smallest d with E1(d) >= {threshold:g} that stays within "
-                                 f"{tolerance:g} of E1(d) at every higher d")
+        return DimensionEstimate(estimate=float(m), spread=math.nan, converged=converged,
+                                 notes=tuple(notes),
+                                 rule=f"smallest d with E1(d) >= {threshold:g} that stays "
+                                      f"within {tolerance:g} of E1(d) at every higher d",
+                                 dimensions=_frozen(np.arange(1, largest + 1), int),
+                                 E1=_frozen(E1), E2=_frozen(E2), theiler=w,
+                                 threshold=threshold, tolerance=tolerance)
 
     if np.all(np.abs(E2 - 1) <= 0.1):
         notes.append("looks random: E2 stays within 0.1 of 1 at every d, so no dimension "
@@ -979,9 +951,10 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
 
     def result(D2, found_range, per_dimension, spread, converged):
         return CorrelationDimensionEstimate(
-            D2, tau, w, _frozen(dims, int), _frozen(radii), _frozen(C), _frozen(slopes),
-            _frozen(dims[top_rows], int), found_range, _frozen(per_dimension), spread, converged,
-            tuple(notes), rule)
+            estimate=D2, spread=spread, converged=converged, notes=tuple(notes), rule=rule,
+            delay=tau, theiler=w, dimensions=_frozen(dims, int), radii=_frozen(radii),
+            C=_frozen(C), slopes=_frozen(slopes), top=_frozen(dims[top_rows], int),
+            range=found_range, per_dimension=_frozen(per_dimension))
 
     if best is None:
         if not usable.any():
@@ -1112,10 +1085,13 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
              "mean_walk": math.nan, "spread": math.nan, "bound": math.nan, "converged": False}
 
     def result(K):
-        return EntropyEstimate(K, tau, w, _frozen(dims, int), _frozen(state["per_dimension"]),
-                               _frozen(state["top"], int), state["range"], state["mean_walk"],
-                               state["reserve"], state["bound"], state["spread"],
-                               state["converged"], tuple(notes), rule)
+        return EntropyEstimate(estimate=K, spread=state["spread"], converged=state["converged"],
+                               notes=tuple(notes), rule=rule, delay=tau, theiler=w,
+                               dimensions=_frozen(dims, int),
+                               per_dimension=_frozen(state["per_dimension"]),
+                               top=_frozen(state["top"], int), range=state["range"],
+                               mean_walk=state["mean_walk"], reserve=state["reserve"],
+                               bound=state["bound"])
 
     reserve = first_reserve
     while True:
@@ -1312,8 +1288,11 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
             f"least {min_rise:g} nats and half-range slopes within {tolerance:g} of its slope")
 
     def result(slope, found_range, fit, spread, headroom, converged):
-        return LyapunovEstimate(slope, tau, m, w, steps, _frozen(t), _frozen(y), _frozen(count, None),
-                                headroom, found_range, fit, spread, converged, tuple(notes), rule)
+        return LyapunovEstimate(estimate=slope, spread=spread, converged=converged,
+                                notes=tuple(notes), rule=rule, delay=tau, dimension=m, theiler=w,
+                                steps=steps, time=_frozen(t), divergence=_frozen(y),
+                                count=_frozen(count, None), headroom=headroom,
+                                range=found_range, fit=fit)
 
     # Neighbours that start less than 20 times closer than where they
     # saturate leave no room for a linear range (short or noisy series).
