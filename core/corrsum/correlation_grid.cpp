@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "corrsum/box_counts.h"
 #include "common/workspace.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
@@ -83,7 +84,8 @@ void correlation_grid(double* out, Series x, std::int32_t tau,
     auto* far = static_cast<std::int64_t*>(
         work_calloc(static_cast<std::size_t>(nd) * static_cast<std::size_t>(k < 0 ? 0 : k),
                     sizeof(std::int64_t)));
-    if (nd > 0) {
+    // Small radii: only pairs near in the leading coordinates are visited.
+    if (nd > 0 && !far_pair_counts_if_boxes_pay(y, N, tau, listed, nd, ascending, k, w, far)) {
         PairCountScratch scratch;
         far_pair_counts(VectorColumns{y, tau, 1, N, tau}, listed, nd, ascending, k, w, far,
                         scratch);

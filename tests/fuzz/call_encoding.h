@@ -223,6 +223,7 @@ class Encoder {
     Encoder& nlhs(int n) { return put(static_cast<std::uint8_t>(n)); }
     Encoder& all_inputs() { return put(0); }
     Encoder& fewest_inputs() { return put(128); }
+    Encoder& input_count(std::uint8_t code) { return put(code); }
     // An argument of kind code `kind` (0: real double), with these values
     // (each written as raw bits unless it is a quarter step in range).
     Encoder& argument(std::size_t rows, std::size_t columns, const std::vector<double>& values,

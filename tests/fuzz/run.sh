@@ -17,9 +17,7 @@ seconds=${1:-600}
 [ $# -gt 0 ] && shift
 plugins="$*"
 if [ -z "$plugins" ]; then
-    plugins="convection_flow dual_convection_flow spiral_flow double_well_flow
-             hard_spring_flow s_stat window_scan s_stat_lagged lag_information
-             pair_count_grid divergence_entropy"
+    plugins=$(sed -n 's/^\([a-z][a-z0-9_]*\).*/\1/p' "$source_dir/mex/plugins.txt")
 fi
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cxx=$(command -v clang++ || command -v clang++-14)

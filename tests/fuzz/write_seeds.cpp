@@ -1,85 +1,83 @@
-// Writes the seed inputs of one plug-in's fuzz target: a few calls inside
-// the domain, from which the fuzzer mutates its way to the edges.
+// Writes the seed inputs of one plug-in's fuzz target: each call of the
+// case table (tests/cases/cases.txt) to that plug-in, encoded for the
+// fuzzer (call_encoding.h) within what the encoding holds (sides up to 160,
+// the first 32 element values, repeated cyclically).
 //   fuzz_write_seeds PLUGIN DIRECTORY
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "call_encoding.h"
+#include "case_table.h"
 
-using namespace phasekit::fuzz;
+using namespace phasekit;
 
 namespace {
 
-std::vector<double> irregular(int n) {  // quarter steps, so each is one byte
-    std::vector<double> x;
-    for (int i = 0; i < n; ++i) x.push_back(((i * 37) % 29) * 0.25 - 3.0);
-    return x;
+std::uint8_t kind_code(const std::string& kind) {
+    const char* const kinds[] = {"double", "", "", "", "", "", "complex", "sparse",
+                                 "single", "int32", "logical", "char", "cell", "struct",
+                                 "function_handle"};
+    for (std::uint8_t code = 0; code < 15; ++code) {
+        if (kind == kinds[code]) return code;
+    }
+    return 0;
 }
 
-std::vector<Encoder> seeds_for(const PluginForm& p) {
-    std::vector<Encoder> seeds;
-    auto seed = [&](int nlhs = 1) -> Encoder& {
-        seeds.emplace_back();
-        return seeds.back().nlhs(nlhs).all_inputs();
-    };
-    switch (p.form) {
-        case Form::Generator3:
-            seed().argument(1, 3, {1, 1, 1}).scalar(0.01).scalar(20).scalar(10).scalar(28).scalar(2.5);
-            seed().argument(3, 1, {0.5, -1, 2}).scalar(0.05).scalar(3.5).scalar(0.25).scalar(0.25).scalar(5.75);
-            break;
-        case Form::Generator4:
-            seed().argument(1, 3, {0.25, 0, 0}).scalar(0.05).scalar(20).scalar(0.25).scalar(1).scalar(0.25).scalar(1.25);
-            seed().argument(1, 5, {1, 2, 3, 4, 5}).scalar(0.1).scalar(7).scalar(0.5).scalar(1).scalar(5).scalar(1.5);
-            break;
-        case Form::SStat:
-            seed().scalar(2).argument(24, 1, irregular(24)).scalar(1.5).scalar(2);
-            seed().scalar(3).argument(32, 1, irregular(32)).scalar(0.5).scalar(3);
-            break;
-        case Form::WindowScan:
-            seed().argument(32, 1, irregular(32)).scalar(4);
-            seed(3).argument(20, 1, irregular(20)).scalar(3);
-            break;
-        case Form::SStatLagged:
-            seed().scalar(2).argument(24, 1, irregular(24)).scalar(1.5).scalar(2).scalar(2);
-            seed().scalar(3).argument(32, 1, irregular(32)).scalar(0.75).scalar(1).scalar(3);
-            break;
-        case Form::LagInformation:
-            seed().argument(32, 1, irregular(32)).scalar(5).scalar(8);
-            seed().argument(16, 1, irregular(16)).scalar(-1).scalar(1);
-            break;
-        case Form::PairCountGrid:
-            seed().argument(32, 1, irregular(32)).scalar(1).argument(1, 3, {1, 2, 3})
-                .argument(1, 2, {0.25, 1}).scalar(1);
-            seed().argument(1, 24, irregular(24)).scalar(2).argument(2, 1, {2, 4})
-                .argument(1, 0, {}).scalar(0);
-            break;
-        case Form::DivergenceEntropy:
-            seeds.emplace_back();
-            seeds.back().nlhs(1).fewest_inputs().argument(32, 1, irregular(32)).scalar(10)
-                .scalar(1).argument(1, 2, {2, 3}).scalar(3);
-            seed().argument(1, 32, irregular(32)).scalar(50).scalar(2).scalar(2).scalar(4)
-                .scalar(2);
-            break;
+// The count byte that decodes to nrhs arguments (at most full + 2).
+std::uint8_t count_code(const fuzz::PluginForm& p, int nrhs) {
+    if (nrhs == p.full_inputs) return 0;
+    if (nrhs == p.fewest_inputs) return 128;
+    int b = 192;
+    while (b % (p.full_inputs + 3) != nrhs) ++b;
+    return static_cast<std::uint8_t>(b);
+}
+
+fuzz::Encoder encode(const fuzz::PluginForm& p, const cases::Case& c) {
+    fuzz::Encoder e;
+    const std::size_t nrhs =
+        std::min<std::size_t>(c.inputs.size(), static_cast<std::size_t>(p.full_inputs) + 2);
+    e.nlhs(c.nlhs).input_count(count_code(p, static_cast<int>(nrhs)));
+    for (std::size_t k = 0; k < nrhs; ++k) {
+        const cases::Argument& a = c.inputs[k];
+        const std::size_t rows = std::min<std::size_t>(a.rows, fuzz::kLongestOrdinarySide);
+        const std::size_t columns = std::min<std::size_t>(a.columns, fuzz::kLongestOrdinarySide);
+        const std::vector<double> values(
+            a.real.begin(), a.real.begin() + std::min<std::size_t>(a.real.size(), 32));
+        e.argument(rows, columns, values, kind_code(a.kind));
     }
-    return seeds;
+    return e;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || find_plugin(argv[1]) == nullptr) {
+    if (argc != 3 || fuzz::find_plugin(argv[1]) == nullptr) {
         std::fprintf(stderr, "usage: %s PLUGIN DIRECTORY\n", argv[0]);
         return 2;
     }
-    const std::vector<Encoder> seeds = seeds_for(*find_plugin(argv[1]));
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        const std::string path = std::string(argv[2]) + "/seed" + std::to_string(i);
+    const fuzz::PluginForm& plugin = *fuzz::find_plugin(argv[1]);
+    std::vector<cases::Case> table;
+    std::string error;
+    if (!cases::read_table(PHASEKIT_CASE_TABLE, &table, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int written = 0;
+    for (const cases::Case& c : table) {
+        if (c.plugin != plugin.name) continue;
+        const std::string path = std::string(argv[2]) + "/seed" + std::to_string(written++);
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr) return 1;
-        const auto& bytes = seeds[i].bytes();
+        const fuzz::Encoder seed = encode(plugin, c);
+        const std::vector<std::uint8_t>& bytes = seed.bytes();
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         if (std::fclose(file) != 0) return 1;
+    }
+    if (written == 0) {
+        std::fprintf(stderr, "no case of %s in the table\n", plugin.name);
+        return 1;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exact.h"
+#include "logistic.h"
 #include "plugin_harness.h"
 
 namespace phasekit::testing {
@@ -14,12 +15,6 @@ namespace {
 
 using standin::ArrayClass;
 
-std::vector<double> logistic(int n) {
-    std::vector<double> x(n);
-    double v = 0.3;
-    for (int i = 0; i < n; ++i) x[i] = v = 3.9 * v * (1.0 - v);
-    return x;
-}
 
 // One call as column vectors (a scalar is a 1 x 1 column), with argument
 // `index` given in class `cls` instead of double.

@@ -1,6 +1,7 @@
 // Calls built plug-ins through the stand-in host and checks the host-level
-// promises every call keeps: inputs unchanged, nothing left allocated,
-// nothing stored past the result slots.
+// promises every call keeps (cases::host_problems, the check the case
+// table's harness makes): inputs unchanged, nothing left allocated,
+// nothing stored past the result slots, nothing obtained before a refusal.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "case_table.h"
 #include "standin.h"
 
 namespace phasekit::testing {
@@ -63,18 +65,13 @@ inline Result call(const std::string& name, const Inputs& inputs, int nlhs = 1) 
     const std::size_t arrays_before = si::live_arrays();
     Result r;
     r.outcome = si::call_plugin(plugin(name), nlhs, inputs.list());
-    EXPECT_FALSE(r.outcome.inputs_changed) << name << " changed an input";
-    EXPECT_FALSE(r.outcome.wrote_past_outputs) << name << " stored past its result slots";
-    EXPECT_EQ(r.outcome.blocks_left, 0u) << name << " left working memory allocated";
-    EXPECT_EQ(r.outcome.arrays_left, 0u) << name << " left created arrays behind";
     for (mxArray* out : r.outcome.outputs) {
         r.values.push_back(out ? si::values_of(out) : std::vector<double>{});
         r.rows.push_back(out ? si::rows_of(out) : 0);
         r.columns.push_back(out ? si::columns_of(out) : 0);
     }
     si::release_outputs(r.outcome);
-    EXPECT_EQ(si::live_blocks(), blocks_before) << name << ": blocks not reclaimed";
-    EXPECT_EQ(si::live_arrays(), arrays_before + 0) << name << ": arrays not reclaimed";
+    EXPECT_EQ(cases::host_problems(r.outcome, blocks_before, arrays_before), "") << name;
     return r;
 }
 
@@ -85,9 +82,6 @@ inline std::string expect_refused(const std::string& name, const Inputs& inputs,
     EXPECT_TRUE(r.outcome.raised) << name << " accepted a call it should refuse ("
                                   << identifier << ")";
     EXPECT_EQ(r.outcome.identifier, identifier) << r.outcome.message;
-    // Arguments are checked before anything is obtained.
-    EXPECT_EQ(r.outcome.blocks_obtained, 0u) << identifier << " after obtaining working memory";
-    EXPECT_EQ(r.outcome.arrays_created, 0u) << identifier << " after creating a result";
     return r.outcome.message;
 }
 

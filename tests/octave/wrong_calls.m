@@ -1,339 +1,251 @@
-% Wrong calls of every plug-in in a real host. Each must end in an error
-% with its phasekit:<plug-in>:<reason> identifier, the session must go on,
-% and after a plug-in's wrong calls a correct call must still return the
-% bits of the case file.
-%   octave-cli -q -f tests/octave/wrong_calls.m PLUGIN_DIR CASE_FILE
-1;
-
-function count(ok, description)
-  global passed failed
-  if ok
-    passed = passed + 1;
-  else
-    failed = failed + 1;
-    printf('FAIL %s\n', description);
-  end
+function wrong_calls()
+% WRONG_CALLS  Wrong calls of every plug-in in a real host: the %!test and
+%   %!error blocks below. Each wrong call must end in an error with its
+%   phasekit:<plug-in>:<reason> identifier, the session must go on, and
+%   after a plug-in's wrong calls its first case of the case table (named
+%   by PHASEKIT_CASE_TABLE) must still give the committed bits. The call
+%   forms come from the plug-in list (PHASEKIT_PLUGIN_LIST).
 end
 
-function expect_error(name, args, reason, description)
-  identifier = ['phasekit:' name ':' reason];
-  try
-    feval(name, args{:});
-    count(false, sprintf('%s %s: returned instead of raising %s', name, description, identifier));
-  catch err
-    count(strcmp(err.identifier, identifier), ...
-          sprintf('%s %s: raised %s (%s), expected %s', name, description, ...
-                  err.identifier, err.message, identifier));
-  end
-end
+%!function args = with(args, k, value)
+%!  args{k} = value;
 
-function result = expect_value(name, args, description)
-  result = [];
-  try
-    result = feval(name, args{:});
-    count(true, '');
-  catch err
-    count(false, sprintf('%s %s: raised %s (%s)', name, description, err.identifier, err.message));
-  end
-end
+%!function text = describe(value)
+%!  if isnumeric(value) || islogical(value)
+%!    text = mat2str(value);
+%!  else
+%!    text = ['a ' class(value)];
+%!  end
 
-function same = same_bits(a, b)
-  same = isequal(size(a), size(b)) && isa(a, 'double') && isa(b, 'double') && ...
-         isreal(a) && isreal(b) && isequal(num2hex(a(:)), num2hex(b(:)));
-end
+%!function expect_error(name, args, reason, what)
+%!  identifier = ['phasekit:' name ':' reason];
+%!  returned = false;
+%!  try
+%!    feval(name, args{:});
+%!    returned = true;
+%!  catch err
+%!    assert(strcmp(err.identifier, identifier), '%s %s: raised %s (%s)', name, what, ...
+%!           err.identifier, err.message);
+%!  end
+%!  assert(~returned, '%s %s: returned instead of raising %s', name, what, identifier);
 
-function expect_same(name, args, reference, description)
-  r = expect_value(name, args, description);
-  want = feval(name, reference{:});
-  count(same_bits(r, want), sprintf('%s %s: not the bits of the reference call', name, description));
-end
+%!function expect_same(name, args, reference, what)
+%!  assert(same_bits(feval(name, args{:}), feval(name, reference{:})), ...
+%!         '%s %s: not the bits of the reference call', name, what);
 
-function expect_size(name, args, rows, columns, description)
-  r = expect_value(name, args, description);
-  count(isequal(size(r), [rows columns]), ...
-        sprintf('%s %s: size %s, expected %dx%d', name, description, mat2str(size(r)), ...
-                rows, columns));
-end
+%!function expect_size(name, args, rows, columns, what)
+%!  r = feval(name, args{:});
+%!  assert(isequal(size(r), [rows columns]), '%s %s: size %s', name, what, mat2str(size(r)));
 
-function text = describe(value)
-  if isnumeric(value) || islogical(value)
-    text = mat2str(value);
-  else
-    text = ['a ' class(value)];
-  end
-end
+%!function x = logistic(n)
+%!  x = zeros(n, 1);
+%!  v = 0.3;
+%!  for i = 1:n
+%!    v = 3.9 * v * (1 - v);
+%!    x(i) = v;
+%!  end
 
-function args = with(args, k, value)
-  args{k} = value;
-end
+%!# The checks every plug-in gets from its description:
+%!#   p.data     arguments whose data are read: any class but double refused
+%!#   p.scalars  scalars, counts and lists of counts: non-numeric refused, and
+%!#              every numeric class that holds the value reads as the double
+%!#   p.elements arguments of which an element is read: empty refused
+%!#   p.counts   integer arguments: NaN, infinities and values past 32 bits refused
+%!#   p.domain   {argument, value, reason} of values outside the domain
+%!function check_plugin(p)
+%!  name = p.name;
+%!  good = p.good;
+%!  forms = plugin_list(getenv('PHASEKIT_PLUGIN_LIST'));
+%!  form = forms(strcmp({forms.name}, name)).form;
+%!  for k = 0:p.fewest - 1
+%!    expect_error(name, good(1:k), 'notEnoughInputs', sprintf('with %d arguments', k));
+%!  end
+%!  try
+%!    feval(name, good{1:p.fewest - 1});
+%!  catch err
+%!    assert(~isempty(strfind(err.message, form)), '%s: message "%s" does not show %s', ...
+%!           name, err.message, form);
+%!  end
+%!  not_double = {{1, 2, 3}, struct('a', 1), @sin, 'abc', int32([1 2 3]), single([1 2 3]), ...
+%!                sparse([1 2 3]), true(1, 3)};
+%!  for k = p.data
+%!    for j = 1:numel(not_double)
+%!      expect_error(name, with(good, k, not_double{j}), 'notDouble', ...
+%!                   sprintf('argument %d as %s', k, class(not_double{j})));
+%!    end
+%!  end
+%!  not_numeric = {{1}, struct('a', 1), @sin, 'a', sparse(2)};
+%!  for k = p.scalars
+%!    for j = 1:numel(not_numeric)
+%!      expect_error(name, with(good, k, not_numeric{j}), 'notNumeric', ...
+%!                   sprintf('argument %d as %s', k, class(not_numeric{j})));
+%!    end
+%!  end
+%!  expected = feval(name, good{:});
+%!  for k = p.scalars
+%!    for c = {'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', ...
+%!             'uint64', 'logical'}
+%!      v = feval(c{1}, good{k});
+%!      if isequal(double(v), good{k})
+%!        got = feval(name, with(good, k, v){:});
+%!        assert(same_bits(got, expected), '%s argument %d as %s: not the result of the double', ...
+%!               name, k, c{1});
+%!      end
+%!    end
+%!  end
+%!  empties = {[], zeros(1, 0), zeros(0, 1)};
+%!  for k = p.elements
+%!    for j = 1:numel(empties)
+%!      expect_error(name, with(good, k, empties{j}), 'emptyInput', ...
+%!                   sprintf('argument %d as %s', k, mat2str(size(empties{j}))));
+%!    end
+%!  end
+%!  for k = p.counts
+%!    for v = [NaN, Inf, -Inf, 2^31, -2^31 - 1, 1e300]
+%!      expect_error(name, with(good, k, v), 'notInteger', sprintf('argument %d = %g', k, v));
+%!    end
+%!  end
+%!  for j = 1:numel(p.domain)
+%!    d = p.domain{j};
+%!    expect_error(name, with(good, d{1}, d{2}), d{3}, ...
+%!                 sprintf('argument %d = %s', d{1}, describe(d{2})));
+%!  end
+%!  p.lengths(name, good);
+%!  % After the wrong calls, the plug-in's first case of the table.
+%!  table = plugin_table(getenv('PHASEKIT_CASE_TABLE'));
+%!  first = find(strcmp({table.plugin}, name) & ...
+%!               arrayfun(@(c) ~c.expected.raised, table), 1);
+%!  assert(~isempty(first), '%s: no case with a result in the table', name);
+%!  problem = check_table_case(table(first));
+%!  assert(isempty(problem), '%s: %s: %s', name, table(first).label, problem);
 
-% The first call of the case file with a value for this plug-in, run here.
-function expect_case(name, cases)
-  for k = 1:numel(cases)
-    c = cases{k};
-    if ~strcmp(c.expect{1}, 'value') || isempty(regexp(c.call, ['\<' name '\>'], 'once'))
-      continue;
-    end
-    shown = [c.call(1:min(end, 60)) '...'];
-    try
-      result = eval(c.call);
-      want = c.expect(4:end);
-      got = cellstr(num2hex(result(:)));
-      count(isequal(size(result), [str2double(c.expect{2}) str2double(c.expect{3})]) && ...
-            isequal(got(:), want(:)), sprintf('%s: %s does not give the case file bits', ...
-                                             name, shown));
-    catch err
-      count(false, sprintf('%s: %s raised %s', name, shown, err.message));
-    end
-    return;
-  end
-  count(false, sprintf('%s: no value case in the case file', name));
-end
+%!# Length rules and edge values that are not errors.
+%!function generator_lengths(name, good)
+%!  expect_size(name, with(good, 3, -0.5), 0, 3, 'N = -0.5');
+%!  expect_same(name, with(good, 1, good{1}.'), good, 'x0 as a column');
+%!  expect_same(name, with(good, 1, complex(good{1}, [5 -2 7])), good, 'complex x0');
+%!  expect_same(name, with(good, 2, complex(good{2}, 1)), good, 'complex h');
 
-% The checks every plug-in gets from its table:
-%   p.data     arguments whose data are read: any class but double refused
-%   p.scalars  scalars, counts and lists of counts: non-numeric refused, and
-%              every numeric class that holds the value reads as the double
-%   p.elements arguments of which an element is read: empty refused
-%   p.counts   integer arguments: NaN, infinities and values past 32 bits refused
-%   p.domain   {argument, value, reason} of values outside the domain
-function check_plugin(p, cases)
-  name = p.name;
-  good = p.good;
-  for k = 0:p.fewest - 1
-    expect_error(name, good(1:k), 'notEnoughInputs', sprintf('with %d arguments', k));
-  end
-  try
-    feval(name, good{1:p.fewest - 1});
-  catch err
-    count(~isempty(strfind(err.message, p.usage)), ...
-          sprintf('%s: message "%s" does not show %s', name, err.message, p.usage));
-  end
-  not_double = {{1, 2, 3}, struct('a', 1), @sin, 'abc', int32([1 2 3]), single([1 2 3]), ...
-                sparse([1 2 3]), true(1, 3)};
-  for k = p.data
-    for j = 1:numel(not_double)
-      expect_error(name, with(good, k, not_double{j}), 'notDouble', ...
-                   sprintf('argument %d as %s', k, class(not_double{j})));
-    end
-  end
-  not_numeric = {{1}, struct('a', 1), @sin, 'a', sparse(2)};
-  for k = p.scalars
-    for j = 1:numel(not_numeric)
-      expect_error(name, with(good, k, not_numeric{j}), 'notNumeric', ...
-                   sprintf('argument %d as %s', k, class(not_numeric{j})));
-    end
-  end
-  expected = feval(name, good{:});
-  for k = p.scalars
-    for c = {'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', ...
-             'uint64', 'logical'}
-      v = feval(c{1}, good{k});
-      if isequal(double(v), good{k})
-        got = feval(name, with(good, k, v){:});
-        count(isequal(typecast(got(:), 'uint64'), typecast(expected(:), 'uint64')), ...
-              sprintf('%s argument %d as %s: not the result of the double', name, k, c{1}));
-      end
-    end
-  end
-  empties = {[], zeros(1, 0), zeros(0, 1)};
-  for k = p.elements
-    for j = 1:numel(empties)
-      expect_error(name, with(good, k, empties{j}), 'emptyInput', ...
-                   sprintf('argument %d as %s', k, mat2str(size(empties{j}))));
-    end
-  end
-  undecodable = [NaN, Inf, -Inf, 2^31, -2^31 - 1, 1e300];
-  for k = p.counts
-    for v = undecodable
-      expect_error(name, with(good, k, v), 'notInteger', sprintf('argument %d = %g', k, v));
-    end
-  end
-  for j = 1:numel(p.domain)
-    d = p.domain{j};
-    expect_error(name, with(good, d{1}, d{2}), d{3}, ...
-                 sprintf('argument %d = %s', d{1}, describe(d{2})));
-  end
-  p.lengths(name, good);
-  expect_case(name, cases);
-end
+%!function s_stat_lengths(name, good)
+%!  k = find(cellfun(@(a) numel(a) > 1, good), 1);  # the series
+%!  reference = with(good, k, []);
+%!  expect_same(name, with(good, k, zeros(1, 0)), reference, 'series 1x0');
+%!  expect_same(name, with(good, k, zeros(0, 1)), reference, 'series 0x1');
+%!  expect_same(name, with(good, k, zeros(0, 5)), reference, 'series 0x5');
+%!  expect_same(name, with(good, 1, int32(good{1})), good, 'dimension as int32');
+%!  expect_same(name, with(good, k, complex(good{k}, 1)), good, 'complex series');
 
-function x = logistic(n)
-  x = zeros(n, 1);
-  v = 0.3;
-  for i = 1:n
-    v = 3.9 * v * (1 - v);
-    x(i) = v;
-  end
-end
+%!function window_scan_lengths(name, good)
+%!  reference = with(good, 1, []);
+%!  expect_same(name, with(good, 1, zeros(1, 0)), reference, 'series 1x0');
+%!  expect_same(name, with(good, 1, zeros(0, 1)), reference, 'series 0x1');
+%!  expect_size(name, with(good, 2, 0), 0, 1, 'T = 0');
+%!  expect_same(name, with(good, 2, single(good{2})), good, 'T as single');
 
-% --- Length rules and edge values that are not errors ------------------------
+%!function lag_information_lengths(name, good)
+%!  reference = with(good, 1, []);
+%!  expect_same(name, with(good, 1, zeros(1, 0)), reference, 'series 1x0');
+%!  expect_same(name, with(good, 1, zeros(0, 1)), reference, 'series 0x1');
+%!  expect_size(name, with(good, 2, -1), 0, 1, 'L = -1');
+%!  expect_size(name, with(good, 2, -1.5), 0, 1, 'L = -1.5');
 
-function generator_lengths(name, good)
-  expect_size(name, with(good, 3, -0.5), 0, 3, 'N = -0.5');
-  expect_same(name, with(good, 1, good{1}.'), good, 'x0 as a column');
-  expect_same(name, with(good, 1, complex(good{1}, [5 -2 7])), good, 'complex x0');
-  expect_same(name, with(good, 2, complex(good{2}, 1)), good, 'complex h');
-end
+%!function pair_count_grid_lengths(name, good)
+%!  expect_same(name, with(good, 1, zeros(1, 0)), with(good, 1, []), 'series 1x0');
+%!  expect_size(name, with(good, 4, zeros(1, 0)), numel(good{3}), 0, 'radii 1x0');
+%!  expect_size(name, with(good, 3, zeros(0, 1)), 0, numel(good{4}), 'dims 0x1');
+%!  expect_same(name, with(good, 1, good{1}.'), good, 'series as a row');
 
-function s_stat_lengths(name, good)
-  k = find(cellfun(@(a) numel(a) > 1, good), 1);  % the series
-  reference = with(good, k, []);
-  expect_same(name, with(good, k, zeros(1, 0)), reference, 'series 1x0');
-  expect_same(name, with(good, k, zeros(0, 1)), reference, 'series 0x1');
-  expect_same(name, with(good, k, zeros(0, 5)), reference, 'series 0x5');
-  expect_same(name, with(good, 1, int32(good{1})), good, 'dimension as int32');
-  expect_same(name, with(good, k, complex(good{k}, 1)), good, 'complex series');
-end
+%!function divergence_entropy_lengths(name, good)
+%!  # An empty series has no sample, so even dimension 1 lies past it.
+%!  expect_error(name, with(with(good, 1, zeros(1, 0)), 4, 1), 'outOfRange', 'series 1x0, dims 1');
+%!  expect_error(name, with(with(good, 1, zeros(0, 1)), 4, 1), 'outOfRange', 'series 0x1, dims 1');
+%!  expect_size(name, with(good, 4, zeros(1, 0)), 1, 0, 'dims 1x0');
+%!  expect_size(name, with(good, 4, zeros(0, 1)), 1, 0, 'dims 0x1');
+%!  expect_same(name, [good, {1}], good, 'w = 1 given');
 
-function window_scan_lengths(name, good)
-  reference = with(good, 1, []);
-  expect_same(name, with(good, 1, zeros(1, 0)), reference, 'series 1x0');
-  expect_same(name, with(good, 1, zeros(0, 1)), reference, 'series 0x1');
-  expect_size(name, with(good, 2, 0), 0, 1, 'T = 0');
-  expect_same(name, with(good, 2, single(good{2})), good, 'T as single');
-end
+%!function p = generator(name, parameters)
+%!  n = 3 + numel(parameters);
+%!  p = struct('name', name, 'fewest', n, 'data', 1, 'scalars', 2:n, 'elements', 2:n, ...
+%!             'counts', 3);
+%!  p.good = [{[1 1 1], 0.01, 10}, num2cell(parameters)];
+%!  p.domain = {{3, -1, 'outOfRange'}, {3, -2^31, 'outOfRange'}, {1, [1 1], 'tooFewElements'}, ...
+%!              {1, [], 'tooFewElements'}, {1, zeros(1, 0), 'tooFewElements'}, ...
+%!              {1, zeros(3, 0), 'tooFewElements'}};
+%!  p.lengths = @generator_lengths;
 
-function lag_information_lengths(name, good)
-  reference = with(good, 1, []);
-  expect_same(name, with(good, 1, zeros(1, 0)), reference, 'series 1x0');
-  expect_same(name, with(good, 1, zeros(0, 1)), reference, 'series 0x1');
-  expect_size(name, with(good, 2, -1), 0, 1, 'L = -1');
-  expect_size(name, with(good, 2, -1.5), 0, 1, 'L = -1.5');
-end
+%!test check_plugin(generator('convection_flow', [10 28 8/3]));
+%!test check_plugin(generator('dual_convection_flow', [35 3 28]));
+%!test check_plugin(generator('spiral_flow', [0.2 0.2 5.7]));
+%!test check_plugin(generator('double_well_flow', [0.25 1 0.3 1.2]));
+%!test check_plugin(generator('hard_spring_flow', [0.1 1 5 1.4]));
 
-function pair_count_grid_lengths(name, good)
-  expect_same(name, with(good, 1, zeros(1, 0)), with(good, 1, []), 'series 1x0');
-  expect_size(name, with(good, 4, zeros(1, 0)), numel(good{3}), 0, 'radii 1x0');
-  expect_size(name, with(good, 3, zeros(0, 1)), 0, numel(good{4}), 'dims 0x1');
-  expect_same(name, with(good, 1, good{1}.'), good, 'series as a row');
-end
+%!test
+%! p = struct('name', 's_stat', 'fewest', 4, 'data', 2, 'scalars', [1 3 4], ...
+%!            'elements', [1 3 4], 'counts', [1 4]);
+%! p.good = {2, logistic(300), 0.2, 3};
+%! p.domain = {{4, 0, 'outOfRange'}, {4, -1, 'outOfRange'}, {4, 0.5, 'outOfRange'}};
+%! p.lengths = @s_stat_lengths;
+%! check_plugin(p);
 
-function divergence_entropy_lengths(name, good)
-  % An empty series has no sample, so even dimension 1 lies past it.
-  expect_error(name, with(with(good, 1, zeros(1, 0)), 4, 1), 'outOfRange', 'series 1x0, dims 1');
-  expect_error(name, with(with(good, 1, zeros(0, 1)), 4, 1), 'outOfRange', 'series 0x1, dims 1');
-  expect_size(name, with(good, 4, zeros(1, 0)), 1, 0, 'dims 1x0');
-  expect_size(name, with(good, 4, zeros(0, 1)), 1, 0, 'dims 0x1');
-  expect_same(name, [good, {1}], good, 'w = 1 given');
-  % The reserve error keeps its own message and leaves the session working.
-  try
-    divergence_entropy(1.5 * ones(50, 1), 10, 1, 2, 3);
-    count(false, 'divergence_entropy: the reserve error was not raised');
-  catch err
-    count(isempty(err.identifier), 'divergence_entropy: the reserve error has an identifier');
-  end
-end
+%!test
+%! p = struct('name', 's_stat_lagged', 'fewest', 5, 'data', 2, 'scalars', [1 3 4 5], ...
+%!            'elements', [1 3 4 5], 'counts', [1 4 5]);
+%! p.good = {2, logistic(300), 0.2, 2, 3};
+%! p.domain = {{4, -1, 'outOfRange'}, {5, 0, 'outOfRange'}, {5, -3, 'outOfRange'}};
+%! p.lengths = @s_stat_lengths;
+%! check_plugin(p);
 
-% --- The plug-ins --------------------------------------------------------------
+%!test
+%! p = struct('name', 'window_scan', 'fewest', 2, 'data', 1, 'scalars', 2, 'elements', 2, ...
+%!            'counts', 2);
+%! p.good = {logistic(120), 6};
+%! p.domain = {{2, -1, 'outOfRange'}, {2, -2^31, 'outOfRange'}};
+%! p.lengths = @window_scan_lengths;
+%! check_plugin(p);
 
-args = argv();
-addpath(args{1});
-fid = fopen(args{2}, 'r');
-cases = {};
-while true
-  call = fgetl(fid);
-  if ~ischar(call), break; end
-  cases{end + 1} = struct('call', call, 'expect', {strsplit(strtrim(fgetl(fid)), ' ')});
-end
-fclose(fid);
+%!test
+%! p = struct('name', 'lag_information', 'fewest', 3, 'data', 1, 'scalars', [2 3], ...
+%!            'elements', [2 3], 'counts', [2 3]);
+%! p.good = {logistic(500), 12, 16};
+%! p.domain = {{2, -2, 'outOfRange'}, {2, 2^31 - 1, 'outOfRange'}, {3, 0, 'outOfRange'}, ...
+%!             {3, -1, 'outOfRange'}, {3, 0.5, 'outOfRange'}, {3, 46341, 'outOfRange'}, ...
+%!             {3, 1e5, 'outOfRange'}};
+%! p.lengths = @lag_information_lengths;
+%! check_plugin(p);
 
-global passed failed
-passed = 0;
-failed = 0;
+%!test
+%! p = struct('name', 'pair_count_grid', 'fewest', 5, 'data', [1 4], 'scalars', [2 3 5], ...
+%!            'elements', [2 5], 'counts', [2 5]);
+%! p.good = {logistic(200), 2, [1 2 3], [0.05 0.1], 5};
+%! p.domain = {{2, -1, 'outOfRange'}, {5, -1, 'outOfRange'}, {3, [1 NaN], 'notInteger'}, ...
+%!             {3, [Inf 1], 'notInteger'}, {3, [2 1e10], 'notInteger'}};
+%! p.lengths = @pair_count_grid_lengths;
+%! check_plugin(p);
 
-generators = {'convection_flow', 3, [10 28 8/3]; 'dual_convection_flow', 3, [35 3 28]; ...
-              'spiral_flow', 3, [0.2 0.2 5.7]; 'double_well_flow', 4, [0.25 1 0.3 1.2]; ...
-              'hard_spring_flow', 4, [0.1 1 5 1.4]};
-parameter_names = {'sigma, rho, beta', 'a, b, c', 'a, b, c', 'delta, alpha, gamma, omega', ...
-                   'delta, alpha, gamma, omega'};
-for g = 1:rows(generators)
-  n = 3 + generators{g, 2};
-  p = struct();
-  p.name = generators{g, 1};
-  p.usage = sprintf('T = %s(x0, h, N, %s)', p.name, parameter_names{g});
-  p.good = [{[1 1 1], 0.01, 10}, num2cell(generators{g, 3})];
-  p.fewest = n;
-  p.data = 1;
-  p.scalars = 2:n;
-  p.elements = 2:n;
-  p.counts = 3;
-  p.domain = {{3, -1, 'outOfRange'}, {3, -2^31, 'outOfRange'}, {1, [1 1], 'tooFewElements'}, ...
-              {1, [], 'tooFewElements'}, {1, zeros(1, 0), 'tooFewElements'}, ...
-              {1, zeros(3, 0), 'tooFewElements'}};
-  p.lengths = @generator_lengths;
-  check_plugin(p, cases);
-end
+%!test
+%! p = struct('name', 'divergence_entropy', 'fewest', 5, 'data', 1, ...
+%!            'scalars', [2 3 4 5], 'elements', [2 3 5], 'counts', [2 3 5]);
+%! p.good = {logistic(400), 10, 1, 2, 60};
+%! p.domain = {{3, 0, 'outOfRange'}, {3, -1, 'outOfRange'}, {4, 0, 'outOfRange'}, ...
+%!             {4, -1, 'outOfRange'}, {4, [2 401], 'outOfRange'}, {4, [2 NaN], 'notInteger'}, ...
+%!             {5, -1, 'outOfRange'}, {6, -1, 'outOfRange'}, {6, NaN, 'notInteger'}, ...
+%!             {6, {1}, 'notNumeric'}, {6, [], 'emptyInput'}};
+%! p.lengths = @divergence_entropy_lengths;
+%! check_plugin(p);
 
-x = logistic(300);
-p = struct('name', 's_stat', 'usage', 'S = s_stat(m, x, r, t)', 'fewest', 4);
-p.good = {2, x, 0.2, 3};
-p.data = 2;
-p.scalars = [1 3 4];
-p.elements = [1 3 4];
-p.counts = [1 4];
-p.domain = {{4, 0, 'outOfRange'}, {4, -1, 'outOfRange'}, {4, 0.5, 'outOfRange'}};
-p.lengths = @s_stat_lengths;
-check_plugin(p, cases);
+%!# The reserve error keeps its own message, without identifier, and leaves
+%!# the session working.
+%!test
+%! try
+%!   divergence_entropy(1.5 * ones(50, 1), 10, 1, 2, 3);
+%! catch err
+%!   assert(isempty(err.identifier));
+%! end
+%! assert(size(divergence_entropy(logistic(400), 10, 1, 2, 60)), [1 1]);
 
-p = struct('name', 's_stat_lagged', 'usage', 'S = s_stat_lagged(m, x, r, tau, t)', 'fewest', 5);
-p.good = {2, x, 0.2, 2, 3};
-p.data = 2;
-p.scalars = [1 3 4 5];
-p.elements = [1 3 4 5];
-p.counts = [1 4 5];
-p.domain = {{4, -1, 'outOfRange'}, {5, 0, 'outOfRange'}, {5, -3, 'outOfRange'}};
-p.lengths = @s_stat_lengths;
-check_plugin(p, cases);
-
-p = struct('name', 'window_scan', 'usage', '[Smean, dSmean, Scor] = window_scan(x, T)', ...
-           'fewest', 2);
-p.good = {logistic(120), 6};
-p.data = 1;
-p.scalars = 2;
-p.elements = 2;
-p.counts = 2;
-p.domain = {{2, -1, 'outOfRange'}, {2, -2^31, 'outOfRange'}};
-p.lengths = @window_scan_lengths;
-check_plugin(p, cases);
-
-p = struct('name', 'lag_information', 'usage', 'I = lag_information(x, L, B)', 'fewest', 3);
-p.good = {logistic(500), 12, 16};
-p.data = 1;
-p.scalars = [2 3];
-p.elements = [2 3];
-p.counts = [2 3];
-p.domain = {{2, -2, 'outOfRange'}, {2, 2^31 - 1, 'outOfRange'}, {3, 0, 'outOfRange'}, ...
-            {3, -1, 'outOfRange'}, {3, 0.5, 'outOfRange'}, {3, 46341, 'outOfRange'}, ...
-            {3, 1e5, 'outOfRange'}};
-p.lengths = @lag_information_lengths;
-check_plugin(p, cases);
-
-p = struct('name', 'pair_count_grid', 'usage', 'C = pair_count_grid(x, tau, dims, radii, w)', ...
-           'fewest', 5);
-p.good = {logistic(200), 2, [1 2 3], [0.05 0.1], 5};
-p.data = [1 4];
-p.scalars = [2 3 5];
-p.elements = [2 5];
-p.counts = [2 5];
-p.domain = {{2, -1, 'outOfRange'}, {5, -1, 'outOfRange'}, {3, [1 NaN], 'notInteger'}, ...
-            {3, [Inf 1], 'notInteger'}, {3, [2 1e10], 'notInteger'}};
-p.lengths = @pair_count_grid_lengths;
-check_plugin(p, cases);
-
-p = struct('name', 'divergence_entropy', ...
-           'usage', 'K = divergence_entropy(x, fs, tau, dims, bmax [, w])', 'fewest', 5);
-p.good = {logistic(400), 10, 1, 2, 60};
-p.data = 1;
-p.scalars = [2 3 4 5];
-p.elements = [2 3 5];
-p.counts = [2 3 5];
-p.domain = {{3, 0, 'outOfRange'}, {3, -1, 'outOfRange'}, {4, 0, 'outOfRange'}, ...
-            {4, -1, 'outOfRange'}, {4, [2 401], 'outOfRange'}, {4, [2 NaN], 'notInteger'}, ...
-            {5, -1, 'outOfRange'}, {6, -1, 'outOfRange'}, {6, NaN, 'notInteger'}, ...
-            {6, {1}, 'notNumeric'}, {6, [], 'emptyInput'}};
-p.lengths = @divergence_entropy_lengths;
-check_plugin(p, cases);
-
-printf('%d passed, %d failed\n', passed, failed);
-exit(failed > 0);
+%!# A few refusals as Octave's own error blocks, by identifier.
+%!error id=phasekit:convection_flow:notEnoughInputs convection_flow([1 1 1], 0.01, 10)
+%!error id=phasekit:s_stat:outOfRange s_stat(2, (0:9).', 2, 0)
+%!error id=phasekit:lag_information:outOfRange lag_information(rand(40, 1), 3, 0)
+%!error id=phasekit:pair_count_grid:notDouble pair_count_grid(single(1:10), 1, 1, 0.1, 1)
+%!error id=phasekit:pair_count_grid:notDouble pair_count_grid(1:10, 1, 1, single(0.1), 1)

@@ -1,15 +1,16 @@
-% The help of every call: `help NAME` and `lookfor` find the help file
-% beside the plug-in, its H1 line, call form (the gateway's own), sections
-% and example are there, and the example runs.
+% The help of every call of the plug-in list (mex/plugins.txt): `help NAME`
+% and `lookfor` find the help file beside the plug-in, its H1 line, the
+% call form of the list, sections and example are there, and the example
+% runs.
 %   octave-cli -q -f --no-history check_help.m PLUGINS ROOT [OTHER_FLAVOURS...]
 args = argv();
 plugins = args{1};
 root = args{2};
 addpath(plugins);
 addpath(fileparts(mfilename('fullpath')));
-names = {'convection_flow', 'dual_convection_flow', 'spiral_flow', 'double_well_flow', ...
-         'hard_spring_flow', 's_stat', 'window_scan', 's_stat_lagged', 'lag_information', ...
-         'pair_count_grid', 'divergence_entropy'};
+addpath(fullfile(root, 'tests', 'octave'));
+list = plugin_list(fullfile(root, 'mex', 'plugins.txt'));
+names = {list.name};
 failures = {};
 warning('off', 'Octave:gnuplot-graphics');
 
@@ -42,23 +43,18 @@ for k = 1:numel(names)
   failures = expect(failures, ~isempty(strfind(text, ['phasekit:' name ':'])), name, ...
                     'the error identifiers are not named');
 
-  % The call form of the gateway, in capitals; an optional trailing
-  % argument "[, w]" appears as a second form with the argument.
-  source = fileread(fullfile(root, 'mex', [name '.cpp']));
-  usage = regexp(source, ['"([^"]*= ' name '\([^"]*\))"'], 'tokens', 'once');
-  failures = expect(failures, ~isempty(usage), name, 'no call form in the gateway');
-  if ~isempty(usage)
-    form = upper(usage{1});
-    optional = regexp(form, '^(.*) \[, (\w+)\]\)$', 'tokens', 'once');
-    if isempty(optional)
-      forms = {form};
-    else
-      forms = {[optional{1} ')'], [optional{1} ', ' optional{2} ')']};
-    end
-    for f = forms
-      failures = expect(failures, ~isempty(strfind(text, f{1})), name, ...
-                        sprintf('the help does not show the call form %s', f{1}));
-    end
+  % The call form of the list, in capitals; an optional trailing argument
+  % "[, w]" appears as a second form with the argument.
+  form = upper(list(k).form);
+  optional = regexp(form, '^(.*) \[, (\w+)\]\)$', 'tokens', 'once');
+  if isempty(optional)
+    forms = {form};
+  else
+    forms = {[optional{1} ')'], [optional{1} ', ' optional{2} ')']};
+  end
+  for f = forms
+    failures = expect(failures, ~isempty(strfind(text, f{1})), name, ...
+                      sprintf('the help does not show the call form %s', f{1}));
   end
 
   % lookfor lists the call with its H1 line.

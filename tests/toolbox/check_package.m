@@ -1,10 +1,10 @@
 % The Octave package: the tarball that `make octave-package` writes installs
 % with `pkg install` into a scratch prefix, `pkg load phasekit` loads it,
 % each call resolves to the installed plug-in with its help beside it, and
-% every plug-in gives the bits of the CMake build.
-%   octave-cli -q -f --no-history check_package.m ROOT VERSION REFERENCE SCRATCH
+% every plug-in gives the committed bits of the case table.
+%   octave-cli -q -f --no-history check_package.m ROOT VERSION SCRATCH
 args = argv();
-[root, version, reference, scratch] = deal(args{1:4});
+[root, version, scratch] = deal(args{1:3});
 here = fileparts(mfilename('fullpath'));
 addpath(here);
 confirm_recursive_rmdir(false);
@@ -35,7 +35,10 @@ if isempty(info) || ~strcmp(info{1}.version, version) || ~info{1}.loaded
   failures{end + 1} = 'phasekit is not listed as installed and loaded';
 end
 
-names = fieldnames(every_plugin_once_names());
+addpath(fullfile(root, 'tests', 'octave'));
+list = plugin_list(fullfile(root, 'mex', 'plugins.txt'));
+names = {list.name};
+table = plugin_table(fullfile(root, 'tests', 'cases', 'cases.txt'));
 for k = 1:numel(names)
   resolved = which(names{k});
   if isempty(strfind(resolved, prefix)) || isempty(regexp(resolved, '\.mex$', 'once'))
@@ -62,16 +65,8 @@ catch err
   end
 end
 
-got = every_plugin_once();
+failures = [failures, table_problems(table)];
 pkg('unload', 'phasekit');
-clear('-f');
-addpath(reference);
-expected = every_plugin_once();
-for k = 1:numel(names)
-  if ~same_bits(got.(names{k}), expected.(names{k}))
-    failures{end + 1} = sprintf('%s: other bits than the CMake build', names{k});
-  end
-end
 
 if isempty(failures)
   printf('phasekit %s installed, loaded and called\n', version);

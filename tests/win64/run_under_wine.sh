@@ -4,10 +4,10 @@
 #      only libmx.dll, libmex.dll and Windows system DLLs;
 #   2. the Windows cos, pow and log are within 1 ulp (win64_libm_accuracy);
 #   3. the driver calls every plug-in on the case table (win64_driver).
-# usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR LINUX_OUTCOMES PREFIX NAME...
+# usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR CASE_TABLE PREFIX NAME...
 # The summary is also written to wine_report.txt beside PREFIX.
 set -u
-wine=$1 objdump=$2 bin=$3 plugins=$4 outcomes=$5 prefix=$6
+wine=$1 objdump=$2 bin=$3 plugins=$4 cases=$5 prefix=$6
 shift 6
 status=0
 report=$(dirname "$prefix")/wine_report.txt
@@ -59,7 +59,7 @@ run() {
     [ $code -eq 0 ] || status=1
 }
 run "$bin/win64_libm_accuracy.exe"
-run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$outcomes")" "$@"
+run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$cases")" "$@"
 [ $status -eq 0 ] || echo "FAILED" >> "$report"
 
 server=$(dirname "$wine")/wineserver

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/workspace_libc.h"
+#include "entropy/divergence_histogram.h"
 #include "entropy/far_mask.h"
 #include "entropy/ml_entropy.h"
 
@@ -328,6 +329,21 @@ TEST(FarMask, EveryVariantMarksExactlyTheDifferencesAboveR) {
         EXPECT_EQ(dispatched[words], 0u) << "wrote past the last word";
         EXPECT_EQ(baseline[words], 0u) << "wrote past the last word";
     }
+}
+
+}  // namespace
+}  // namespace phasekit
+
+namespace phasekit {
+namespace {
+
+// Both sums in index order and the division by n, on values whose mean and
+// deviations round.
+TEST(MeanAbsoluteDeviation, IsTheRoundedSumsInIndexOrder) {
+    const double y[] = {0.1, 0.7, -0.3, 2.9, 1.1, 0.35, -1.7, 0.2};
+    const double r = mean_absolute_deviation(y, 8);
+    const double expected = 0x1.b8cccccccccccp-1;
+    EXPECT_EQ(std::memcmp(&r, &expected, sizeof r), 0) << std::hexfloat << r;
 }
 
 }  // namespace

@@ -44,6 +44,25 @@ TEST(FlowFields, DerivativesAtSampleStatesFollowTheStatedGrouping) {
     EXPECT_TRUE(SameBits(derivative(hard, {2, 0.5, 0}), {0.5, -9.825, 1.2}));
 }
 
+// Integer states and alpha = 1 make most groupings exact; these do not.
+TEST(FlowFields, DerivativesAtNonIntegerStatesWithAlphaOtherThanOneAndAPhase) {
+    EXPECT_TRUE(SameBits(derivative(LorenzField{10.5, 27.3, kBeta}, {1.1, -2.3, 7.7}),
+                         {-0x1.1d99999999999p+5, 0x1.7dc28f5c28f5ep+4, -0x1.710369d0369d0p+4}));
+    EXPECT_TRUE(SameBits(derivative(ChenField{35.2, 3.1, 27.9}, {-3.1, 2.7, 15.3}),
+                         {0x1.9851eb851eb87p+7, 0x1.22c7ae147ae15p+7, -0x1.be66666666668p+5}));
+    EXPECT_TRUE(SameBits(derivative(RosslerField{0.21, 0.19, 5.7}, {1.3, -0.7, 0.45}),
+                         {0x1.ffffffffffffep-3, 0x1.272b020c49ba6p+0, -0x1.ca3d70a3d70a5p+0}));
+    EXPECT_TRUE(SameBits(derivative(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {0.37, -0.21, 0.7}),
+                         {-0.21, 0x1.68d5470916e31p-1, 1.2}));
+    EXPECT_TRUE(SameBits(derivative(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {0.37, -0.21, 0.7}),
+                         {-0.21, 0x1.9a71610bdb935p+1, 1.4}));
+    // Here every other grouping of the Duffing x'' gives other bits.
+    EXPECT_TRUE(SameBits(derivative(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {-0.74, -0.08, 0.82}),
+                         {-0.08, -0x1.a13811d8b9a3bp-3, 1.2}));
+    EXPECT_TRUE(SameBits(derivative(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {-1.11, -0.09, -1.64}),
+                         {-0.09, 0x1.ef24f749c81b3p+1, 1.4}));
+}
+
 TEST(Rk4Integrate, LorenzRowsMatchTheFixedRoundingSequence) {
     const std::vector<double> out = integrate(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 1001);
     EXPECT_TRUE(SameBits(row(out, 1001, 1),

@@ -10,6 +10,7 @@
 #include "common/series.h"
 #include "common/workspace_libc.h"
 #include "mutual_info/average_mutual_information.h"
+#include "mutual_info/histogram_bins.h"
 
 namespace phasekit {
 namespace {
@@ -151,6 +152,25 @@ TEST(AverageMutualInformationFast, AgreesWithThePlainEstimatorOnRandomSeries) {
                 << "trial " << trial << ", N " << N << ", B " << B << ", lag " << tau;
         }
     }
+}
+
+}  // namespace
+}  // namespace phasekit
+
+namespace phasekit {
+namespace {
+
+// e_k = (k + 1) * width + min: min + (max - min) * (k + 1) / B, for one,
+// gives other bits at k = 2 and k = 5.
+TEST(BinEdges, AreTheMultiplesOfTheRoundedWidthPlusTheMinimum) {
+    const double x[] = {0.4, 2.3, -0.7, 1.0};
+    double edges[7];
+    fill_bin_edges(edges, x, 4, 7);
+    const double expected[7] = {-0x1.15f15f15f15f1p-2, 0x1.41d41d41d41d4p-3,
+                                0x1.2be2be2be2be2p-1,  0x1.03a83a83a83a8p+0,
+                                0x1.715f15f15f15fp+0,  0x1.df15f15f15f15p+0,
+                                0x1.2666666666666p+1};
+    EXPECT_EQ(std::memcmp(edges, expected, sizeof edges), 0);
 }
 
 }  // namespace

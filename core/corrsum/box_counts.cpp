@@ -1,0 +1,563 @@
+#include "corrsum/box_counts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "pairs/correlation_value.h"
+#include "common/workspace.h"
+
+namespace phasekit {
+
+namespace {
+
+// Number of the ascending radii r[0..nf) that the difference d exceeds; 0
+// for a NaN difference. A pair is near under radius q exactly when every
+// coordinate gives at most q.
+inline std::int32_t radii_exceeded(const double* r, std::int32_t nf, double d) {
+    std::int32_t lo = 0;
+    std::int32_t hi = nf;
+    while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (d > r[mid])
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// radii_exceeded by a look-up on the leading bits of a non-negative
+// difference, for radii that are all positive normal numbers: the
+// differences that share their exponent and first `bits` fraction bits
+// form one interval, and where no radius falls inside it (it lies between
+// two radii) the entry is the count for the whole interval. The few
+// intervals that hold a radius are marked and counted exactly.
+class ExceededTable {
+  public:
+    static constexpr std::uint8_t kExact = 255;
+
+    ExceededTable(const double* r, std::int32_t nf) : r_(r), nf_(nf) {
+        if (nf < 1 || nf >= kExact || !(r[0] >= 0x1p-1022) ||
+            !(r[nf - 1] < std::numeric_limits<double>::infinity()))
+            return;
+        int exponent = 0;
+        std::frexp(r[0], &exponent);  // r[0] = f * 2^exponent, f in [0.5, 1)
+        const std::uint64_t low = bits_of(std::ldexp(1.0, exponent - 1));
+        for (shift_ = 52 - 8; shift_ <= 52; shift_ += 1) {
+            base_ = static_cast<std::int64_t>(low >> shift_);
+            size_ = static_cast<std::int64_t>(bits_of(r[nf - 1]) >> shift_) - base_ + 1;
+            if (size_ <= 16384) break;
+        }
+        if (size_ > 16384) {
+            size_ = 0;
+            return;
+        }
+        entries_ = static_cast<std::uint8_t*>(work_malloc(static_cast<std::size_t>(size_)));
+        for (std::int64_t k = 0; k < size_; ++k) {
+            const std::uint64_t first = static_cast<std::uint64_t>(base_ + k) << shift_;
+            const std::uint64_t last = first + ((std::uint64_t{1} << shift_) - 1);
+            const std::int32_t lo = radii_exceeded(r, nf, double_of(first));
+            const std::int32_t hi = radii_exceeded(r, nf, double_of(last));
+            entries_[k] = lo == hi ? static_cast<std::uint8_t>(lo) : kExact;
+        }
+    }
+    ~ExceededTable() {
+        if (entries_ != nullptr) work_free(entries_);
+    }
+    ExceededTable(const ExceededTable&) = delete;
+    ExceededTable& operator=(const ExceededTable&) = delete;
+
+    bool usable() const { return size_ > 0; }
+
+    // The start of the first interval: a power of two at most r[0], which
+    // exceeds no radius.
+    double lowest() const { return double_of(static_cast<std::uint64_t>(base_) << shift_); }
+
+    // For lowest() <= d <= r[nf - 1].
+    std::int32_t operator()(double d) const {
+        const std::int64_t key = static_cast<std::int64_t>(bits_of(d) >> shift_) - base_;
+        const std::int32_t e = entries_[key < size_ ? key : size_ - 1];
+        return e == kExact ? radii_exceeded(r_, nf_, d) : e;
+    }
+
+  private:
+    static std::uint64_t bits_of(double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    static double double_of(std::uint64_t b) {
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        return v;
+    }
+
+    const double* r_;
+    std::int32_t nf_;
+    int shift_ = 52;
+    std::int64_t base_ = 0;
+    std::int64_t size_ = 0;
+    std::uint8_t* entries_ = nullptr;
+};
+
+inline std::int64_t pairs_of(std::int64_t n) { return n * (n - 1) / 2; }
+
+template <typename T>
+T* obtain(std::int64_t count) {
+    return static_cast<T*>(work_malloc(static_cast<std::size_t>(count < 1 ? 1 : count) * sizeof(T)));
+}
+
+template <typename T>
+T* obtain_zeroed(std::int64_t count) {
+    return static_cast<T*>(
+        work_calloc(static_cast<std::size_t>(count < 1 ? 1 : count), sizeof(T)));
+}
+
+// near[q] (q < nf) = the pairs (a, b), b - a >= w, of the samples
+// y[0..N) whose difference is at most r[q] or NaN.
+void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
+                               std::int32_t nf, std::int32_t w, std::int64_t* near) {
+    double* sorted = obtain<double>(N);
+    std::int64_t finite = 0, nan = 0, plus = 0, minus = 0;
+    for (std::int32_t a = 0; a < N; ++a) {
+        const double v = y[a];
+        if (v != v)
+            ++nan;
+        else if (v == std::numeric_limits<double>::infinity())
+            ++plus;
+        else if (v == -std::numeric_limits<double>::infinity())
+            ++minus;
+        else
+            sorted[finite++] = v;
+    }
+    std::sort(sorted, sorted + finite);
+    // Distinct pairs of finite samples: for each i the partners j > i with
+    // sorted[j] - sorted[i] <= r form one run, and its end never moves back
+    // as i grows (the rounded difference is monotone in both operands).
+    for (std::int32_t q = 0; q < nf; ++q) {
+        std::int64_t count = 0;
+        std::int64_t end = 0;
+        for (std::int64_t i = 0; i < finite; ++i) {
+            if (end < i + 1) end = i + 1;
+            while (end < finite && sorted[end] - sorted[i] <= r[q]) ++end;
+            count += end - i - 1;
+        }
+        near[q] = count;
+    }
+    work_free(sorted);
+    // Distinct pairs with a NaN difference: those with a NaN sample, and
+    // those of two equal infinities.
+    const std::int64_t not_a_number_pairs =
+        pairs_of(N) - pairs_of(N - nan) + pairs_of(plus) + pairs_of(minus);
+    // Pairs closer in time than the window are not in the set; with w = 0
+    // the self-pairs are (a difference of 0, or NaN).
+    std::int64_t* window = obtain_zeroed<std::int64_t>(nf + 1);
+    for (std::int64_t k = 1; k < w && k < N; ++k)
+        for (std::int64_t a = 0; a + k < N; ++a)
+            ++window[radii_exceeded(r, nf, std::fabs(y[a] - y[a + k]))];
+    std::int64_t* self = obtain_zeroed<std::int64_t>(nf + 1);
+    if (w == 0)
+        for (std::int32_t a = 0; a < N; ++a) ++self[radii_exceeded(r, nf, std::fabs(y[a] - y[a]))];
+    std::int64_t window_near = 0;
+    std::int64_t self_near = 0;
+    for (std::int32_t q = 0; q < nf; ++q) {
+        window_near += window[q];
+        self_near += self[q];
+        near[q] += not_a_number_pairs - window_near + self_near;
+    }
+    work_free(self);
+    work_free(window);
+}
+
+// One axis of the box grid: box k holds lo + [k * side, (k + 1) * side).
+struct Axis {
+    double lo = 0.0;
+    double side = 0.0;
+    std::int32_t count = 1;
+
+    std::int32_t index(double v) const {
+        if (count == 1) return 0;
+        const double t = (v - lo) / side;
+        return t >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::int32_t>(t);
+    }
+};
+
+// A point's candidates lie in the boxes up to kReach away on each axis.
+constexpr std::int32_t kReach = 2;
+
+// Boxes of side above r_max / kReach (and at least range / most), so that
+// two values whose boxes are more than kReach apart differ by more than
+// r_max even after rounding: with t = (v - lo) / side rounded twice, boxes
+// k and k + kReach + 1 give a true difference above kReach * side *
+// (1 - 2^-31), and kReach * side exceeds r_max by 2^-20 of it. Sides so
+// small that relative rounding no longer holds give one box.
+Axis make_axis(double lo, double hi, double r_max, std::int32_t most) {
+    Axis axis;
+    axis.lo = lo;
+    const double range = hi - lo;
+    double side = r_max > 0.0 ? r_max * (1.0 + 0x1p-20) / kReach : 0.0;
+    const double spread = range / static_cast<double>(most);
+    if (spread > side) side = spread;
+    if (!(side >= 0x1p-1000) || !(side < std::numeric_limits<double>::infinity()) ||
+        !(range < std::numeric_limits<double>::infinity()))
+        return axis;
+    const double boxes = std::floor(range / side) + 1.0;
+    axis.side = side;
+    axis.count = boxes >= static_cast<double>(most) ? most : static_cast<std::int32_t>(boxes);
+    if (axis.count < 1) axis.count = 1;
+    return axis;
+}
+
+inline bool finite(double v) { return v - v == 0.0; }
+
+// Coordinates kept beside each boxed point (the rest are read from the
+// series), so that a box's candidates are read in sequence.
+constexpr std::int32_t kKept = 16;
+
+// Dimensions >= 2: the points a < M of the smallest listed dimension >= 2,
+// boxed by (y[a], y[a + tau]), each with its first coordinates.
+class PlaneBoxes {
+  public:
+    PlaneBoxes(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
+               std::int32_t mmax, double r_max)
+        : y_(y), N_(N), tau_(tau), points_(points),
+          mmax_(mmax), kept_(mmax < kKept ? mmax : kKept), r_max_(r_max) {
+        double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
+        bool any = false;
+        for (std::int64_t a = 0; a < points_; ++a) {
+            const double u = y_[a];
+            const double v = y_[a + tau_];
+            if (!finite(u) || !finite(v)) {
+                ++wild_;
+                continue;
+            }
+            if (!any) {
+                lo0 = hi0 = u;
+                lo1 = hi1 = v;
+                any = true;
+            }
+            lo0 = u < lo0 ? u : lo0;
+            hi0 = u > hi0 ? u : hi0;
+            lo1 = v < lo1 ? v : lo1;
+            hi1 = v > hi1 ? v : hi1;
+        }
+        double most = std::floor(std::sqrt(2.0 * static_cast<double>(points_)));
+        if (most > 0x1p20) most = 0x1p20;
+        if (most < 1.0) most = 1.0;
+        axis0_ = make_axis(lo0, hi0, r_max, static_cast<std::int32_t>(most));
+        axis1_ = make_axis(lo1, hi1, r_max, static_cast<std::int32_t>(most));
+        boxes_ = static_cast<std::int64_t>(axis0_.count) * axis1_.count;
+        start_ = obtain_zeroed<std::int64_t>(boxes_ + 1);
+        box_ = obtain<std::int64_t>(points_);
+        for (std::int64_t a = 0; a < points_; ++a) {
+            const double u = y_[a];
+            const double v = y_[a + tau_];
+            if (!finite(u) || !finite(v)) {
+                box_[a] = -1;
+                continue;
+            }
+            box_[a] = static_cast<std::int64_t>(axis0_.index(u)) * axis1_.count + axis1_.index(v);
+            ++start_[box_[a] + 1];
+        }
+        for (std::int64_t b = 0; b < boxes_; ++b) start_[b + 1] += start_[b];
+        const std::int64_t boxed = points_ - wild_;
+        members_ = obtain<std::int32_t>(boxed);
+        lead0_ = obtain<double>(boxed);
+        lead1_ = obtain<double>(boxed);
+        rows_ = obtain<double>(boxed * kept_);
+        coordinates_ = obtain<std::int32_t>(boxed);
+        std::int64_t* fill = obtain<std::int64_t>(boxes_);
+        for (std::int64_t b = 0; b < boxes_; ++b) fill[b] = start_[b];
+        // In index order, so each box lists its points ascending.
+        for (std::int64_t a = 0; a < points_; ++a)
+            if (box_[a] >= 0) {
+                const std::int64_t s = fill[box_[a]]++;
+                members_[s] = static_cast<std::int32_t>(a);
+                lead0_[s] = y_[a];
+                lead1_[s] = y_[a + tau_];
+                fill_row(a, rows_ + s * kept_);
+                coordinates_[s] = coordinates_of(a);
+            }
+        work_free(fill);
+        survivors_ = obtain<std::int32_t>(boxed);
+    }
+    ~PlaneBoxes() {
+        work_free(survivors_);
+        work_free(coordinates_);
+        work_free(rows_);
+        work_free(lead1_);
+        work_free(lead0_);
+        work_free(members_);
+        work_free(box_);
+        work_free(start_);
+    }
+    PlaneBoxes(const PlaneBoxes&) = delete;
+    PlaneBoxes& operator=(const PlaneBoxes&) = delete;
+
+    // Pairs tested: those of neighbouring boxes, and every pair with a
+    // point whose leading coordinates are not both finite.
+    double visits() const {
+        double total = 0.0;
+        for (std::int32_t i = 0; i < axis0_.count; ++i)
+            for (std::int32_t j = 0; j < axis1_.count; ++j) {
+                const double here = static_cast<double>(occupancy(i, j));
+                if (here == 0.0) continue;
+                double around = 0.0;
+                for (std::int32_t di = -kReach; di <= kReach; ++di)
+                    for (std::int32_t dj = -kReach; dj <= kReach; ++dj)
+                        around += static_cast<double>(occupancy(i + di, j + dj));
+                total += here * around;
+            }
+        return total / 2.0 + static_cast<double>(wild_) * static_cast<double>(points_);
+    }
+
+    // Calls visit(a, b, row_a, row_b, last) once for each pair a <= b, b - a >= w,
+    // whose two leading coordinates each differ by at most r_max or by NaN:
+    // the pairs of neighbouring boxes that pass that test, and those of
+    // points whose leading coordinates are not both finite. row_a and row_b
+    // hold the first kept() coordinates of each; b has `last` of the first
+    // mmax coordinates.
+    template <typename Visit>
+    void for_each_candidate(std::int32_t w, Visit&& visit) {
+        for (std::int32_t i = 0; i < axis0_.count; ++i)
+            for (std::int32_t j = 0; j < axis1_.count; ++j) {
+                const std::int64_t home = static_cast<std::int64_t>(i) * axis1_.count + j;
+                for (std::int64_t s = start_[home]; s < start_[home + 1]; ++s) {
+                    const std::int64_t a = members_[s];
+                    const std::int64_t first = a + w;
+                    const double u0 = lead0_[s];
+                    const double u1 = lead1_[s];
+                    const double* row_a = rows_ + s * kept_;
+                    for (std::int32_t di = -kReach; di <= kReach; ++di) {
+                        if (i + di < 0 || i + di >= axis0_.count) continue;
+                        const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
+                        const std::int32_t j1 =
+                            j + kReach >= axis1_.count ? axis1_.count - 1 : j + kReach;
+                        for (std::int32_t jj = j0; jj <= j1; ++jj) {
+                            const std::int64_t near =
+                                static_cast<std::int64_t>(i + di) * axis1_.count + jj;
+                            const std::int32_t* begin = members_ + start_[near];
+                            const std::int32_t* end = members_ + start_[near + 1];
+                            const std::int64_t from =
+                                std::lower_bound(begin, end, first,
+                                                 [](std::int32_t v, std::int64_t x) { return v < x; }) -
+                                members_;
+                            const std::int64_t to = start_[near + 1];
+                            // The test first, without branches; then the few that pass.
+                            std::int64_t kept = 0;
+                            for (std::int64_t t = from; t < to; ++t) {
+                                survivors_[kept] = static_cast<std::int32_t>(t);
+                                kept += (std::fabs(lead0_[t] - u0) <= r_max_) &
+                                        (std::fabs(lead1_[t] - u1) <= r_max_);
+                            }
+                            for (std::int64_t k = 0; k < kept; ++k) {
+                                const std::int64_t t = survivors_[k];
+                                visit(a, static_cast<std::int64_t>(members_[t]), row_a,
+                                      rows_ + t * kept_, coordinates_[t]);
+                            }
+                        }
+                    }
+                }
+            }
+        if (wild_ == 0) return;
+        double row_p[kKept];
+        double row_q[kKept];
+        for (std::int64_t p = 0; p < points_; ++p) {
+            if (box_[p] >= 0) continue;
+            fill_row(p, row_p);
+            for (std::int64_t q = 0; q < points_; ++q) {
+                // A pair of two such points is visited from the earlier one.
+                if (box_[q] < 0 && q < p) continue;
+                const std::int64_t a = p < q ? p : q;
+                const std::int64_t b = p < q ? q : p;
+                if (b - a < w) continue;
+                if (std::fabs(y_[a] - y_[b]) > r_max_ ||
+                    std::fabs(y_[a + tau_] - y_[b + tau_]) > r_max_)
+                    continue;
+                fill_row(q, row_q);
+                visit(a, b, a == p ? row_p : row_q, a == p ? row_q : row_p, coordinates_of(b));
+            }
+        }
+    }
+
+    std::int32_t kept() const { return kept_; }
+
+  private:
+    // Coordinates of the first mmax that point a has: a + (m - 1) * tau < N.
+    std::int32_t coordinates_of(std::int64_t a) const {
+        const std::int64_t available = (N_ - 1 - a) / tau_ + 1;
+        return available < mmax_ ? static_cast<std::int32_t>(available) : mmax_;
+    }
+
+    void fill_row(std::int64_t a, double* row) const {
+        for (std::int32_t c = 0; c < kept_; ++c) {
+            const std::int64_t at = a + static_cast<std::int64_t>(c) * tau_;
+            row[c] = at < N_ ? y_[at] : 0.0;  // beyond the series: never read
+        }
+    }
+
+    std::int64_t occupancy(std::int32_t i, std::int32_t j) const {
+        if (i < 0 || j < 0 || i >= axis0_.count || j >= axis1_.count) return 0;
+        const std::int64_t b = static_cast<std::int64_t>(i) * axis1_.count + j;
+        return start_[b + 1] - start_[b];
+    }
+
+    const double* y_;
+    std::int64_t N_;
+    std::int64_t tau_;
+    std::int64_t points_;
+    std::int32_t mmax_;
+    std::int32_t kept_;
+    double r_max_;
+    std::int64_t wild_ = 0;
+    Axis axis0_, axis1_;
+    std::int64_t boxes_ = 1;
+    std::int64_t* start_ = nullptr;      // boxes_ + 1 offsets into members_
+    std::int64_t* box_ = nullptr;        // box of each point, -1 when not finite
+    std::int32_t* members_ = nullptr;    // points by box, ascending in each
+    double* lead0_ = nullptr;            // y[a] and y[a + tau] of members_
+    double* lead1_ = nullptr;
+    double* rows_ = nullptr;             // first kept_ coordinates of members_
+    std::int32_t* coordinates_ = nullptr;  // coordinates_of each of members_
+    std::int32_t* survivors_ = nullptr;  // offsets of a run that pass the test
+};
+
+// Number of finite radii (the NaN radii come last).
+std::int32_t finite_radii(const double* radii, std::int32_t nr) {
+    std::int32_t nf = 0;
+    while (nf < nr && radii[nf] == radii[nf]) ++nf;
+    return nf;
+}
+
+void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+                    std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w,
+                    std::int64_t* far, PlaneBoxes* plane) {
+    const std::int32_t nf = finite_radii(radii, nr);
+    // A NaN radius is exceeded by no difference: its far counts stay 0.
+    if (nf == 0) return;
+    std::int64_t* near = obtain<std::int64_t>(nf);
+    std::int32_t first_plane = 0;
+    if (dims[0] == 1 && !correlation_set_empty(N, w)) {
+        near_counts_dimension_one(y, N, radii, nf, w, near);
+        const std::int64_t P = correlation_pair_count(N, w);
+        for (std::int32_t q = 0; q < nf; ++q) far[q] += P - near[q];
+    }
+    if (dims[0] == 1) first_plane = 1;
+    if (first_plane < nd && plane != nullptr) {
+        const std::int32_t mmax = dims[nd - 1];
+        const double r_max = radii[nf - 1];
+        const std::int32_t kept = plane->kept();
+        // hist[(m - 1) * (nf + 1) + e]: visited pairs of dimension m that
+        // exceed e radii; e = nf collects those far under every radius.
+        const std::int64_t width = nf + 1;
+        std::int64_t* hist = obtain_zeroed<std::int64_t>(static_cast<std::int64_t>(mmax) * width);
+        const ExceededTable table(radii, nf);
+        auto visit_pairs = [&](auto exceeded, double start) {
+            plane->for_each_candidate(w, [&](std::int64_t a, std::int64_t b, const double* row_a,
+                                             const double* row_b, std::int32_t last) {
+                double largest = start;
+                // Four coordinates at a time without a branch, so that the
+                // end of a pair (far under every radius) is tested once per
+                // four.
+                for (std::int32_t m0 = 1; m0 <= last; m0 += 4) {
+                    const std::int32_t m1 = m0 + 3 < last ? m0 + 3 : last;
+                    for (std::int32_t m = m0; m <= m1; ++m) {
+                        const double d =
+                            m <= kept ? std::fabs(row_a[m - 1] - row_b[m - 1])
+                                      : std::fabs(y[a + static_cast<std::int64_t>(m - 1) * tau] -
+                                                  y[b + static_cast<std::int64_t>(m - 1) * tau]);
+                        largest = d > largest ? d : largest;  // a NaN difference leaves it
+                        const std::int32_t e = largest > r_max ? nf : exceeded(largest);
+                        ++hist[static_cast<std::int64_t>(m - 1) * width + e];
+                    }
+                    if (largest > r_max) break;
+                }
+            });
+        };
+        // With positive radii a maximum of -inf (all differences NaN so
+        // far) and any up to the table's lowest value exceed none alike, so
+        // the maximum may start there.
+        if (table.usable())
+            visit_pairs([&](double d) { return table(d); }, table.lowest());
+        else
+            visit_pairs([&](double d) { return radii_exceeded(radii, nf, d); },
+                        -std::numeric_limits<double>::infinity());
+        for (std::int32_t i = first_plane; i < nd; ++i) {
+            const std::int64_t M = delay_vector_count(N, tau, dims[i]);
+            if (correlation_set_empty(M, w)) continue;
+            const std::int64_t P = correlation_pair_count(M, w);
+            const std::int64_t* counts = hist + static_cast<std::int64_t>(dims[i] - 1) * width;
+            std::int64_t near_pairs = 0;
+            std::int64_t* row = far + static_cast<std::int64_t>(i) * nr;
+            for (std::int32_t q = 0; q < nf; ++q) {
+                near_pairs += counts[q];
+                row[q] += P - near_pairs;
+            }
+        }
+        work_free(hist);
+    }
+    work_free(near);
+}
+
+// Points of the plane boxes: those of the smallest listed dimension >= 2
+// (the others reach no pair of those dimensions).
+std::int64_t plane_points(std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+                          std::int32_t nd) {
+    for (std::int32_t i = 0; i < nd; ++i)
+        if (dims[i] >= 2) {
+            const std::int64_t M = delay_vector_count(N, tau, dims[i]);
+            return M > 0 ? M : 0;
+        }
+    return 0;
+}
+
+// One tested pair costs about this many pair-coordinates of the bulk lag
+// scan (bench_grid_small_radii: about 17 ns per tested pair on Lorenz x
+// against 0.34 ns per pair-coordinate of the 512-bit scan).
+constexpr double kVisitCost = 50.0;
+
+}  // namespace
+
+void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
+                              const std::int32_t* dims, std::int32_t nd, const double* radii,
+                              std::int32_t nr, std::int32_t w, std::int64_t* far) {
+    const std::int32_t nf = finite_radii(radii, nr);
+    const std::int64_t points = plane_points(N, tau, dims, nd);
+    if (nf == 0 || points == 0) {
+        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr);
+        return;
+    }
+    PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
+    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane);
+}
+
+bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
+                                  const std::int32_t* dims, std::int32_t nd,
+                                  const double* radii, std::int32_t nr, std::int32_t w,
+                                  std::int64_t* far) {
+    if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
+    const std::int32_t nf = finite_radii(radii, nr);
+    if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
+    const double n = static_cast<double>(N);
+    const double window = static_cast<double>(w < N ? w : N);
+    const double bulk = static_cast<double>(correlation_pair_count(N, w)) *
+                        static_cast<double>(dims[nd - 1]);
+    double cost = n * (std::log2(n) + static_cast<double>(nf) + window);
+    const std::int64_t points = plane_points(N, tau, dims, nd);
+    if (nf == 0 || points == 0) {
+        if (cost >= bulk) return false;
+        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr);
+        return true;
+    }
+    PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
+    cost += kVisitCost * plane.visits();
+    if (cost >= bulk) return false;
+    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane);
+    return true;
+}
+
+}  // namespace phasekit

@@ -1,0 +1,45 @@
+// Far-pair counts of the delay vectors of one series for radius lists whose
+// largest radius is small against the spread of the series.
+//
+// A pair whose difference in some coordinate exceeds the largest finite
+// radius r_max is far under every finite radius and in every dimension that
+// contains that coordinate. So the far count of dimension m and radius r is
+// the number of pairs P_m less the pairs that are near, and only pairs near
+// in the leading coordinates need to be visited:
+//   - dimension 1: the near pairs of each radius are counted on the sorted
+//     values (the differences of a sorted list grow away from each element,
+//     so the near partners of an element form one run), less the near pairs
+//     inside the window (lag below w), plus the self-pairs when w = 0;
+//   - dimensions >= 2: the points (y_a, y_{a+tau}) are put in boxes whose
+//     sides exceed r_max, and only pairs in neighbouring boxes are visited,
+//     coordinate by coordinate, until the pair is far under every radius.
+// A NaN difference never makes a pair far, and an infinite sample differs
+// by NaN from an equal one, so points with a non-finite leading coordinate
+// are paired with every point. The counts are integers: they equal those of
+// far_pair_counts for the same vectors whatever path counts them.
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit {
+
+// Adds to far[i * nr + q] the far count of dimension dims[i] and radius
+// radii[q] of the delay vectors of y (length N, delay tau >= 1) with window
+// w >= 0, exactly as far_pair_counts does for VectorColumns{y, tau, 1, N,
+// tau}, when the estimated cost of counting by boxes is below that of
+// visiting every pair; returns false, adding nothing, otherwise (and for a
+// largest finite radius of +inf). dims ascending and distinct, each >= 1;
+// radii ascending with any NaN last. A listed dimension whose pair set is
+// empty or defined as empty (M_m <= 1 or M_m <= w) gets nothing added.
+bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
+                                  const std::int32_t* dims, std::int32_t nd,
+                                  const double* radii, std::int32_t nr, std::int32_t w,
+                                  std::int64_t* far);
+
+// The same counts by boxes whatever they cost (the largest finite radius
+// must not be +inf).
+void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
+                              const std::int32_t* dims, std::int32_t nd, const double* radii,
+                              std::int32_t nr, std::int32_t w, std::int64_t* far);
+
+}  // namespace phasekit

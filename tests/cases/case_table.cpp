@@ -1,0 +1,324 @@
+#include "case_table.h"
+
+#include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace phasekit::cases {
+namespace {
+
+std::string hex_bits(double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016" PRIx64, b);
+    return text;
+}
+
+// Values as 16 hex digits each; a run of equal values as BITS*COUNT.
+std::string value_list(const std::vector<double>& values) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size();) {
+        std::size_t run = 1;
+        while (i + run < values.size() &&
+               std::memcmp(&values[i], &values[i + run], sizeof(double)) == 0) {
+            ++run;
+        }
+        text += " " + hex_bits(values[i]);
+        if (run > 2) {
+            text += "*" + std::to_string(run);
+        } else {
+            run = 1;
+        }
+        i += run;
+    }
+    return text;
+}
+
+bool parse_values(std::istringstream& in, std::size_t count, std::vector<double>* values) {
+    std::string token;
+    while (values->size() < count && in >> token) {
+        const std::size_t star = token.find('*');
+        if ((star == std::string::npos ? token.size() : star) != 16) return false;
+        std::uint64_t b = std::strtoull(token.substr(0, 16).c_str(), nullptr, 16);
+        double v;
+        std::memcpy(&v, &b, sizeof v);
+        const std::size_t run =
+            star == std::string::npos ? 1 : std::strtoull(token.c_str() + star + 1, nullptr, 10);
+        values->insert(values->end(), run, v);
+    }
+    return values->size() == count && !(in >> token);
+}
+
+std::string to_hex(const std::string& bytes) {
+    if (bytes.empty()) return "-";
+    std::string text;
+    char pair[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        text += pair;
+    }
+    return text;
+}
+
+bool from_hex(const std::string& text, std::string* bytes) {
+    bytes->clear();
+    if (text == "-") return true;
+    if (text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        bytes->push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return true;
+}
+
+bool read_line(std::FILE* file, std::string* line) {
+    line->clear();
+    int ch;
+    while ((ch = std::getc(file)) != EOF && ch != '\n') line->push_back(static_cast<char>(ch));
+    return ch != EOF || !line->empty();
+}
+
+void write_outcome(std::FILE* file, const char* prefix, const Outcome& o) {
+    if (o.raised) {
+        std::fprintf(file, "%serror %s %s\n", prefix,
+                     o.identifier.empty() ? "-" : o.identifier.c_str(), to_hex(o.message).c_str());
+        return;
+    }
+    for (const Matrix& m : o.outputs) {
+        if (!m.present) {
+            std::fprintf(file, "%snone\n", prefix);
+            continue;
+        }
+        std::fprintf(file, "%svalue %zu %zu%s\n", prefix, m.rows, m.columns,
+                     value_list(m.values).c_str());
+    }
+}
+
+// One expectation line (after an optional "win64 " prefix) into `o`.
+bool parse_outcome_line(std::istringstream& in, const std::string& word, Outcome* o) {
+    if (word == "error") {
+        std::string identifier, bytes;
+        if (!(in >> identifier >> bytes) || !o->outputs.empty()) return false;
+        o->raised = true;
+        o->identifier = identifier == "-" ? "" : identifier;
+        return from_hex(bytes, &o->message);
+    }
+    if (o->raised) return false;
+    Matrix m;
+    if (word == "none") {
+        o->outputs.push_back(m);
+        return true;
+    }
+    if (word != "value" || !(in >> m.rows >> m.columns)) return false;
+    m.present = true;
+    if (!parse_values(in, m.rows * m.columns, &m.values)) return false;
+    o->outputs.push_back(m);
+    return true;
+}
+
+const char* const kKinds[] = {"double", "complex", "sparse", "single", "int32",
+                              "logical", "char", "cell", "struct", "function_handle"};
+
+bool known_kind(const std::string& kind) {
+    for (const char* k : kKinds) {
+        if (kind == k) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool read_table(const std::string& path, std::vector<Case>* table, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    table->clear();
+    std::string line;
+    Case c;
+    bool open = false;
+    std::size_t number = 0;
+    bool ok = true;
+    while (ok && read_line(file, &line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "case") {
+            ok = !open;
+            c = Case{};
+            c.label = line.size() > 5 ? line.substr(5) : "";
+            open = true;
+        } else if (!open) {
+            ok = false;
+        } else if (word == "call") {
+            ok = static_cast<bool>(in >> c.plugin >> c.nlhs);
+        } else if (word == "arg") {
+            Argument a;
+            ok = in >> a.kind >> a.rows >> a.columns && known_kind(a.kind);
+            if (ok && a.kind == "complex") {
+                std::vector<double> both;
+                ok = parse_values(in, 2 * a.rows * a.columns, &both);
+                a.real.assign(both.begin(), both.begin() + a.rows * a.columns);
+                a.imag.assign(both.begin() + a.rows * a.columns, both.end());
+            } else if (ok) {
+                ok = parse_values(in, a.rows * a.columns, &a.real);
+            }
+            c.inputs.push_back(a);
+        } else if (word == "win64") {
+            c.has_win64 = true;
+            ok = in >> word && parse_outcome_line(in, word, &c.win64);
+        } else if (word == "end") {
+            const std::size_t slots = c.nlhs < 1 ? 1 : static_cast<std::size_t>(c.nlhs);
+            ok = !c.plugin.empty() &&
+                 (c.expected.raised || c.expected.outputs.size() == slots) &&
+                 (!c.has_win64 || c.win64.raised || c.win64.outputs.size() == slots);
+            table->push_back(c);
+            open = false;
+        } else {
+            ok = parse_outcome_line(in, word, &c.expected);
+        }
+    }
+    std::fclose(file);
+    if (ok && open) {
+        ok = false;
+        line = "(the file ends inside a case)";
+    }
+    if (!ok) *error = path + ":" + std::to_string(number) + ": malformed: " + line.substr(0, 80);
+    return ok;
+}
+
+void write_case(std::FILE* file, const Case& c) {
+    std::fprintf(file, "case %s\ncall %s %d\n", c.label.c_str(), c.plugin.c_str(), c.nlhs);
+    for (const Argument& a : c.inputs) {
+        std::vector<double> values = a.real;
+        values.insert(values.end(), a.imag.begin(), a.imag.end());
+        std::fprintf(file, "arg %s %zu %zu%s\n", a.kind.c_str(), a.rows, a.columns,
+                     value_list(values).c_str());
+    }
+    write_outcome(file, "", c.expected);
+    if (c.has_win64) write_outcome(file, "win64 ", c.win64);
+    std::fprintf(file, "end\n");
+}
+
+bool read_plugin_list(const std::string& path, std::vector<PluginEntry>* list,
+                      std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    list->clear();
+    std::string line;
+    while (read_line(file, &line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t space = line.find(' ');
+        list->push_back({line.substr(0, space),
+                         space == std::string::npos ? "" : line.substr(space + 1)});
+    }
+    std::fclose(file);
+    return true;
+}
+
+Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* problems) {
+    using standin::ArrayClass;
+    const std::size_t blocks_before = standin::live_blocks();
+    const std::size_t arrays_before = standin::live_arrays();
+    std::vector<mxArray*> owned;
+    for (const Argument& a : c.inputs) {
+        mxArray* array = nullptr;
+        if (a.kind == "complex") {
+            array = standin::new_complex_array(a.rows, a.columns, a.real, a.imag);
+        } else if (a.kind == "sparse") {
+            array = standin::new_sparse_array(a.rows, a.columns, a.real);
+        } else {
+            const ArrayClass cls = a.kind == "single"            ? ArrayClass::Single
+                                   : a.kind == "int32"           ? ArrayClass::Int32
+                                   : a.kind == "logical"         ? ArrayClass::Logical
+                                   : a.kind == "char"            ? ArrayClass::Char
+                                   : a.kind == "cell"            ? ArrayClass::Cell
+                                   : a.kind == "struct"          ? ArrayClass::Struct
+                                   : a.kind == "function_handle" ? ArrayClass::FunctionHandle
+                                                                 : ArrayClass::Double;
+            array = standin::new_array(a.rows, a.columns, a.real, cls);
+        }
+        owned.push_back(array);
+    }
+    standin::CallOutcome call =
+        standin::call_plugin(entry, c.nlhs, std::vector<const mxArray*>(owned.begin(), owned.end()));
+    Outcome o;
+    o.raised = call.raised;
+    o.identifier = call.identifier;
+    o.message = call.message;
+    for (mxArray* out : call.outputs) {
+        Matrix m;
+        if (out != nullptr) {
+            m = Matrix{true, standin::rows_of(out), standin::columns_of(out),
+                       standin::values_of(out)};
+        }
+        if (!o.raised) o.outputs.push_back(m);
+    }
+    standin::release_outputs(call);
+    for (mxArray* array : owned) standin::destroy_array(array);
+    const std::string fault = host_problems(call, blocks_before, arrays_before);
+    if (problems != nullptr) *problems = fault;
+    return o;
+}
+
+std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_before,
+                          std::size_t arrays_before) {
+    std::string fault;
+    if (call.inputs_changed) fault += " changed an input;";
+    if (call.wrote_past_outputs) fault += " stored past its result slots;";
+    if (call.blocks_left != 0) fault += " left working memory allocated;";
+    if (call.arrays_left != 0) fault += " left created arrays behind;";
+    if (standin::live_blocks() != blocks_before) fault += " blocks not reclaimed;";
+    if (standin::live_arrays() != arrays_before) fault += " arrays not reclaimed;";
+    // Arguments are checked before anything is obtained.
+    if (call.raised && !call.identifier.empty() &&
+        (call.blocks_obtained != 0 || call.arrays_created != 0)) {
+        fault += " refused after obtaining memory or creating a result;";
+    }
+    return fault;
+}
+
+std::size_t differing_elements(const Outcome& a, const Outcome& b) {
+    if (a.raised != b.raised || a.identifier != b.identifier || a.message != b.message ||
+        a.outputs.size() != b.outputs.size()) {
+        return 1;
+    }
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < a.outputs.size(); ++k) {
+        const Matrix& x = a.outputs[k];
+        const Matrix& y = b.outputs[k];
+        if (x.present != y.present || x.rows != y.rows || x.columns != y.columns ||
+            x.values.size() != y.values.size()) {
+            ++count;
+            continue;
+        }
+        for (std::size_t i = 0; i < x.values.size(); ++i) {
+            if (std::memcmp(&x.values[i], &y.values[i], sizeof(double)) != 0) ++count;
+        }
+    }
+    return count;
+}
+
+std::string describe(const Outcome& o) {
+    if (o.raised) return "error [" + o.identifier + "] bytes " + to_hex(o.message);
+    std::string text = "results";
+    for (const Matrix& m : o.outputs) {
+        if (!m.present) {
+            text += " (none)";
+            continue;
+        }
+        text += " " + std::to_string(m.rows) + "x" + std::to_string(m.columns);
+        if (!m.values.empty()) text += " first " + hex_bits(m.values[0]);
+    }
+    return text;
+}
+
+}  // namespace phasekit::cases

@@ -1,0 +1,683 @@
+// Writes the table of plug-in calls (tests/cases/cases.txt) with the
+// outcome of each as the plain definitions give it:
+//   write_table PLUGIN_DIR OUT [OWN_LIBM_TABLE]
+// Values come from the definitions (flows/rk4_integrate.h, the pair-by-pair
+// C-C and grid definitions, the plain mutual information and entropy).
+// A refused call reaches no definition: its identifier is set here and its
+// message bytes are recorded from the Linux plug-in in PLUGIN_DIR ("-": not
+// recorded). OWN_LIBM_TABLE is the table the same program writes when linked
+// with the own cos, pow and log (libm_own.cpp); where its value differs,
+// the case gets a "win64" expectation.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "case_table.h"
+#include "cc/cc_statistic.h"
+#include "common/workspace_libc.h"
+#include "corrsum/correlation_grid.h"
+#include "entropy/ml_entropy.h"
+#include "flows/rk4_integrate.h"
+#include "logistic.h"
+#include "mutual_info/average_mutual_information.h"
+
+namespace phasekit::cases {
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+const double kBeta = 8.0 / 3.0;
+
+// --- arguments ---------------------------------------------------------------
+
+Argument matrix(std::size_t rows, std::size_t columns, std::vector<double> values = {},
+                std::string kind = "double") {
+    Argument a;
+    a.kind = std::move(kind);
+    a.rows = rows;
+    a.columns = columns;
+    a.real = std::move(values);
+    a.real.resize(rows * columns, 0.0);
+    return a;
+}
+Argument scalar(double v) { return matrix(1, 1, {v}); }
+Argument column(const std::vector<double>& v) { return matrix(v.size(), 1, v); }
+Argument row(const std::vector<double>& v) { return matrix(1, v.size(), v); }
+Argument empty() { return matrix(0, 0); }
+Argument complex_row(const std::vector<double>& re, const std::vector<double>& im) {
+    Argument a = row(re);
+    a.kind = "complex";
+    a.imag = im;
+    return a;
+}
+Argument of_kind(std::string kind, Argument a) {
+    a.kind = std::move(kind);
+    return a;
+}
+
+std::vector<double> ramp(int n) {
+    std::vector<double> x(n);
+    for (int i = 0; i < n; ++i) x[i] = i;
+    return x;
+}
+
+using testing::logistic;
+
+// --- outcomes from the definitions ------------------------------------------
+
+Matrix result(std::size_t rows, std::size_t columns, std::vector<double> values) {
+    return Matrix{true, rows, columns, std::move(values)};
+}
+
+Outcome results(std::vector<Matrix> m) {
+    Outcome o;
+    o.outputs = std::move(m);
+    return o;
+}
+
+using Definition = std::function<Outcome()>;
+
+template <class Field>
+Definition trajectory(Field field, std::vector<double> x0, double h, std::int32_t N) {
+    return [=]() mutable {
+        std::vector<double> out(3 * static_cast<std::size_t>(N));
+        rk4_integrate(x0.data(), 3, h, N, out.data(), field);
+        return results({result(static_cast<std::size_t>(N), 3, out)});
+    };
+}
+
+Definition single(std::function<double()> f) {
+    return [f] { return results({result(1, 1, {f()})}); };
+}
+
+Definition sweep(std::vector<double> x, std::int32_t T, int nlhs) {
+    return [=] {
+        std::vector<double> mean(T), spread(T), corrected(T);
+        cc_sweep_definition(mean.data(), spread.data(), corrected.data(), x.data(),
+                           static_cast<std::int32_t>(x.size()), T);
+        std::vector<Matrix> out = {result(T, 1, mean), result(T, 1, spread),
+                                   result(T, 1, corrected)};
+        out.resize(nlhs < 1 ? 1 : nlhs);
+        return results(out);
+    };
+}
+
+Definition information(std::vector<double> x, std::int32_t L, std::int32_t B) {
+    return [=] {
+        std::vector<double> I(L + 1);
+        average_mutual_information_definition(I.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
+                                         L, B);
+        return results({result(L + 1, 1, I)});
+    };
+}
+
+Definition grid(std::vector<double> x, std::int32_t tau, std::vector<std::int32_t> dims,
+                std::vector<double> radii, std::int32_t w) {
+    return [=] {
+        std::vector<double> C(dims.size() * radii.size());
+        correlation_grid_definition(C.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
+                                    tau, dims.data(), static_cast<std::int32_t>(dims.size()),
+                                    radii.data(), static_cast<std::int32_t>(radii.size()), w);
+        return results({result(dims.size(), radii.size(), C)});
+    };
+}
+
+// The entropy over a list of dimensions (each already truncated, as the
+// host decodes it).
+Definition entropy(std::vector<double> s, std::int32_t fs, std::int32_t tau,
+                   std::vector<std::int32_t> dims, std::int32_t bmax, std::int32_t w) {
+    return [=] {
+        std::vector<double> K(dims.size());
+        ml_entropy_over_dimensions_definition(K.data(), s.data(),
+                                              static_cast<std::int32_t>(s.size()), fs, tau,
+                                              dims.data(), static_cast<std::int32_t>(dims.size()),
+                                              bmax, w);
+        return results({result(1, dims.size(), K)});
+    };
+}
+
+// --- the table ---------------------------------------------------------------
+
+struct Draft {
+    Case c;
+    Definition definition;  // empty for a refusal
+};
+
+class Table {
+  public:
+    void value(std::string label, std::string plugin, std::vector<Argument> inputs,
+               Definition definition, int nlhs = 1) {
+        Draft d;
+        d.c.label = std::move(label);
+        d.c.plugin = std::move(plugin);
+        d.c.nlhs = nlhs;
+        d.c.inputs = std::move(inputs);
+        d.definition = std::move(definition);
+        drafts_.push_back(std::move(d));
+    }
+    void refusal(std::string label, std::string plugin, std::vector<Argument> inputs,
+                 const std::string& reason, int nlhs = 1) {
+        Draft d;
+        d.c.label = std::move(label);
+        d.c.expected.raised = true;
+        d.c.expected.identifier = "phasekit:" + plugin + ":" + reason;
+        d.c.plugin = std::move(plugin);
+        d.c.nlhs = nlhs;
+        d.c.inputs = std::move(inputs);
+        drafts_.push_back(std::move(d));
+    }
+    std::vector<Draft>& drafts() { return drafts_; }
+
+  private:
+    std::vector<Draft> drafts_;
+};
+
+std::vector<Argument> generator_inputs(std::vector<double> x0, double h, double N,
+                                       const std::vector<double>& parameters) {
+    std::vector<Argument> in = {row(x0), scalar(h), scalar(N)};
+    for (double p : parameters) in.push_back(scalar(p));
+    return in;
+}
+
+void add_generator_cases(Table& t) {
+    const std::vector<double> lorenz = {10, 28, kBeta};
+    t.value("Lorenz 400 steps", "convection_flow", generator_inputs({1, 1, 1}, 0.01, 400, lorenz),
+            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 400));
+    t.value("Chen 400 steps", "dual_convection_flow",
+            generator_inputs({-10, 0, 37}, 0.002, 400, {35, 3, 28}),
+            trajectory(ChenField{35, 3, 28}, {-10, 0, 37}, 0.002, 400));
+    t.value("Rossler 400 steps", "spiral_flow",
+            generator_inputs({1, 1, 1}, 0.05, 400, {0.2, 0.2, 5.7}),
+            trajectory(RosslerField{0.2, 0.2, 5.7}, {1, 1, 1}, 0.05, 400));
+    t.value("double-well Duffing 400 steps", "double_well_flow",
+            generator_inputs({0.1, 0, 0}, 0.05, 400, {0.25, 1, 0.3, 1.2}),
+            trajectory(DoubleWellDuffingField{0.25, 1, 0.3, 1.2}, {0.1, 0, 0}, 0.05, 400));
+    t.value("hardening Duffing 400 steps", "hard_spring_flow",
+            generator_inputs({0.1, 0, 0}, 0.05, 400, {0.1, 1, 5, 1.4}),
+            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0.1, 0, 0}, 0.05, 400));
+    t.value("Lorenz 1001 rows", "convection_flow", generator_inputs({1, 1, 1}, 0.01, 1001, lorenz),
+            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 1001));
+    t.value("Chen 500 steps", "dual_convection_flow",
+            generator_inputs({-10, 0, 37}, 0.002, 500, {35, 3, 28}),
+            trajectory(ChenField{35, 3, 28}, {-10, 0, 37}, 0.002, 500));
+    t.value("Rossler 500 steps", "spiral_flow",
+            generator_inputs({1, 1, 1}, 0.05, 500, {0.2, 0.2, 5.7}),
+            trajectory(RosslerField{0.2, 0.2, 5.7}, {1, 1, 1}, 0.05, 500));
+    t.value("double-well Duffing 500 steps", "double_well_flow",
+            generator_inputs({0.1, 0, 0}, 0.05, 500, {0.25, 1, 0.3, 1.2}),
+            trajectory(DoubleWellDuffingField{0.25, 1, 0.3, 1.2}, {0.1, 0, 0}, 0.05, 500));
+    t.value("hardening Duffing 500 steps", "hard_spring_flow",
+            generator_inputs({0.1, 0, 0}, 0.05, 500, {0.1, 1, 5, 1.4}),
+            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0.1, 0, 0}, 0.05, 500));
+    // A long run: the phase grows past 1000 and the chaotic motion
+    // magnifies every last-bit difference of cos.
+    t.value("double-well Duffing 20000 steps", "double_well_flow",
+            generator_inputs({0.1, 0, 0}, 0.05, 20000, {0.25, 1, 0.3, 1.2}),
+            trajectory(DoubleWellDuffingField{0.25, 1, 0.3, 1.2}, {0.1, 0, 0}, 0.05, 20000));
+    t.value("hardening Duffing from phase 1e12", "hard_spring_flow",
+            generator_inputs({0.1, 0, 1e12}, 0.05, 2000, {0.1, 1, 5, 1.4}),
+            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0.1, 0, 1e12}, 0.05, 2000));
+
+    // Every term of every field observable: states, parameters and steps
+    // that are not integers, alpha other than 1, a nonzero starting phase.
+    // Enough steps that any regrouping shows in the last bits.
+    t.value("Lorenz field at non-integer states", "convection_flow",
+            generator_inputs({1.1, -2.3, 7.7}, 0.0137, 200, {10.5, 27.3, kBeta}),
+            trajectory(LorenzField{10.5, 27.3, kBeta}, {1.1, -2.3, 7.7}, 0.0137, 200));
+    t.value("Chen field at non-integer states", "dual_convection_flow",
+            generator_inputs({-3.1, 2.7, 15.3}, 0.0031, 200, {35.2, 3.1, 27.9}),
+            trajectory(ChenField{35.2, 3.1, 27.9}, {-3.1, 2.7, 15.3}, 0.0031, 200));
+    t.value("Rossler field at non-integer states", "spiral_flow",
+            generator_inputs({1.3, -0.7, 0.45}, 0.0437, 200, {0.21, 0.19, 5.7}),
+            trajectory(RosslerField{0.21, 0.19, 5.7}, {1.3, -0.7, 0.45}, 0.0437, 200));
+    t.value("double-well Duffing field with alpha 1.3 and a phase", "double_well_flow",
+            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 200, {0.25, 1.3, 0.31, 1.2}),
+            trajectory(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {0.37, -0.21, 0.7}, 0.0377, 200));
+    t.value("hardening Duffing field with alpha 1.7 and a phase", "hard_spring_flow",
+            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 200, {0.1, 1.7, 5.1, 1.4}),
+            trajectory(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {0.37, -0.21, 0.7}, 0.0377, 200));
+
+    // Shapes and truncation.
+    auto lorenz50 = trajectory(LorenzField{10, 28, kBeta}, {1, 2, 3}, 0.01, 50);
+    t.value("Lorenz x0 as a row", "convection_flow",
+            generator_inputs({1, 2, 3}, 0.01, 50, lorenz), lorenz50);
+    t.value("Lorenz x0 as a column", "convection_flow",
+            {column({1, 2, 3}), scalar(0.01), scalar(50), scalar(10), scalar(28), scalar(kBeta)},
+            lorenz50);
+    t.value("Lorenz x0 with extra elements", "convection_flow",
+            generator_inputs({1, 2, 3, 99, -4}, 0.01, 50, lorenz), lorenz50);
+    t.value("Lorenz x0 a column, N 10.9", "convection_flow",
+            {column({1, 1, 1}), scalar(0.01), scalar(10.9), scalar(10), scalar(28), scalar(kBeta)},
+            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 10));
+    t.value("Lorenz N = 0", "convection_flow", generator_inputs({1, 1, 1}, 0.01, 0, lorenz),
+            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 0));
+    const struct {
+        double N;
+        std::int32_t rows;
+    } counts[] = {{10.9, 10}, {1, 1}, {0, 0}, {0.3, 0}, {-0.5, 0}};
+    for (const auto& n : counts) {
+        char label[64];
+        std::snprintf(label, sizeof label, "Rossler N = %g", n.N);
+        t.value(label, "spiral_flow", generator_inputs({1, 2, 3}, 0.1, n.N, {0.2, 0.2, 5.7}),
+                trajectory(RosslerField{0.2, 0.2, 5.7}, {1, 2, 3}, 0.1, n.rows));
+    }
+    t.value("Lorenz from first elements and real parts", "convection_flow",
+            {complex_row({1, 2, 3}, {5, 5, 5}), row({0.01, 7}), row({20.5, -3}),
+             [] {
+                 Argument a = complex_row({10}, {1});
+                 return a;
+             }(),
+             column({28, 0}), scalar(kBeta)},
+            trajectory(LorenzField{10, 28, kBeta}, {1, 2, 3}, 0.01, 20));
+    t.value("hardening Duffing with no output requested", "hard_spring_flow",
+            generator_inputs({0, 0, 0}, 0.1, 5, {0.1, 1, 5, 1.4}),
+            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0, 0, 0}, 0.1, 5), 0);
+
+    // Refusals, each followed by calls that must still work.
+    t.refusal("Lorenz with three inputs", "convection_flow",
+              {row({1, 1, 1}), scalar(0.01), scalar(10)}, "notEnoughInputs");
+    t.refusal("double-well Duffing with six inputs", "double_well_flow",
+              generator_inputs({0, 0, 0}, 0.1, 5, {0.1, 1, 5}), "notEnoughInputs");
+    t.refusal("hardening Duffing with six inputs", "hard_spring_flow",
+              generator_inputs({1, 1, 1}, 0.01, 10, {1, 1, 1}), "notEnoughInputs");
+    t.refusal("Chen with five inputs", "dual_convection_flow",
+              generator_inputs({1, 1, 1}, 0.01, 10, {35, 3}), "notEnoughInputs");
+    t.refusal("Rossler with no inputs", "spiral_flow", {}, "notEnoughInputs");
+    t.refusal("Lorenz with two initial values", "convection_flow",
+              generator_inputs({1, 1}, 0.01, 10, lorenz), "tooFewElements");
+    t.refusal("Lorenz with two initial values, beta 3", "convection_flow",
+              generator_inputs({1, 1}, 0.01, 10, {10, 28, 3}), "tooFewElements");
+    for (double N : {kNaN, kInf, -kInf, 3e9, -3e9}) {
+        char label[64];
+        std::snprintf(label, sizeof label, "Lorenz N = %g", N);
+        t.refusal(label, "convection_flow", generator_inputs({1, 1, 1}, 0.01, N, lorenz),
+                  "notInteger");
+    }
+    t.refusal("Lorenz N = -1", "convection_flow", generator_inputs({1, 1, 1}, 0.01, -1, lorenz),
+              "outOfRange");
+    for (const char* kind : {"char", "int32", "cell", "function_handle"}) {
+        std::vector<Argument> in = generator_inputs({1, 1, 1}, 0.01, 10, lorenz);
+        in[0] = of_kind(kind, in[0]);
+        if (in[0].kind == "function_handle") in[0] = matrix(1, 1, {1}, kind);
+        t.refusal(std::string("Lorenz x0 of class ") + kind, "convection_flow", in, "notDouble");
+    }
+    {
+        std::vector<Argument> in = generator_inputs({1, 1, 1}, 0.01, 10, lorenz);
+        in[1] = empty();
+        t.refusal("Lorenz h empty", "convection_flow", in, "emptyInput");
+        in = generator_inputs({1, 1, 1}, 0.01, 10, lorenz);
+        in[0] = of_kind("sparse", row({1, 1, 1}));
+        t.refusal("Lorenz x0 sparse", "convection_flow", in, "notDouble");
+    }
+    t.value("Lorenz two rows after refusals", "convection_flow",
+            generator_inputs({1, 1, 1}, 0.01, 2, lorenz),
+            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 2));
+}
+
+void add_cc_cases(Table& t) {
+    const std::vector<double> x = logistic(300);
+    const struct {
+        double m, r, t;
+    } statistics[] = {{2, 0.2, 1}, {3, 0.35, 4}, {5, 0.1, 7}, {2.9, 0.2, 3.99}, {1, 0.3, 2}};
+    for (const auto& s : statistics) {
+        char label[96];
+        std::snprintf(label, sizeof label, "S(m %g, r %g, t %g)", s.m, s.r, s.t);
+        const auto m = static_cast<std::int32_t>(s.m);
+        const auto tt = static_cast<std::int32_t>(s.t);
+        const double r = s.r;
+        t.value(label, "s_stat", {scalar(s.m), column(x), scalar(s.r), scalar(s.t)},
+                single([=] { return cc_statistic_definition(m, x.data(), 300, r, tt); }));
+        t.value(std::string("lagged ") + label, "s_stat_lagged",
+                {scalar(s.m), column(x), scalar(s.r), scalar(s.t + 1), scalar(s.t)},
+                single([=] {
+                    return cc_statistic_lagged_definition(
+                        x.data(), 300, static_cast<std::int32_t>(s.t + 1), m, r, tt);
+                }));
+    }
+    const std::vector<double> ten = ramp(10);
+    std::vector<double> wide = ten;
+    wide.insert(wide.end(), 10, 100.0);  // a second column that must be ignored
+    auto ramp_statistic = single([=] { return cc_statistic_definition(2, ten.data(), 10, 2, 2); });
+    t.value("S of a column", "s_stat", {scalar(2), column(ten), scalar(2), scalar(2)},
+            ramp_statistic);
+    t.value("S of a row is one sample", "s_stat", {scalar(2), row(ten), scalar(2), scalar(2)},
+            single([=] { return cc_statistic_definition(2, ten.data(), 1, 2, 2); }));
+    t.value("S of a two-column matrix", "s_stat",
+            {scalar(2), matrix(10, 2, wide), scalar(2), scalar(2)}, ramp_statistic);
+    t.value("S of an empty row", "s_stat", {scalar(2), matrix(1, 0), scalar(2), scalar(2)},
+            single([=] { return cc_statistic_definition(2, ten.data(), 0, 2, 2); }));
+    t.value("S with an int32 t", "s_stat",
+            {scalar(2), column(ten), scalar(2), of_kind("int32", scalar(2))}, ramp_statistic);
+    t.value("lagged S of a ramp", "s_stat_lagged",
+            {scalar(2), column(ten), scalar(2), scalar(3), scalar(2)},
+            single([=] { return cc_statistic_lagged_definition(ten.data(), 10, 3, 2, 2, 2); }));
+    const std::vector<double> forty = ramp(40);
+    t.value("lagged S with t far beyond the series", "s_stat_lagged",
+            {scalar(3), column(forty), scalar(2), scalar(1), scalar(2147483647.0)},
+            single([=] {
+                return cc_statistic_lagged_definition(forty.data(), 40, 1, 3, 2, 2147483647);
+            }));
+
+    const std::vector<double> x160 = logistic(160);
+    t.value("S(m 3.5, r 0.25, t 4.9) of 160", "s_stat",
+            {scalar(3.5), column(x160), scalar(0.25), scalar(4.9)},
+            single([=] { return cc_statistic_definition(3, x160.data(), 160, 0.25, 4); }));
+    t.value("lagged S(m 3, r 0.25, tau 2, t 3) of 160", "s_stat_lagged",
+            {scalar(3), column(x160), scalar(0.25), scalar(2), scalar(3)},
+            single([=] { return cc_statistic_lagged_definition(x160.data(), 160, 2, 3, 0.25, 3); }));
+    t.value("C-C sweep T 5 of 160", "window_scan", {column(x160), scalar(5)}, sweep(x160, 5, 3),
+            3);
+
+    // The sweep's radii (sigma / 2 ... 2 sigma) and spread (largest minus
+    // smallest S over the radii) on a series whose sigma is not a short
+    // binary fraction.
+    const std::vector<double> y = logistic(120);
+    for (int nlhs : {3, 0, 1, 2}) {
+        t.value("C-C sweep T 6.7 nlhs " + std::to_string(nlhs), "window_scan",
+                {column(y), scalar(6.7)}, sweep(y, 6, nlhs), nlhs);
+    }
+    t.value("C-C sweep T 0", "window_scan", {column(y), scalar(0)}, sweep(y, 0, 3), 3);
+    // Delays past the series leave no pair, and each curve is +0 there: the
+    // definition's values for the first five delays, then zeros (walking
+    // every empty subset of 200000 delays plainly would take hours).
+    t.value("C-C sweep T far beyond the series", "window_scan", {column(ten), scalar(200000)},
+            [=] {
+                Outcome o = sweep(ten, 5, 3)();
+                for (Matrix& m : o.outputs) {
+                    m.rows = 200000;
+                    m.values.resize(200000, 0.0);
+                }
+                return o;
+            },
+            3);
+}
+
+void add_analysis_cases(Table& t) {
+    const std::vector<double> x500 = logistic(500);
+    t.value("mutual information L 12.5 B 16.9", "lag_information",
+            {column(x500), scalar(12.5), scalar(16.9)}, information(x500, 12, 16));
+    t.value("mutual information L -1", "lag_information", {column(x500), scalar(-1), scalar(4)},
+            information(x500, -1, 4));
+    const std::vector<double> x400 = logistic(400);
+    t.value("mutual information L 10 B 8 of 400", "lag_information",
+            {column(x400), scalar(10), scalar(8)}, information(x400, 10, 8));
+    t.value("mutual information of 0 1 0 1", "lag_information",
+            {column({0, 1, 0, 1}), scalar(4), scalar(2)}, information({0, 1, 0, 1}, 4, 2));
+    {
+        // Values on the bin edges e_k = (k + 1) * width + min and one ulp
+        // above them: an edge rounded any other way moves a value into the
+        // neighbouring bin.
+        const double min = -0.7, max = 2.3;
+        const std::int32_t B = 7;
+        const double width = (max - min) / static_cast<double>(B);
+        std::vector<double> x = {min, max};
+        for (std::int32_t k = 0; k + 1 < B; ++k) {
+            const double edge = static_cast<double>(k + 1) * width + min;
+            x.push_back(edge);
+            x.push_back(std::nextafter(edge, kInf));
+            x.push_back(std::nextafter(edge, -kInf));
+        }
+        std::vector<double> shuffled;  // a fixed irregular order
+        for (std::size_t i = 0; i < x.size(); ++i) shuffled.push_back(x[(i * 7) % x.size()]);
+        t.value("mutual information with values on the bin edges", "lag_information",
+                {column(shuffled), scalar(4), scalar(B)}, information(shuffled, 4, B));
+    }
+
+    const std::vector<double> x200 = logistic(200);
+    const std::vector<double> dims = {1, 2, 3.7};
+    const std::vector<double> radii = {0.05, 0.1, 0.3, 1.0};
+    t.value("correlation grid of columns", "pair_count_grid",
+            {column(x200), scalar(2), column(dims), column(radii), scalar(5)},
+            grid(x200, 2, {1, 2, 3}, radii, 5));
+    t.value("correlation grid of rows", "pair_count_grid",
+            {row(x200), scalar(2), row(dims), row(radii), scalar(5.5)},
+            grid(x200, 2, {1, 2, 3}, radii, 5));
+    t.value("correlation grid without radii", "pair_count_grid",
+            {column(x200), scalar(2), column(dims), matrix(1, 0), scalar(5)},
+            grid(x200, 2, {1, 2, 3}, {}, 5));
+    t.value("correlation grid without dimensions", "pair_count_grid",
+            {column(x200), scalar(2), matrix(0, 1), row({0.05, 0.1}), scalar(5)},
+            grid(x200, 2, {}, {0.05, 0.1}, 5));
+    t.value("correlation grid of 400 as a row", "pair_count_grid",
+            {row(x400), scalar(2), row({1, 2, 3}), column({0.05, 0.1, 0.2, 0.4}), scalar(3)},
+            grid(x400, 2, {1, 2, 3}, {0.05, 0.1, 0.2, 0.4}, 3));
+
+    const std::vector<double> s = logistic(3000);
+    const std::vector<double> edims = {2, 3, 4.9};
+    t.value("entropy with five inputs", "divergence_entropy",
+            {row(s), scalar(50.9), scalar(3), row(edims), scalar(20)},
+            entropy(s, 50, 3, {2, 3, 4}, 20, 1));
+    t.value("entropy with a window", "divergence_entropy",
+            {column(s), scalar(50), scalar(3.5), column(edims), scalar(20), scalar(7.2)},
+            entropy(s, 50, 3, {2, 3, 4}, 20, 7));
+    t.value("entropy without dimensions", "divergence_entropy",
+            {column(s), scalar(50), scalar(3), empty(), scalar(20)}, entropy(s, 50, 3, {}, 20, 1));
+    const std::vector<double> s2000 = logistic(2000);
+    t.value("entropy of 2000, tau 2, w 4", "divergence_entropy",
+            {column(s2000), scalar(50), scalar(2), row({2, 3}), scalar(60), scalar(4)},
+            entropy(s2000, 50, 2, {2, 3}, 60, 4));
+    const std::vector<double> constant(50, 1.5);
+    t.value("entropy reserve too small", "divergence_entropy",
+            {column(constant), scalar(10), scalar(1), scalar(2), scalar(3)},
+            entropy(constant, 10, 1, {2}, 3, 1));
+    t.value("entropy after the error exit", "divergence_entropy",
+            {column(x400), scalar(10), scalar(1), scalar(2), scalar(60)},
+            entropy(x400, 10, 1, {2}, 60, 1));
+
+    // Refusals: each argument a column, {} for [].
+    const std::vector<double> x = ramp(20);
+    const struct {
+        const char* plugin;
+        std::vector<std::vector<double>> arguments;
+        const char* reason;
+    } refusals[] = {
+        {"s_stat", {{2}, x, {1}}, "notEnoughInputs"},
+        {"s_stat", {{2}, x, {1}, {0}}, "outOfRange"},
+        {"s_stat", {{2}, x, {1}, {-3}}, "outOfRange"},
+        {"s_stat", {{2}, x, {1}, {kNaN}}, "notInteger"},
+        {"s_stat", {{kInf}, x, {1}, {2}}, "notInteger"},
+        {"s_stat", {{2}, x, {}, {2}}, "emptyInput"},
+        {"s_stat", {{2}, ramp(10), {2}, {0}}, "outOfRange"},
+        {"window_scan", {x}, "notEnoughInputs"},
+        {"window_scan", {x, {-1}}, "outOfRange"},
+        {"window_scan", {x, {4e9}}, "notInteger"},
+        {"s_stat_lagged", {{2}, x, {1}, {-1}, {1}}, "outOfRange"},
+        {"s_stat_lagged", {{2}, x, {1}, {1}, {0}}, "outOfRange"},
+        {"s_stat_lagged", {{2}, x, {1}, {1}}, "notEnoughInputs"},
+        {"lag_information", {x, {3}, {0}}, "outOfRange"},
+        {"lag_information", {x, {3}, {46341}}, "outOfRange"},
+        {"lag_information", {x, {-2}, {4}}, "outOfRange"},
+        {"lag_information", {x, {3}}, "notEnoughInputs"},
+        {"pair_count_grid", {x, {-1}, {1}, {0.1}, {1}}, "outOfRange"},
+        {"pair_count_grid", {x, {1}, {1}, {0.1}, {-1}}, "outOfRange"},
+        {"pair_count_grid", {x, {1}, {1, kNaN}, {0.1}, {1}}, "notInteger"},
+        {"pair_count_grid", {x, {1}, {1}, {0.1}}, "notEnoughInputs"},
+        {"divergence_entropy", {x, {10}, {0}, {2}, {1}}, "outOfRange"},
+        {"divergence_entropy", {x, {10}, {1}, {0}, {1}}, "outOfRange"},
+        {"divergence_entropy", {x, {10}, {2}, {11}, {1}}, "outOfRange"},
+        {"divergence_entropy", {x, {10}, {1}, {2}, {-1}}, "outOfRange"},
+        {"divergence_entropy", {x, {10}, {1}, {2}, {1}, {-1}}, "outOfRange"},
+        {"divergence_entropy", {x, {10}, {1}, {2}}, "notEnoughInputs"},
+    };
+    int n = 0;
+    for (const auto& r : refusals) {
+        std::vector<Argument> in;
+        for (const std::vector<double>& a : r.arguments) in.push_back(a.empty() ? empty() : column(a));
+        t.refusal(std::string(r.plugin) + " refusal " + std::to_string(++n), r.plugin, in,
+                  r.reason);
+    }
+    for (const char* plugin : {"s_stat", "window_scan", "lag_information", "pair_count_grid"}) {
+        const bool series_first = std::string(plugin) != "s_stat";
+        for (const char* kind : {"single", "cell", "char", "sparse"}) {
+            std::vector<Argument> in;
+            if (!series_first) in.push_back(scalar(2));
+            in.push_back(of_kind(kind, column(ramp(10))));
+            for (int j = 0; j < 4; ++j) in.push_back(scalar(1));
+            t.refusal(std::string(plugin) + " series of class " + kind, plugin, in, "notDouble");
+        }
+    }
+    t.refusal("S with a char t", "s_stat",
+              {scalar(2), column(ramp(10)), scalar(2), of_kind("char", scalar(2))}, "notNumeric");
+    t.refusal("S with a sparse t", "s_stat",
+              {scalar(2), column(ramp(10)), scalar(2), of_kind("sparse", scalar(2))},
+              "notNumeric");
+}
+
+// Small calls on quarter-step series (each value one byte of the fuzz
+// encoding), the first seeds of each plug-in's fuzz target.
+std::vector<double> quarter_steps(int n) {
+    std::vector<double> x;
+    for (int i = 0; i < n; ++i) x.push_back(((i * 37) % 29) * 0.25 - 3.0);
+    return x;
+}
+
+void add_small_cases(Table& t) {
+    for (const char* plugin : {"convection_flow", "dual_convection_flow", "spiral_flow"}) {
+        const std::string name = plugin;
+        const auto field = [&](std::vector<double> x0, double h, std::int32_t N, double p1,
+                               double p2, double p3) -> Definition {
+            if (name == "convection_flow") return trajectory(LorenzField{p1, p2, p3}, x0, h, N);
+            if (name == "dual_convection_flow") return trajectory(ChenField{p1, p2, p3}, x0, h, N);
+            return trajectory(RosslerField{p1, p2, p3}, x0, h, N);
+        };
+        t.value(name + " small 1", name, generator_inputs({1, 1, 1}, 0.01, 20, {10, 28, 2.5}),
+                field({1, 1, 1}, 0.01, 20, 10, 28, 2.5));
+        t.value(name + " small 2", name,
+                {column({0.5, -1, 2}), scalar(0.05), scalar(3.5), scalar(0.25), scalar(0.25),
+                 scalar(5.75)},
+                field({0.5, -1, 2}, 0.05, 3, 0.25, 0.25, 5.75));
+    }
+    t.value("double_well_flow small 1", "double_well_flow",
+            generator_inputs({0.25, 0, 0}, 0.05, 20, {0.25, 1, 0.25, 1.25}),
+            trajectory(DoubleWellDuffingField{0.25, 1, 0.25, 1.25}, {0.25, 0, 0}, 0.05, 20));
+    t.value("double_well_flow small 2", "double_well_flow",
+            generator_inputs({1, 2, 3, 4, 5}, 0.1, 7, {0.5, 1, 5, 1.5}),
+            trajectory(DoubleWellDuffingField{0.5, 1, 5, 1.5}, {1, 2, 3}, 0.1, 7));
+    t.value("hard_spring_flow small 1", "hard_spring_flow",
+            generator_inputs({0.25, 0, 0}, 0.05, 20, {0.25, 1, 0.25, 1.25}),
+            trajectory(HardeningDuffingField{0.25, 1, 0.25, 1.25}, {0.25, 0, 0}, 0.05, 20));
+    t.value("hard_spring_flow small 2", "hard_spring_flow",
+            generator_inputs({1, 2, 3, 4, 5}, 0.1, 7, {0.5, 1, 5, 1.5}),
+            trajectory(HardeningDuffingField{0.5, 1, 5, 1.5}, {1, 2, 3}, 0.1, 7));
+
+    const std::vector<double> q16 = quarter_steps(16), q20 = quarter_steps(20),
+                              q24 = quarter_steps(24), q32 = quarter_steps(32);
+    t.value("s_stat small 1", "s_stat", {scalar(2), column(q24), scalar(1.5), scalar(2)},
+            single([=] { return cc_statistic_definition(2, q24.data(), 24, 1.5, 2); }));
+    t.value("s_stat small 2", "s_stat", {scalar(3), column(q32), scalar(0.5), scalar(3)},
+            single([=] { return cc_statistic_definition(3, q32.data(), 32, 0.5, 3); }));
+    t.value("window_scan small 1", "window_scan", {column(q32), scalar(4)}, sweep(q32, 4, 1));
+    t.value("window_scan small 2", "window_scan", {column(q20), scalar(3)}, sweep(q20, 3, 3), 3);
+    t.value("s_stat_lagged small 1", "s_stat_lagged",
+            {scalar(2), column(q24), scalar(1.5), scalar(2), scalar(2)},
+            single([=] { return cc_statistic_lagged_definition(q24.data(), 24, 2, 2, 1.5, 2); }));
+    t.value("s_stat_lagged small 2", "s_stat_lagged",
+            {scalar(3), column(q32), scalar(0.75), scalar(1), scalar(3)},
+            single([=] { return cc_statistic_lagged_definition(q32.data(), 32, 1, 3, 0.75, 3); }));
+    t.value("lag_information small 1", "lag_information", {column(q32), scalar(5), scalar(8)},
+            information(q32, 5, 8));
+    t.value("lag_information small 2", "lag_information", {column(q16), scalar(-1), scalar(1)},
+            information(q16, -1, 1));
+    t.value("pair_count_grid small 1", "pair_count_grid",
+            {column(q32), scalar(1), row({1, 2, 3}), row({0.25, 1}), scalar(1)},
+            grid(q32, 1, {1, 2, 3}, {0.25, 1}, 1));
+    t.value("pair_count_grid small 2", "pair_count_grid",
+            {row(q24), scalar(2), column({2, 4}), matrix(1, 0), scalar(0)},
+            grid(q24, 2, {2, 4}, {}, 0));
+    t.value("divergence_entropy small 1", "divergence_entropy",
+            {column(q32), scalar(10), scalar(1), row({2, 3}), scalar(3)},
+            entropy(q32, 10, 1, {2, 3}, 3, 1));
+    t.value("divergence_entropy small 2", "divergence_entropy",
+            {row(q32), scalar(50), scalar(2), scalar(2), scalar(4), scalar(2)},
+            entropy(q32, 50, 2, {2}, 4, 2));
+}
+
+Outcome defined_outcome(const Draft& d) {
+    try {
+        return d.definition();
+    } catch (const CallFailed& failure) {
+        Outcome o;
+        o.raised = true;
+        o.message = failure.message;
+        return o;
+    }
+}
+
+}  // namespace
+}  // namespace phasekit::cases
+
+int main(int argc, char** argv) {
+    using namespace phasekit::cases;
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s PLUGIN_DIR|- OUT [OWN_LIBM_TABLE]\n", argv[0]);
+        return 2;
+    }
+    const std::string plugin_dir = argv[1];
+    std::vector<Case> own;
+    if (argc == 4) {
+        std::string error;
+        if (!read_table(argv[3], &own, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    Table t;
+    add_generator_cases(t);
+    add_cc_cases(t);
+    add_analysis_cases(t);
+    add_small_cases(t);
+    if (argc == 4 && own.size() != t.drafts().size()) {
+        std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),
+                     t.drafts().size());
+        return 1;
+    }
+
+    std::map<std::string, phasekit::standin::Plugin> loaded;
+    std::FILE* file = std::fopen(argv[2], "w");
+    if (file == nullptr) return 1;
+    std::fprintf(file,
+                 "# Plug-in calls and their outcomes, bit for bit (format: README.md).\n"
+                 "# Written by write_table from the plain definitions; do not edit.\n");
+    for (std::size_t i = 0; i < t.drafts().size(); ++i) {
+        Draft& d = t.drafts()[i];
+        if (d.definition) {
+            d.c.expected = defined_outcome(d);
+        } else if (plugin_dir != "-") {
+            auto found = loaded.find(d.c.plugin);
+            if (found == loaded.end()) {
+                std::string error;
+                phasekit::standin::Plugin p = phasekit::standin::load_plugin(
+                    plugin_dir + "/" + d.c.plugin + ".mexa64", &error);
+                if (p.entry == nullptr) {
+                    std::fprintf(stderr, "%s\n", error.c_str());
+                    return 1;
+                }
+                found = loaded.emplace(d.c.plugin, p).first;
+            }
+            const Outcome o = call_plugin(found->second.entry, d.c, nullptr);
+            if (!o.raised || o.identifier != d.c.expected.identifier) {
+                std::fprintf(stderr, "%s: %s, expected [%s]\n", d.c.label.c_str(),
+                             describe(o).c_str(), d.c.expected.identifier.c_str());
+                return 1;
+            }
+            d.c.expected.message = o.message;
+        }
+        if (argc == 4) {
+            if (own[i].label != d.c.label) {
+                std::fprintf(stderr, "%s: case %zu is \"%s\"\n", argv[3], i, own[i].label.c_str());
+                return 1;
+            }
+            if (d.definition && !same_outcome(own[i].expected, d.c.expected)) {
+                d.c.has_win64 = true;
+                d.c.win64 = own[i].expected;
+            }
+        }
+        write_case(file, d.c);
+    }
+    return std::fclose(file) == 0 ? 0 : 1;
+}

@@ -1,0 +1,179 @@
+// Box-assisted far counts against the bulk lag scan and the pair-by-pair
+// definition: ties at the largest radius, NaN and infinities, constant and
+// two-valued series, windows beyond the vectors, every dimension.
+#include "corrsum/box_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "pairs/correlation_value.h"
+#include "pairs/pair_counts.h"
+#include "pairs/correlation_sum.h"
+#include "common/workspace_libc.h"
+#include "corrsum/correlation_grid.h"
+#include "exact.h"
+
+namespace {
+
+using namespace phasekit;
+using phasekit::testing::SameBits;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+struct Inputs {
+    std::mt19937_64 rng{20261218};
+
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+    double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+
+    // Eighths on a coarse grid (differences equal to a radius of k/8), two
+    // values, a constant, a smooth walk or wide values; now and then NaN
+    // and infinities.
+    std::vector<double> series(int n) {
+        std::vector<double> x(n);
+        const int kind = uniform(0, 4);
+        const double two[] = {0.125 * uniform(-8, 8), 0.125 * uniform(-8, 8)};
+        const double constant = 0.125 * uniform(-8, 8);
+        double walk = 0.0;
+        for (int i = 0; i < n; ++i) {
+            if (kind == 0) x[i] = 0.125 * uniform(-8, 8);
+            if (kind == 1) x[i] = two[uniform(0, 1)];
+            if (kind == 2) x[i] = constant;
+            if (kind == 3) x[i] = walk += 0.05 * (unit() - 0.5);
+            if (kind == 4) x[i] = 2.0 * unit() - 1.0;
+        }
+        const int specials = uniform(0, 3) == 0 ? uniform(1, 4) : 0;
+        for (int s = 0; s < specials && n > 0; ++s) {
+            const double v[] = {kNaN, kInf, -kInf};
+            x[uniform(0, n - 1)] = v[uniform(0, 2)];
+        }
+        return x;
+    }
+
+    // Ascending, NaN last, the largest finite one below +inf.
+    std::vector<double> radii() {
+        std::vector<double> r(uniform(1, 6));
+        for (double& v : r) {
+            const double fixed[] = {-1.0, 0.0, 0.125, 0.25, 0.375, kNaN, -kInf, 1e-300};
+            v = uniform(0, 1) == 0 ? fixed[uniform(0, 7)] : 0.5 * unit();
+        }
+        std::vector<std::int32_t> order(r.size());
+        order_radii(r.data(), static_cast<std::int32_t>(r.size()), order.data());
+        std::vector<double> sorted;
+        for (std::int32_t q : order) sorted.push_back(r[q]);
+        return sorted;
+    }
+};
+
+TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
+    Inputs in;
+    PairCountScratch scratch;
+    for (int iteration = 0; iteration < 1500; ++iteration) {
+        const int N = iteration % 50 == 0 ? in.uniform(300, 1500) : in.uniform(2, 120);
+        const auto y = in.series(N);
+        const std::int32_t tau = in.uniform(1, 5);
+        const std::int32_t mmax = in.uniform(1, 8);
+        const std::int32_t w = in.uniform(0, 3) == 0 ? in.uniform(0, N + 2) : in.uniform(0, 4);
+        std::vector<std::int32_t> dims;
+        for (std::int32_t m = 1; m <= mmax; ++m)
+            if (!correlation_set_empty(delay_vector_count(N, tau, m), w) &&
+                (m == mmax || in.uniform(0, 1) == 1))
+                dims.push_back(m);
+        if (dims.empty()) continue;
+        const auto radii = in.radii();
+        const auto nd = static_cast<std::int32_t>(dims.size());
+        const auto nr = static_cast<std::int32_t>(radii.size());
+        std::vector<std::int64_t> boxed(dims.size() * radii.size(), 0);
+        std::vector<std::int64_t> bulk(boxed.size(), 0);
+        far_pair_counts_by_boxes(y.data(), N, tau, dims.data(), nd, radii.data(), nr, w,
+                                 boxed.data());
+        far_pair_counts_using(CountingPath::portable, VectorColumns{y.data(), tau, 1, N, tau},
+                              dims.data(), nd, radii.data(), nr, w, bulk.data(), scratch);
+        ASSERT_EQ(bulk, boxed) << "iteration " << iteration << " N " << N << " tau " << tau
+                               << " w " << w;
+        if (N > 200) continue;
+        for (std::int32_t i = 0; i < nd; ++i)
+            for (std::int32_t q = 0; q < nr; ++q)
+                ASSERT_TRUE(SameBits(
+                    correlation_value(delay_vector_count(N, tau, dims[i]), w, dims[i],
+                                      boxed[i * nr + q]),
+                    correlation_sum_definition(y.data(), N, tau, dims[i], radii[q], w)))
+                    << "iteration " << iteration << " m " << dims[i] << " r " << radii[q];
+    }
+    release_pair_count_scratch(scratch);
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
+// Two leading coordinates exactly r_max apart, the lower just below the
+// first box boundary: with boxes no wider than r_max they would lie two
+// boxes apart and the near pair would be lost.
+TEST(BoxCounts, ValuesOneRadiusApartAcrossABoxBoundaryStayCandidates) {
+    const std::int32_t K = 50;
+    std::vector<double> y(2 * K, 0.0);
+    y[1] = 0.25 - 0x1p-21;
+    y[2] = 0.5 - 0x1p-21;
+    const std::int32_t dims[] = {2};
+    const double radii[] = {0.25};
+    std::vector<std::int64_t> boxed(1, 0), bulk(1, 0);
+    far_pair_counts_by_boxes(y.data(), 2 * K, K, dims, 1, radii, 1, 1, boxed.data());
+    PairCountScratch scratch;
+    far_pair_counts_using(CountingPath::portable, VectorColumns{y.data(), K, 1, 2 * K, K}, dims, 1,
+                          radii, 1, 1, bulk.data(), scratch);
+    release_pair_count_scratch(scratch);
+    EXPECT_EQ(bulk, boxed);
+}
+
+// A long smooth series with radii far below its spread: the grid counts by
+// boxes, and its cells are the definition's.
+TEST(BoxCounts, TheGridTakesThemForSmallRadiiWithTheDefinitionsBits) {
+    std::vector<double> x(2000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(0.05 * static_cast<double>(i)) + 0.3 * std::sin(0.173 * static_cast<double>(i));
+    const std::vector<std::int32_t> dims = {1, 2, 3, 5};
+    const std::vector<double> radii = {0.02, 0.005, 0.01, 0.0025};
+    const std::int32_t tau = 7, w = 10;
+    std::vector<double> y(x.size());
+    double lo = 0.0, hi = 0.0, sum = 0.0;
+    for (double v : x) {
+        sum += v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = (x[i] - sum / static_cast<double>(x.size())) / (hi - lo);
+    const std::vector<std::int32_t> listed = {1, 2, 3, 5};
+    const std::vector<double> ascending = {0.0025, 0.005, 0.01, 0.02};
+    std::vector<std::int64_t> far(16, 0);
+    EXPECT_TRUE(far_pair_counts_if_boxes_pay(y.data(), 2000, tau, listed.data(), 4,
+                                             ascending.data(), 4, w, far.data()));
+    const Series s{x.data(), 2000};
+    std::vector<double> fast(16), plain(16);
+    correlation_grid(fast.data(), s, tau, dims.data(), 4, radii.data(), 4, w);
+    correlation_grid_definition(plain.data(), s, tau, dims.data(), 4, radii.data(), 4, w);
+    EXPECT_TRUE(SameBits(fast, plain));
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
+// Radii as wide as the series leave nothing to skip: the bulk scan is kept.
+TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
+    std::vector<double> y(3000);
+    for (std::size_t i = 0; i < y.size(); ++i) y[i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
+    const std::vector<std::int32_t> dims = {1, 2, 3, 4};
+    const std::vector<double> radii = {0.1, 0.5};
+    std::vector<std::int64_t> far(8, 0);
+    EXPECT_FALSE(far_pair_counts_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4, radii.data(), 2,
+                                              10, far.data()));
+    EXPECT_EQ(std::vector<std::int64_t>(8, 0), far);
+    const std::vector<double> infinite = {0.1, kInf};
+    EXPECT_FALSE(far_pair_counts_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4, infinite.data(),
+                                              2, 10, far.data()));
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+function problem = check_table_case(c)
+% CHECK_TABLE_CASE  Calls one case of the case table (see PLUGIN_TABLE) in
+%   this session; PROBLEM is empty when the plug-in gives the committed
+%   outcome bit for bit (or the identifier and message bytes), otherwise
+%   it says what differs.
+  problem = '';
+  want = c.expected;
+  slots = max(c.nlhs, 1);
+  got = cell(1, slots);
+  try
+    if c.nlhs == 0
+      feval(c.plugin, c.args{:});
+      got{1} = ans;
+    else
+      [got{1:slots}] = feval(c.plugin, c.args{:});
+    end
+  catch err
+    if ~want.raised
+      problem = sprintf('raised %s: %s', err.identifier, err.message);
+    elseif ~strcmp(err.identifier, want.identifier)
+      problem = sprintf('raised %s (%s), expected %s', err.identifier, err.message, ...
+                        want.identifier);
+    else
+      % Octave shows a plug-in's error as "NAME: " and the message
+      % without its final line feed.
+      message = want.message;
+      if ~isempty(message) && message(end) == "\n"
+        message = message(1:end - 1);
+      end
+      message = [c.plugin ': ' message];
+      if ~isequal(double(err.message), double(message))
+        problem = sprintf('message bytes %s, expected %s', mat2str(double(err.message)), ...
+                          mat2str(double(message)));
+      end
+    end
+    return
+  end
+  if want.raised
+    problem = sprintf('returned instead of raising %s', want.identifier);
+    return
+  end
+  for k = 1:slots
+    a = got{k};
+    b = want.results{k};
+    if ~same_bits(a, b) || issparse(a)
+      problem = sprintf('result %d: %s %s, expected double %s', k, class(a), ...
+                        mat2str(size(a)), mat2str(size(b)));
+      if isequal(size(a), size(b)) && isa(a, 'double') && isreal(a)
+        at = find(typecast(a(:), 'uint64') ~= typecast(b(:), 'uint64'), 1);
+        problem = sprintf('result %d element %d is %s, expected %s', k, at, ...
+                          num2hex(a(at)), num2hex(b(at)));
+      end
+    end
+    if ~isempty(problem)
+      return
+    end
+  end
+end
