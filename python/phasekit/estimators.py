@@ -14,6 +14,7 @@ library's log and exp), so that the same series gives the same bits.
 """
 
 import math
+import sys
 from dataclasses import dataclass
 from numbers import Integral, Real
 from typing import Optional, Tuple
@@ -212,10 +213,15 @@ def _dimensions(dims, caller, least, example):
     return data
 
 
+def _call_of(name):
+    """The package's call `name`, None when this build lacks it."""
+    return getattr(_calls, name, None) or getattr(sys.modules[__package__], name, None)
+
+
 def _neighbour_call(name, caller):
     """The core's nearest-neighbour call `name`, or a refusal when this build
     of the package lacks it."""
-    call = getattr(_calls, name, None)
+    call = _call_of(name)
     if call is None:
         raise ArgumentError(f"{caller} needs phasekit.{name}, which this build of the "
                             "package lacks; build the package from a tree that has it.",
@@ -1141,7 +1147,7 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     if bound is not None and math.isnan(bound):
         bound = None
         source = "the largest Lyapunov exponent"
-        available = hasattr(_calls, "lyapunov_divergence")
+        available = _call_of("lyapunov_divergence") is not None
         if available:
             try:
                 bound = lyapunov_exponent(x, fs).estimate
@@ -1256,7 +1262,7 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     x, tau = _series_and_delay(x, caller, delay, notes)
     if dimension is None:
         m = math.nan
-        if hasattr(_calls, "false_neighbour_scan"):
+        if _call_of("false_neighbour_scan") is not None:
             try:
                 m = estimate_dimension(x, tau).estimate
             except ArgumentError as error:

@@ -313,6 +313,7 @@ def test_arguments_of_the_wrong_type_raise_type_error(call):
 def test_without_the_neighbour_calls_they_are_refused_as_missing(monkeypatch):
     for name in ("false_neighbour_scan", "lyapunov_divergence"):
         monkeypatch.delattr(estimators._calls, name, raising=False)
+        monkeypatch.delattr(phasekit, name, raising=False)
     for call, caller in ((lambda: phasekit.estimate_dimension(series("lorenz"), 3),
                           "estimate_dimension"),
                          (lambda: phasekit.lyapunov_exponent(series("lorenz"), 20),
