@@ -6,8 +6,11 @@ import dataclasses
 import doctest
 import functools
 import math
+import os
 import pathlib
+import shutil
 import struct
+import subprocess
 
 import numpy as np
 import pytest
@@ -125,6 +128,25 @@ def test_the_octave_estimators_bits(name):
     if name not in EXPECTED:
         pytest.skip("the table was written without the nearest-neighbour plug-ins")
     compare(run(name), EXPECTED[name])
+
+
+def test_the_table_is_what_the_octave_estimators_give_now(tmp_path):
+    """estimator_bits.txt written again by the Octave estimators of this tree:
+    a rule changed on one side only shows here."""
+    plugins = os.environ.get("PHASEKIT_OCTAVE_PLUGINS")
+    octave = shutil.which("octave-cli")
+    if not plugins or not octave:
+        pytest.skip("needs octave-cli and PHASEKIT_OCTAVE_PLUGINS, the Octave plug-ins' folder")
+    root = pathlib.Path(__file__).resolve().parents[2]
+    written = tmp_path / "estimator_bits.txt"
+    subprocess.run([octave, "--no-gui", "-q", "-f", "--no-history", str(TABLE.with_suffix(".m")),
+                    plugins, str(root / "toolbox" / "estimators"), str(written)],
+                   check=True, timeout=300)
+    now, committed = written.read_text().splitlines(), TABLE.read_text().splitlines()
+    if any(line.startswith("dimension lorenz") for line in now):
+        assert now == committed
+    else:  # plug-ins without the nearest-neighbour calls write the other cases only
+        assert now == [line for line in committed if line.split(" | ")[0] not in NEEDS_NEIGHBOURS]
 
 
 def test_the_rules_over_recorded_neighbour_curves(monkeypatch):
