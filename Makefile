@@ -3,6 +3,8 @@
 #   make test   build and run every test
 #   make demo   build and run the demo analysis (SERIES=file.txt for your own series)
 #   make bench  build and run the benchmarks
+#   make fuzz   fuzz every plug-in for FUZZ_SECONDS each (default 600), corpus kept
+#   make wine-full  the Windows check under wine with the full cos/pow/log sample
 #   make octave-package  write dist/phasekit-VERSION.tar.gz for Octave's pkg install
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -10,7 +12,9 @@ CMAKE_FLAGS ?=
 OCTAVE ?= octave-cli
 VERSION := $(shell sed -n 's/^project.phasekit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
-.PHONY: all deps configure build test demo bench clean octave-package
+FUZZ_SECONDS ?= 600
+
+.PHONY: all deps configure build test demo bench fuzz wine-full clean octave-package
 
 all: build
 
@@ -35,6 +39,12 @@ octave-package:
 
 bench: build
 	@cmake --build $(BUILD) --target bench
+
+fuzz: configure
+	@BUILD=$(BUILD) JOBS=$(JOBS) sh tests/fuzz/run.sh $(FUZZ_SECONDS)
+
+wine-full: build
+	@cmake --build $(BUILD) --target win64_check_full
 
 clean:
 	rm -rf $(BUILD) dist demo-output

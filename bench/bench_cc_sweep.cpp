@@ -95,18 +95,17 @@ BENCHMARK(BM_SweepCounts)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.seconds["BM_SweepPlain"];
-    const double fast = reporter.seconds["BM_SweepFast"];
-    if (plain > 0.0 && fast > 0.0) {
-        const std::vector<double>& a = results()["plain"];
-        const std::vector<double>& b = results()["fast"];
-        const bool same = phasekit::bench::same_bits(a, b);
-        std::printf("C-C sweep, N = %d, T = %d: plain / fast = %.1f, same bits: %s\n", kLength,
-                    kDelays, plain / fast, same ? "yes" : "NO");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        char description[80];
+        std::snprintf(description, sizeof description, "C-C sweep, N = %d, T = %d", kLength,
+                      kDelays);
+        phasekit::bench::print_plain_over_fast(
+            seconds, "BM_SweepPlain", "BM_SweepFast", description, [] {
+                return phasekit::bench::same_bits(results()["plain"], results()["fast"]);
+            });
+        phasekit::bench::print_runs_by_argument(
+            seconds, "BM_SweepCounts", "pair counts of the sweep by path",
+            {{static_cast<int>(phasekit::CountingPath::avx2), "avx2"},
+             {static_cast<int>(phasekit::CountingPath::avx512), "avx512"}});
+    });
 }

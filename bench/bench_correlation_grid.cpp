@@ -104,21 +104,19 @@ BENCHMARK(BM_GridCounts20000)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.seconds["BM_GridPlain20000"];
-    const double fast = reporter.seconds["BM_GridFast20000"];
-    if (plain > 0.0 && fast > 0.0) {
-        const std::vector<double>& a = results()["plain"];
-        const std::vector<double>& b = results()["fast"];
-        const bool same = phasekit::bench::same_bits(a, b);
-        std::printf("correlation grid, N = %d, 10 x 10 cells: plain / fast = %.1f, "
-                    "same bits: %s\n",
-                    kCompared, plain / fast, same ? "yes" : "NO");
-    }
-    const double longest = reporter.seconds["BM_GridFast100000"];
-    if (longest > 0.0) std::printf("correlation grid, N = %d, fast: %.2f s\n", kLongest, longest);
-    benchmark::Shutdown();
-    return 0;
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        char description[80];
+        std::snprintf(description, sizeof description, "correlation grid, N = %d, 10 x 10 cells",
+                      kCompared);
+        phasekit::bench::print_plain_over_fast(
+            seconds, "BM_GridPlain20000", "BM_GridFast20000", description, [] {
+                return phasekit::bench::same_bits(results()["plain"], results()["fast"]);
+            });
+        const double longest = seconds["BM_GridFast100000"];
+        if (longest > 0.0) std::printf("correlation grid, N = %d, fast: %.2f s\n", kLongest, longest);
+        phasekit::bench::print_runs_by_argument(
+            seconds, "BM_GridCounts20000", "pair counts of the grid by path",
+            {{static_cast<int>(phasekit::CountingPath::avx2), "avx2"},
+             {static_cast<int>(phasekit::CountingPath::avx512), "avx512"}});
+    });
 }

@@ -85,25 +85,22 @@ BENCHMARK(BM_EntropyFastPerDimension)->Unit(benchmark::kMillisecond)->MinTime(1.
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.seconds["BM_EntropyPlain"];
-    const double fast = reporter.seconds["BM_EntropyFast"];
-    const double per_dimension = reporter.seconds["BM_EntropyFastPerDimension"];
-    if (plain > 0.0 && fast > 0.0 && per_dimension > 0.0) {
-        const std::vector<double> a = run_plain();
-        const std::vector<double> b = run_fast();
-        const std::vector<double> c = run_fast_per_dimension();
-        const bool same = phasekit::bench::same_bits(a, b) && phasekit::bench::same_bits(a, c);
-        std::printf("entropy, n = %d thinned, m = 2..6: plain / fast = %.1f "
-                    "(plain / fast per dimension = %.1f), same bits: %s\n",
-                    phasekit::thinned_length(kLength, kStep), plain / fast,
-                    plain / per_dimension, same ? "yes" : "NO");
-        std::printf("K =");
-        for (double K : b) std::printf(" %.17g", K);
-        std::printf("\n");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        const double plain = seconds["BM_EntropyPlain"];
+        const double fast = seconds["BM_EntropyFast"];
+        const double per_dimension = seconds["BM_EntropyFastPerDimension"];
+        if (plain > 0.0 && fast > 0.0 && per_dimension > 0.0) {
+            const std::vector<double> a = run_plain();
+            const std::vector<double> b = run_fast();
+            const std::vector<double> c = run_fast_per_dimension();
+            const bool same = phasekit::bench::same_bits(a, b) && phasekit::bench::same_bits(a, c);
+            std::printf("entropy, n = %d thinned, m = 2..6: plain / fast = %.1f "
+                        "(plain / fast per dimension = %.1f), same bits: %s\n",
+                        phasekit::thinned_length(kLength, kStep), plain / fast,
+                        plain / per_dimension, same ? "yes" : "NO");
+            std::printf("K =");
+            for (double K : b) std::printf(" %.17g", K);
+            std::printf("\n");
+        }
+    });
 }

@@ -50,19 +50,15 @@ BENCHMARK(BM_MutualInformationFast)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    phasekit::bench::RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double plain = reporter.seconds["BM_MutualInformationPlain"];
-    const double fast = reporter.seconds["BM_MutualInformationFast"];
-    if (plain > 0.0 && fast > 0.0) {
-        const std::vector<double> a = run(&phasekit::average_mutual_information_definition);
-        const std::vector<double> b = run(&phasekit::average_mutual_information);
-        const bool same = phasekit::bench::same_bits(a, b);
-        std::printf("mutual information, N = %d, L = %d, B = %d: plain / fast = %.1f, "
-                    "same bits: %s\n",
-                    kLength, kLargestLag, kBins, plain / fast, same ? "yes" : "NO");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        char description[80];
+        std::snprintf(description, sizeof description,
+                      "mutual information, N = %d, L = %d, B = %d", kLength, kLargestLag, kBins);
+        phasekit::bench::print_plain_over_fast(
+            seconds, "BM_MutualInformationPlain", "BM_MutualInformationFast", description, [] {
+                return phasekit::bench::same_bits(
+                    run(&phasekit::average_mutual_information_definition),
+                    run(&phasekit::average_mutual_information));
+            });
+    });
 }

@@ -1,14 +1,10 @@
 # Results are fixed down to the order of floating-point operations, so the
 # build must not contract, reassociate or otherwise rewrite arithmetic.
-# Applied to every target of every build, native and cross.
-set(PHASEKIT_EXACT_FLAGS
-    -ffp-contract=off
-    -fno-fast-math
-    -fno-associative-math
-    -fno-reciprocal-math
-    -fno-unsafe-math-optimizations
-    -fsigned-zeros
-    -ftrapping-math)
+# The flags (cmake/exactness.flags, shared with the other builds) apply to
+# every target of every build, native and cross.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/exactness.flags)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/exactness.flags PHASEKIT_EXACT_FLAGS REGEX "^-")
 add_compile_options(${PHASEKIT_EXACT_FLAGS})
 foreach(flag IN ITEMS -ffast-math -Ofast -march=native -mfma)
   if(CMAKE_CXX_FLAGS MATCHES "${flag}" OR CMAKE_C_FLAGS MATCHES "${flag}")

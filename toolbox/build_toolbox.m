@@ -14,7 +14,8 @@ function folder = build_toolbox(folder)
 %   attributes, which Microsoft Visual C++ does not know. The results of the
 %   toolbox are fixed down to the order of the floating-point operations, so
 %   the build keeps floating-point contraction (fused multiply-add) and
-%   fast-math rewriting off: -ffp-contract=off -fno-fast-math. On Windows
+%   fast-math rewriting off with the flags of cmake/exactness.flags
+%   (-ffp-contract=off -fno-fast-math and the like). On Windows
 %   the plug-ins use the toolbox's own cos, pow and log (libm_own.cpp), as
 %   the shipped dist/win64 plug-ins do, and link the C++ runtime in.
 %
@@ -62,7 +63,7 @@ function folder = build_toolbox(folder)
   mkdir(build);
   cleanup = onCleanup(@() remove_folder(build));
 
-  flags = compiler_flags(octave);
+  flags = compiler_flags(octave, exactness_flags(root));
   includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'host')], ...
               '-DPHASEKIT_HOST_MEX_H'};
   restore = set_octave_flags(octave, flags.cxx);
@@ -100,9 +101,26 @@ function list = sources(folder)
   list = cellfun(@(name) fullfile(folder, name), names, 'UniformOutput', false);
 end
 
+% The flags that keep the arithmetic exact, one a line in the file that
+% every build of the toolbox reads.
+function flags = exactness_flags(root)
+  file = fullfile(root, 'cmake', 'exactness.flags');
+  [fid, message] = fopen(file, 'r');
+  if fid < 0
+    error('phasekit:build_toolbox:flags', 'Cannot read %s: %s', file, message);
+  end
+  text = fread(fid, Inf, '*char')';
+  fclose(fid);
+  lines = strtrim(strsplit(text, {sprintf('\n'), sprintf('\r')}));
+  flags = strjoin(lines(strncmp(lines, '-', 1)), ' ');
+  if isempty(flags)
+    error('phasekit:build_toolbox:flags', 'No compiler flag in %s', file);
+  end
+end
+
 % The flags of the compiler that mex will use.
-function flags = compiler_flags(octave)
-  gnu = '-std=c++17 -ffp-contract=off -fno-fast-math -fvisibility=hidden';
+function flags = compiler_flags(octave, exactness)
+  gnu = ['-std=c++17 ' exactness ' -fvisibility=hidden'];
   flags.link = {};
   if octave
     % Octave's mex reads the compiler flags from the environment.

@@ -22,6 +22,7 @@ fi
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cxx=$(command -v clang++ || command -v clang++-14)
 cc=$(command -v clang || command -v clang-14)
+mkdir -p "$build"
 sh "$source_dir/tests/sanitize/build_tree.sh" "$source_dir" "$tree" "$cc" "$cxx" "$jobs" \
     "Unix Makefiles" > "$build/fuzz-build.log" 2>&1 || {
     echo "building the sanitized tree failed; see $build/fuzz-build.log" >&2
@@ -31,7 +32,7 @@ mkdir -p "$build/fuzz-corpus"
 status=0
 for plugin in $plugins; do echo "$plugin"; done |
     xargs -P "$jobs" -I{} sh -c '
-        if sh "$1/run_target.sh" "$2" {} "$3" "$4/{}" > "$4/{}.log" 2>&1; then
+        if sh "$1/run_target.sh" "$2" {} "$4/{}" -max_total_time="$3" > "$4/{}.log" 2>&1; then
             echo "{}: $(grep -h "number_of_executed_units" "$4/{}.log" | tr -s " ")"
         else
             echo "{}: FAILED, see $4/{}.log"; exit 1

@@ -3,7 +3,9 @@
 // ranges the plug-ins meet and beyond. Used by the host-free accuracy test
 // and by the Windows check run under wine, so both measure the same
 // arguments: the generator below is fixed (splitmix64), not the C++
-// library's distributions.
+// library's distributions. A divisor d > 1 measures 1/d of every range's
+// arguments (the hard cases always), for a quick check; d = 1 is the full
+// sample.
 #pragma once
 
 #include <quadmath.h>
@@ -86,19 +88,19 @@ inline void measure_pow(Worst& w, double x, double y) {
 // cos: small arguments, a phase growing by a fixed step up to 1e6 (as a
 // Duffing trajectory's third column does), arguments spread up to the
 // largest double, and the doubles nearest to multiples of pi/2.
-inline Worst cos_worst() {
+inline Worst cos_worst(int divisor = 1) {
     Worst w;
     Bits bits(1);
-    for (int i = 0; i < 100000; ++i) measure_cos(w, (bits.unit() - 0.5) * 20.0);
+    for (int i = 0; i < 100000 / divisor; ++i) measure_cos(w, (bits.unit() - 0.5) * 20.0);
     double phase = 0.0;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 100000 / divisor; ++i) {
         phase += 10.000000000000002;  // rounded at each step, as an integrator does
         measure_cos(w, phase);
     }
-    for (int i = 0; i < 60000; ++i) measure_cos(w, bits.log_uniform(10.0, 1e6));
-    for (int i = 0; i < 60000; ++i) measure_cos(w, bits.log_uniform(1e6, 1.7e308));
+    for (int i = 0; i < 60000 / divisor; ++i) measure_cos(w, bits.log_uniform(10.0, 1e6));
+    for (int i = 0; i < 60000 / divisor; ++i) measure_cos(w, bits.log_uniform(1e6, 1.7e308));
     const __float128 half_pi = acosq(static_cast<__float128>(0.0));
-    for (int k = 1; k <= 20000; ++k) {
+    for (int k = 1; k <= 20000 / divisor; ++k) {
         const double near = static_cast<double>(half_pi * k * k);
         measure_cos(w, near);
     }
@@ -115,23 +117,23 @@ inline Worst cos_worst() {
 // pow: bases in [0, 1] with small integer exponents (the C-C statistics
 // raise a pair fraction to the embedding dimension), bases spread down to
 // the subnormals, and a sample of general bases and exponents.
-inline Worst pow_worst() {
+inline Worst pow_worst(int divisor = 1) {
     Worst w;
     Bits bits(2);
-    for (int i = 0; i < 150000; ++i) {
+    for (int i = 0; i < 150000 / divisor; ++i) {
         const double base = bits.unit();
         measure_pow(w, base, static_cast<double>(1 + i % 20));
     }
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 100000 / divisor; ++i) {
         const double base = bits.log_uniform(1e-300, 1.0);
         measure_pow(w, base, static_cast<double>(1 + i % 12));
     }
-    for (int i = 0; i < 50000; ++i) {
+    for (int i = 0; i < 50000 / divisor; ++i) {
         const double base = bits.log_uniform(1e-10, 1e10);
         const double exponent = (bits.unit() - 0.5) * 60.0;
         measure_pow(w, base, exponent);
     }
-    for (int k = 1; k <= 1000; ++k) {
+    for (int k = 1; k <= 1000 / divisor; ++k) {
         measure_pow(w, 1.0 - k * 0x1p-53, 1e15);  // near 1 with a large exponent
         measure_pow(w, 0.5, k);                   // exact results
         measure_pow(w, -1.5, k);                  // negative base, integer exponent
@@ -140,20 +142,20 @@ inline Worst pow_worst() {
 }
 
 // log: (0, 1e6] evenly and by exponent, near 1, and the subnormals.
-inline Worst log_worst() {
+inline Worst log_worst(int divisor = 1) {
     Worst w;
     Bits bits(3);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 100000 / divisor; ++i) {
         const double x = (1.0 - bits.unit()) * 1e6;  // (0, 1e6]
         measure_log(w, x);
     }
-    for (int i = 0; i < 100000; ++i) measure_log(w, bits.log_uniform(1e-300, 1e6));
-    for (int i = 0; i < 60000; ++i) measure_log(w, 1.0 + (bits.unit() - 0.5) * 0x1p-10);
-    for (int k = 1; k <= 20000; ++k) {
+    for (int i = 0; i < 100000 / divisor; ++i) measure_log(w, bits.log_uniform(1e-300, 1e6));
+    for (int i = 0; i < 60000 / divisor; ++i) measure_log(w, 1.0 + (bits.unit() - 0.5) * 0x1p-10);
+    for (int k = 1; k <= 20000 / divisor; ++k) {
         measure_log(w, 1.0 + k * 0x1p-52);
         measure_log(w, 1.0 - k * 0x1p-53);
     }
-    for (int i = 0; i < 10000; ++i) measure_log(w, bits.log_uniform(0x1p-1074, 0x1p-1022));
+    for (int i = 0; i < 10000 / divisor; ++i) measure_log(w, bits.log_uniform(0x1p-1074, 0x1p-1022));
     const double hard[] = {1e6, 2.0, 0.5, 0x1.6a09e667f3bcdp+0, 0x1.6a09e667f3bccp-1,
                            0x1p-1074, 0x1.fffffffffffffp+1023};
     for (double x : hard) measure_log(w, x);

@@ -2,13 +2,21 @@
 # The Windows plug-ins under wine, with no display and a fresh prefix:
 #   1. each dist/win64/NAME.mexw64 exports mexFunction alone and imports
 #      only libmx.dll, libmex.dll and Windows system DLLs;
-#   2. the Windows cos, pow and log are within 1 ulp (win64_libm_accuracy);
+#   2. the Windows cos, pow and log are within 1 ulp (win64_libm_accuracy,
+#      on 1/LIBM_DIVISOR of its sample; 1 is the full sample);
 #   3. the driver calls every plug-in on the case table (win64_driver).
-# usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR CASE_TABLE PREFIX NAME...
+# usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR CASE_TABLE PREFIX LIBM_DIVISOR NAME...
 # The summary is also written to wine_report.txt beside PREFIX.
+#
+# Every step runs on one wineserver, started here and kept until the end.
+# Left to itself, each wine command starts a server that exits with its
+# last process (Debian's wineserver runs with -p0), so a step that starts
+# while the previous step's server is shutting down connects to a dying
+# server and fails with "wine client error:0: recvmsg: Connection reset by
+# peer"; a loaded machine widens that window.
 set -u
-wine=$1 objdump=$2 bin=$3 plugins=$4 cases=$5 prefix=$6
-shift 6
+wine=$1 objdump=$2 bin=$3 plugins=$4 cases=$5 prefix=$6 libm_divisor=$7
+shift 7
 status=0
 report=$(dirname "$prefix")/wine_report.txt
 : > "$report"
@@ -41,8 +49,11 @@ all_imports=$(printf '%s\n' $all_imports | sort -u | tr '\n' ' ')
 echo "$# plug-ins in $plugins: import and export tables checked (imports overall: $all_imports)" \
     >> "$report"
 
-rm -rf "$prefix"
-mkdir -p "$prefix"
+server=$(dirname "$wine")/wineserver
+[ -x "$server" ] || server=$(command -v wineserver || true)
+if [ -z "$server" ]; then
+    echo "FAIL no wineserver beside $wine" | tee -a "$report"; exit 1
+fi
 WINEPREFIX=$prefix
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
@@ -50,19 +61,31 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 unset DISPLAY WAYLAND_DISPLAY
 to_windows() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 
-"$wine" wineboot.exe --init > /dev/null 2>&1  # creates the prefix, quietly
+# A server left by an interrupted run would be reused by the new prefix.
+[ -d "$prefix" ] && "$server" -k > /dev/null 2>&1
+rm -rf "$prefix"
+mkdir -p "$prefix"
+logs=$(dirname "$prefix")/wine_logs
+rm -rf "$logs"
+mkdir -p "$logs"
+stop_server() { "$server" -k > /dev/null 2>&1; "$server" -w; }
+trap stop_server EXIT
+# -p (no delay given): the server stays when no process is left.
+"$server" -p || { echo "FAIL wineserver did not start" | tee -a "$report"; exit 1; }
 
+# Output goes to a file of each step, not a pipe: a process the server
+# starts (services, explorer) inherits it and would hold a pipe open until
+# the server ends.
 run() {
-    output=$("$wine" "$@" 2>&1)
+    log=$logs/$(basename "$1").log
+    "$wine" "$@" > "$log" 2>&1
     code=$?
-    printf '%s\n' "$output" | tee -a "$report"
-    [ $code -eq 0 ] || status=1
+    tee -a "$report" < "$log"
+    [ $code -eq 0 ] || { echo "FAIL $1 exited with $code"; status=1; }
 }
-run "$bin/win64_libm_accuracy.exe"
+"$wine" wineboot.exe --init > "$logs/wineboot.log" 2>&1 ||  # creates the prefix
+    { cat "$logs/wineboot.log"; echo "FAIL wineboot"; exit 1; }
+run "$bin/win64_libm_accuracy.exe" "$libm_divisor"
 run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$cases")" "$@"
 [ $status -eq 0 ] || echo "FAILED" >> "$report"
-
-server=$(dirname "$wine")/wineserver
-[ -x "$server" ] || server=$(command -v wineserver || true)
-[ -n "$server" ] && "$server" -w
 exit $status

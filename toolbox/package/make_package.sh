@@ -29,6 +29,8 @@ done
 cp "$root"/host/*.h "$root"/host/*.cpp "$package/src/host/"
 cp "$root"/mex/*.cpp "$package/src/mex/"
 cp "$here/Makefile" "$package/src/Makefile"
+mkdir -p "$package/src/cmake"
+cp "$root/cmake/exactness.flags" "$package/src/cmake/"
 
 mkdir -p "$outdir"
 tarball="$(cd "$outdir" && pwd)/phasekit-$version.tar.gz"
