@@ -1,10 +1,19 @@
-// Binds the core's working memory and error exit to the host: blocks come
-// from the host's allocator, which reclaims them if the call ends early,
-// and the error exit is the host's.
+// Binds the core's working memory, error exit and poll to the host: blocks
+// come from the host's allocator, which reclaims them if the call ends
+// early, and the error exit is the host's.
+//
+// The poll is answered by GNU Octave's interrupt check: after Ctrl-C it
+// unwinds the call as Octave's error exit does, and Octave reclaims the
+// call's blocks and unreturned arrays. The MATLAB builds answer nothing, so
+// they import exactly the host calls they did before.
 #include "common/workspace.h"
 #include "mex_host.h"
 
 #include <cstdlib>
+
+#ifdef PHASEKIT_HOST_OCTAVE
+#include <octave/quit.h>
+#endif
 
 namespace phasekit {
 
@@ -15,6 +24,12 @@ void work_free(void* block) { mxFree(block); }
 void work_fail(const char* message) {
     mexErrMsgTxt(message);
     std::abort();  // not reached: the error exit does not return
+}
+
+void work_poll(double) {
+#ifdef PHASEKIT_HOST_OCTAVE
+    octave_quit();
+#endif
 }
 
 }  // namespace phasekit

@@ -66,6 +66,10 @@ function folder = build_toolbox(folder)
   flags = compiler_flags(octave, exactness_flags(root));
   includes = {['-I' fullfile(root, 'core')], ['-I' fullfile(root, 'host')], ...
               '-DPHASEKIT_HOST_MEX_H'};
+  if octave
+    % The core's poll answers with Octave's interrupt check (Ctrl-C).
+    includes{end + 1} = '-DPHASEKIT_HOST_OCTAVE';
+  end
   restore = set_octave_flags(octave, flags.cxx);
 
   % The core and the binding, compiled once. libm.cpp holds the calls of

@@ -1,6 +1,6 @@
 // Working memory and the one error exit of the numerical core.
 //
-// The core never sees a host. These four calls are bound at link time:
+// The core never sees a host. These calls are bound at link time:
 // in a plug-in to the host's allocator and error exit (host/workspace_mex.cpp),
 // in host-free builds to the C library (core/common/workspace_libc.cpp).
 //
@@ -21,5 +21,12 @@ void work_free(void* block);
 // Ends the current call with a NUL-terminated message; never returns.
 // The binding reclaims the blocks the call still holds.
 [[noreturn]] void work_fail(const char* message);
+
+// Lets the host look in between blocks of work, a few milliseconds of work
+// apart at most: `progress` is the fraction of the call's work done, in
+// [0, 1], or negative when it is not known. The binding may end the call
+// here (an interrupt from the user), exactly as work_fail ends it, blocks
+// reclaimed; otherwise it returns at once.
+void work_poll(double progress);
 
 }  // namespace phasekit

@@ -19,6 +19,21 @@ void* remember(void* block) {
     return block;
 }
 
+struct PollHandlerSlot {
+    PollHandler handler = nullptr;
+    void* context = nullptr;
+};
+
+PollHandlerSlot& poll_handler() {
+    thread_local PollHandlerSlot slot;
+    return slot;
+}
+
+void release_held_blocks() {
+    for (void* block : held_blocks()) std::free(block);
+    held_blocks().clear();
+}
+
 }  // namespace
 
 void* work_malloc(std::size_t bytes) {
@@ -31,15 +46,26 @@ void* work_calloc(std::size_t count, std::size_t size) {
 }
 
 void work_free(void* block) {
-    if (block == nullptr) return;
-    held_blocks().erase(block);
+    // A block the error exit or an interrupt has already released (freed
+    // again by a destructor while the call unwinds) is not freed twice.
+    if (block == nullptr || held_blocks().erase(block) == 0) return;
     std::free(block);
 }
 
 void work_fail(const char* message) {
-    for (void* block : held_blocks()) std::free(block);
-    held_blocks().clear();
+    release_held_blocks();
     throw CallFailed{message};
+}
+
+void work_poll(double progress) {
+    const PollHandlerSlot& slot = poll_handler();
+    if (slot.handler == nullptr || !slot.handler(slot.context, progress)) return;
+    release_held_blocks();
+    throw CallInterrupted{};
+}
+
+void set_poll_handler(PollHandler handler, void* context) {
+    poll_handler() = PollHandlerSlot{handler, handler == nullptr ? nullptr : context};
 }
 
 std::size_t work_blocks_outstanding() { return held_blocks().size(); }

@@ -4,7 +4,12 @@
 // calling thread still holds (a core call frees all of its blocks before a
 // normal return, so those are exactly the failed call's) and then throws
 // CallFailed carrying the message bytes, which ends the call as a host's
-// error exit would.
+// error exit would. work_free of a block so released (by a destructor
+// while the call unwinds) does nothing.
+//
+// work_poll asks the calling thread's poll handler, if one is set; when the
+// handler answers true, the blocks are released as by work_fail and
+// CallInterrupted is thrown.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,15 @@ namespace phasekit {
 struct CallFailed {
     std::string message;  // the bytes passed to work_fail, without the NUL
 };
+
+struct CallInterrupted {};
+
+// Called by work_poll with the handler's context and the progress; true
+// ends the call.
+using PollHandler = bool (*)(void* context, double progress);
+
+// Sets the calling thread's poll handler (nullptr clears it).
+void set_poll_handler(PollHandler handler, void* context);
 
 // Number of blocks the calling thread holds now; 0 after every call.
 std::size_t work_blocks_outstanding();

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#include "pairs/correlation_value.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
+#include "pairs/correlation_value.h"
 
 namespace phasekit {
 
@@ -117,10 +118,46 @@ T* obtain_zeroed(std::int64_t count) {
         work_calloc(static_cast<std::size_t>(count < 1 ? 1 : count), sizeof(T)));
 }
 
+// Samples sorted at a time between polls; then the sorted pieces are merged
+// pairwise through a second array, a poll after each merge.
+constexpr std::int64_t kSortPiece = std::int64_t{1} << 16;
+
+// Units of pacing of sort_polling for n values.
+double sort_units(std::int64_t n) {
+    const double pieces = static_cast<double>((n + kSortPiece - 1) / kSortPiece);
+    return static_cast<double>(n) * (16.0 + (pieces > 1.0 ? std::ceil(std::log2(pieces)) : 0.0));
+}
+
+// Sorts the n values v (no NaN) ascending, as std::sort would: values that
+// compare equal may change places, and nothing depends on their order.
+void sort_polling(double* v, std::int64_t n, PollPacer& pacer) {
+    for (std::int64_t i = 0; i < n; i += kSortPiece) {
+        const std::int64_t end = n - i < kSortPiece ? n : i + kSortPiece;
+        std::sort(v + i, v + end);
+        pacer.advance(16.0 * static_cast<double>(end - i));
+    }
+    if (n <= kSortPiece) return;
+    double* other = obtain<double>(n);
+    double* from = v;
+    double* to = other;
+    for (std::int64_t width = kSortPiece; width < n; width *= 2) {
+        for (std::int64_t i = 0; i < n; i += 2 * width) {
+            const std::int64_t mid = n - i < width ? n : i + width;
+            const std::int64_t end = n - i < 2 * width ? n : i + 2 * width;
+            std::merge(from + i, from + mid, from + mid, from + end, to + i);
+            pacer.advance(static_cast<double>(end - i));
+        }
+        std::swap(from, to);
+    }
+    if (from != v) std::copy(from, from + n, v);
+    work_free(other);
+}
+
 // near[q] (q < nf) = the pairs (a, b), b - a >= w, of the samples
 // y[0..N) whose difference is at most r[q] or NaN.
 void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
-                               std::int32_t nf, std::int32_t w, std::int64_t* near) {
+                               std::int32_t nf, std::int32_t w, std::int64_t* near,
+                               PollPacer& pacer) {
     double* sorted = obtain<double>(N);
     std::int64_t finite = 0, nan = 0, plus = 0, minus = 0;
     for (std::int32_t a = 0; a < N; ++a) {
@@ -134,7 +171,7 @@ void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
         else
             sorted[finite++] = v;
     }
-    std::sort(sorted, sorted + finite);
+    sort_polling(sorted, finite, pacer);
     // Distinct pairs of finite samples: for each i the partners j > i with
     // sorted[j] - sorted[i] <= r form one run, and its end never moves back
     // as i grows (the rounded difference is monotone in both operands).
@@ -147,6 +184,7 @@ void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
             count += end - i - 1;
         }
         near[q] = count;
+        pacer.advance(static_cast<double>(finite));
     }
     work_free(sorted);
     // Distinct pairs with a NaN difference: those with a NaN sample, and
@@ -156,9 +194,11 @@ void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
     // Pairs closer in time than the window are not in the set; with w = 0
     // the self-pairs are (a difference of 0, or NaN).
     std::int64_t* window = obtain_zeroed<std::int64_t>(nf + 1);
-    for (std::int64_t k = 1; k < w && k < N; ++k)
+    for (std::int64_t k = 1; k < w && k < N; ++k) {
         for (std::int64_t a = 0; a + k < N; ++a)
             ++window[radii_exceeded(r, nf, std::fabs(y[a] - y[a + k]))];
+        pacer.advance(static_cast<double>(N - k));
+    }
     std::int64_t* self = obtain_zeroed<std::int64_t>(nf + 1);
     if (w == 0)
         for (std::int32_t a = 0; a < N; ++a) ++self[radii_exceeded(r, nf, std::fabs(y[a] - y[a]))];
@@ -226,9 +266,13 @@ class PlaneBoxes {
                std::int32_t mmax, double r_max)
         : y_(y), N_(N), tau_(tau), points_(points),
           mmax_(mmax), kept_(mmax < kKept ? mmax : kKept), r_max_(r_max) {
+        // The boxing happens before the count knows its work: it polls
+        // with no progress yet.
+        PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});
         double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
         bool any = false;
         for (std::int64_t a = 0; a < points_; ++a) {
+            pacer.advance(1.0);
             const double u = y_[a];
             const double v = y_[a + tau_];
             if (!finite(u) || !finite(v)) {
@@ -254,6 +298,7 @@ class PlaneBoxes {
         start_ = obtain_zeroed<std::int64_t>(boxes_ + 1);
         box_ = obtain<std::int64_t>(points_);
         for (std::int64_t a = 0; a < points_; ++a) {
+            pacer.advance(8.0);  // two divisions and a scattered count
             const double u = y_[a];
             const double v = y_[a + tau_];
             if (!finite(u) || !finite(v)) {
@@ -275,6 +320,7 @@ class PlaneBoxes {
         // In index order, so each box lists its points ascending.
         for (std::int64_t a = 0; a < points_; ++a)
             if (box_[a] >= 0) {
+                pacer.advance(64.0);  // writes scattered over five arrays
                 const std::int64_t s = fill[box_[a]]++;
                 members_[s] = static_cast<std::int32_t>(a);
                 lead0_[s] = y_[a];
@@ -301,10 +347,12 @@ class PlaneBoxes {
     // Pairs tested: those of neighbouring boxes, and every pair with a
     // point whose leading coordinates are not both finite.
     double visits() const {
+        PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // as in the boxing
         double total = 0.0;
         for (std::int32_t i = 0; i < axis0_.count; ++i)
             for (std::int32_t j = 0; j < axis1_.count; ++j) {
                 const double here = static_cast<double>(occupancy(i, j));
+                pacer.advance(here == 0.0 ? 1.0 : (2 * kReach + 1) * (2 * kReach + 1));
                 if (here == 0.0) continue;
                 double around = 0.0;
                 for (std::int32_t di = -kReach; di <= kReach; ++di)
@@ -315,6 +363,11 @@ class PlaneBoxes {
         return total / 2.0 + static_cast<double>(wild_) * static_cast<double>(points_);
     }
 
+    // Units of pacing of for_each_candidate: a tested pair one, a
+    // neighbouring box searched kBoxUnits; `visit` advances by the
+    // coordinates it walks.
+    static constexpr double kBoxUnits = 16.0;
+
     // Calls visit(a, b, row_a, row_b, last) once for each pair a <= b, b - a >= w,
     // whose two leading coordinates each differ by at most r_max or by NaN:
     // the pairs of neighbouring boxes that pass that test, and those of
@@ -322,7 +375,7 @@ class PlaneBoxes {
     // hold the first kept() coordinates of each; b has `last` of the first
     // mmax coordinates.
     template <typename Visit>
-    void for_each_candidate(std::int32_t w, Visit&& visit) {
+    void for_each_candidate(std::int32_t w, PollPacer& pacer, Visit&& visit) {
         for (std::int32_t i = 0; i < axis0_.count; ++i)
             for (std::int32_t j = 0; j < axis1_.count; ++j) {
                 const std::int64_t home = static_cast<std::int64_t>(i) * axis1_.count + j;
@@ -359,6 +412,7 @@ class PlaneBoxes {
                                 visit(a, static_cast<std::int64_t>(members_[t]), row_a,
                                       rows_ + t * kept_, coordinates_[t]);
                             }
+                            pacer.advance(static_cast<double>(to - from) + kBoxUnits);
                         }
                     }
                 }
@@ -368,6 +422,7 @@ class PlaneBoxes {
         double row_q[kKept];
         for (std::int64_t p = 0; p < points_; ++p) {
             if (box_[p] >= 0) continue;
+            pacer.advance(static_cast<double>(points_));
             fill_row(p, row_p);
             for (std::int64_t q = 0; q < points_; ++q) {
                 // A pair of two such points is visited from the earlier one.
@@ -433,16 +488,22 @@ std::int32_t finite_radii(const double* radii, std::int32_t nr) {
     return nf;
 }
 
+// `visits`: plane->visits(), the pairs the plane will test.
 void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
                     std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w,
-                    std::int64_t* far, PlaneBoxes* plane) {
+                    std::int64_t* far, PlaneBoxes* plane, double visits) {
     const std::int32_t nf = finite_radii(radii, nr);
     // A NaN radius is exceeded by no difference: its far counts stay 0.
     if (nf == 0) return;
+    // Units: the sort, the runs and the window of dimension one, and the plane's
+    // tests, searches and walks (about twice its tests).
+    const double window = static_cast<double>(w < N ? w : N);
+    PollPacer pacer(sort_units(N) + static_cast<double>(N) * (nf + window) +
+                    (plane != nullptr ? 2.0 * visits : 0.0));
     std::int64_t* near = obtain<std::int64_t>(nf);
     std::int32_t first_plane = 0;
     if (dims[0] == 1 && !correlation_set_empty(N, w)) {
-        near_counts_dimension_one(y, N, radii, nf, w, near);
+        near_counts_dimension_one(y, N, radii, nf, w, near, pacer);
         const std::int64_t P = correlation_pair_count(N, w);
         for (std::int32_t q = 0; q < nf; ++q) far[q] += P - near[q];
     }
@@ -457,13 +518,15 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
         std::int64_t* hist = obtain_zeroed<std::int64_t>(static_cast<std::int64_t>(mmax) * width);
         const ExceededTable table(radii, nf);
         auto visit_pairs = [&](auto exceeded, double start) {
-            plane->for_each_candidate(w, [&](std::int64_t a, std::int64_t b, const double* row_a,
-                                             const double* row_b, std::int32_t last) {
+            plane->for_each_candidate(w, pacer, [&](std::int64_t a, std::int64_t b,
+                                                    const double* row_a, const double* row_b,
+                                                    std::int32_t last) {
                 double largest = start;
                 // Four coordinates at a time without a branch, so that the
                 // end of a pair (far under every radius) is tested once per
                 // four.
-                for (std::int32_t m0 = 1; m0 <= last; m0 += 4) {
+                std::int32_t m0 = 1;
+                for (; m0 <= last; m0 += 4) {
                     const std::int32_t m1 = m0 + 3 < last ? m0 + 3 : last;
                     for (std::int32_t m = m0; m <= m1; ++m) {
                         const double d =
@@ -476,6 +539,7 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
                     }
                     if (largest > r_max) break;
                 }
+                pacer.advance(static_cast<double>(m0 < last ? m0 + 3 : last));
             });
         };
         // With positive radii a maximum of -inf (all differences NaN so
@@ -528,11 +592,11 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
     const std::int32_t nf = finite_radii(radii, nr);
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (nf == 0 || points == 0) {
-        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr);
+        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0);
         return;
     }
     PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane);
+    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, plane.visits());
 }
 
 bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
@@ -550,13 +614,14 @@ bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t 
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (nf == 0 || points == 0) {
         if (cost >= bulk) return false;
-        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr);
+        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0);
         return true;
     }
     PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    cost += kVisitCost * plane.visits();
+    const double visits = plane.visits();
+    cost += kVisitCost * visits;
     if (cost >= bulk) return false;
-    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane);
+    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, visits);
     return true;
 }
 

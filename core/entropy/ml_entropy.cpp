@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "entropy/divergence_histogram.h"
 #include "entropy/far_mask.h"
@@ -101,10 +102,23 @@ std::int64_t next_far(const std::uint64_t* mask, std::int64_t length, std::int64
     return index < length ? index : length;
 }
 
-// The pass over the diagonals k = w ... n - 1 - bmax. Requires n >= 1,
-// bmax >= 0, w >= 0 and r not NaN.
+// Units of pacing of the pass over the diagonals: the indices of every
+// diagonal k = w ... n - 1 - bmax, n - k each, masked and then scanned.
+double diagonal_units(std::int32_t n, std::int32_t bmax, std::int32_t w) {
+    const double longest = static_cast<double>(n) - w;
+    const double shortest = bmax + 1.0;
+    if (longest < shortest) return 0.0;
+    return 2.0 * (longest * (longest + 1.0) / 2.0 - bmax * shortest / 2.0);
+}
+
+// Indices of a diagonal masked, or words of its mask scanned, between polls.
+constexpr std::int64_t kMaskPiece = std::int64_t{1} << 20;
+constexpr std::int64_t kScanPiece = kMaskPiece / 64;
+
+// The pass over the diagonals k = w ... n - 1 - bmax, advancing `pacer` by
+// diagonal_units. Requires n >= 1, bmax >= 0, w >= 0 and r not NaN.
 void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double r,
-                  std::int32_t bmax, std::int32_t w) {
+                  std::int32_t bmax, std::int32_t w, PollPacer& pacer) {
     const std::int64_t N = n;
     runs->n = N;
     runs->at_least = static_cast<std::int64_t*>(
@@ -129,7 +143,13 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
     for (std::int64_t k = w; k <= N - 1 - bmax; ++k) {
         const std::int64_t length = N - k;
         const std::int64_t c = length - 1 - bmax;
-        far_mask(mask, y, y + k, length, r);
+        // A long diagonal is masked in pieces of whole words, which give
+        // the bits the whole would.
+        for (std::int64_t from = 0; from < length; from += kMaskPiece) {
+            const std::int64_t piece = length - from < kMaskPiece ? length - from : kMaskPiece;
+            far_mask(mask + from / 64, y + from, y + k + from, piece, r);
+            pacer.advance(static_cast<double>(piece));
+        }
         const std::int64_t words = (length + 63) / 64;
         mask[words] = ~std::uint64_t{0};  // beyond the diagonal: far
 
@@ -140,6 +160,7 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
         std::int64_t n_ends = 0;
         std::uint64_t previous_close_top = 0;
         for (std::int64_t j = 0; j <= last_word; ++j) {
+            if ((j + 1) % kScanPiece == 0) pacer.advance(64.0 * kScanPiece);
             const std::uint64_t close = ~mask[j];
             const std::uint64_t next_close = ~mask[j + 1];
             std::uint64_t start_bits = close & ~((close << 1) | previous_close_top);
@@ -157,6 +178,7 @@ void collect_runs(DivergenceRuns* runs, const double* y, std::int32_t n, double 
             append_positions(end_bits, base, ends, n_ends);
         }
 
+        pacer.advance(64.0 * ((last_word + 1) % kScanPiece));
         // Every run but the last ends before the next start, so at or below
         // c and before the end of the diagonal.
         std::int64_t interior = n_ends;
@@ -244,7 +266,8 @@ double ml_entropy(const double* y, std::int32_t n, std::int32_t fs, std::int32_t
         return entropy_from_histogram(nullptr, 0, fs, tau);
     }
     DivergenceRuns runs;
-    collect_runs(&runs, y, n, r, bmax, w);
+    PollPacer pacer(diagonal_units(n, bmax, w));
+    collect_runs(&runs, y, n, r, bmax, w, pacer);
     const double K = entropy_for_dimension(&runs, fs, tau, m);
     release_runs(&runs);
     return K;
@@ -260,16 +283,20 @@ void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
     const bool walks = bmax >= 0 && w >= 0 && r >= 0.0;
     bool collected = false;
     DivergenceRuns runs;
+    // Units: the pass over the diagonals, and up to n + 1 per entry.
+    const double per_entry = n + 1.0;
+    PollPacer pacer(diagonal_units(n, bmax, w) + per_entry * (n_m < 0 ? 0 : n_m));
     // In list order, as one evaluation per entry would go: a failure
     // leaves the entries before it written.
     for (std::int32_t j = 0; j < n_m; ++j) {
+        pacer.advance(per_entry);
         const std::int32_t m = dims[j];
         if (!walks || !has_pairs(n, m, bmax, w)) {
             out[j] = entropy_from_histogram(nullptr, 0, fs, tau);
             continue;
         }
         if (!collected) {
-            collect_runs(&runs, y, n, r, bmax, w);
+            collect_runs(&runs, y, n, r, bmax, w, pacer);
             collected = true;
         }
         out[j] = entropy_for_dimension(&runs, fs, tau, m);

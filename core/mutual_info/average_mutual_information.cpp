@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "common/libm.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "mutual_info/average_mutual_information.h"
 #include "mutual_info/histogram_bins.h"
@@ -84,17 +85,31 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
     double* edges = static_cast<double*>(work_calloc(bins, sizeof(double)));
     fill_bin_edges(edges, x, N, B);
 
+    // Units: eight for binning a value; a lag's pairs and twice its cells
+    // (cleared, then summed), and one for a lag with no pair.
+    const double lags_with_pairs = L < N ? L + 1.0 : static_cast<double>(N);
+    PollPacer pacer(8.0 * N +
+                    lags_with_pairs * (static_cast<double>(N) + 2.0 * static_cast<double>(cells)) -
+                    lags_with_pairs * (lags_with_pairs - 1.0) / 2.0 + (L + 1.0 - lags_with_pairs));
+    // Values binned, pairs counted or cells cleared between polls; counts
+    // are integers, so counting a lag in pieces changes nothing.
+    constexpr std::size_t kBinPiece = std::size_t{1} << 16;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    constexpr std::int64_t kPairPiece = std::int64_t{1} << 22;
+
     std::uint32_t* row = static_cast<std::uint32_t*>(work_calloc(n, sizeof(std::uint32_t)));
     std::uint32_t* column =
         static_cast<std::uint32_t*>(work_calloc(n, sizeof(std::uint32_t)));
     std::uint32_t* marginal_count =
         static_cast<std::uint32_t*>(work_calloc(bins, sizeof(std::uint32_t)));
     for (std::size_t i = 0; i < n; ++i) {
+        if ((i + 1) % kBinPiece == 0) pacer.advance(8.0 * kBinPiece);
         const std::uint32_t k = static_cast<std::uint32_t>(bin_by_search(x[i], edges, B));
         row[i] = k;
         column[i] = k * static_cast<std::uint32_t>(B);
         ++marginal_count[k];
     }
+    pacer.advance(8.0 * static_cast<double>(n % kBinPiece));
     double* marginal = static_cast<double*>(work_calloc(bins, sizeof(double)));
     for (std::size_t k = 0; k < bins; ++k) {
         marginal[k] = static_cast<double>(marginal_count[k]) / static_cast<double>(N);
@@ -113,11 +128,27 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
         const std::int64_t pairs = static_cast<std::int64_t>(N) - tau;
         if (pairs <= 0) {
             output[tau] = 0.0;
+            pacer.advance(1.0);
             continue;
         }
-        std::memset(counts, 0, cells * sizeof(std::uint32_t));
-        if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
-        count_pairs(counts, spare, cells, row, column, pairs, tau);
+        for (std::size_t from = 0; from < cells; from += kPiece) {
+            const std::size_t piece = cells - from < kPiece ? cells - from : kPiece;
+            std::memset(counts + from, 0, piece * sizeof(std::uint32_t));
+            pacer.advance(static_cast<double>(piece));
+        }
+        // A long lag is counted in pieces, each with its spare tables
+        // cleared and added; a short one (the common case) at once.
+        if (pairs <= kPairPiece) {
+            if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
+            count_pairs(counts, spare, cells, row, column, pairs, tau);
+            pacer.advance(static_cast<double>(pairs));
+        }
+        for (std::int64_t from = 0; pairs > kPairPiece && from < pairs; from += kPairPiece) {
+            const std::int64_t piece = pairs - from < kPairPiece ? pairs - from : kPairPiece;
+            if (spare != nullptr) std::memset(spare, 0, 3 * cells * sizeof(std::uint32_t));
+            count_pairs(counts, spare, cells, row + from, column + from, piece, tau);
+            pacer.advance(static_cast<double>(piece));
+        }
 
         const double pair_total = static_cast<double>(pairs);
         double information = 0.0;
@@ -131,6 +162,7 @@ void average_mutual_information(double* output, Series series, std::int32_t L,
                     information += (libm_log(P / independent) / log2) * P;
                 }
             }
+            pacer.advance(static_cast<double>(bins));
         }
         output[tau] = information;
     }

@@ -34,17 +34,30 @@ T* scratch_array(PairCountScratch& scratch, int which, std::int64_t count) {
         scratch_block(scratch, which, static_cast<std::size_t>(count < 0 ? 0 : count) * sizeof(T)));
 }
 
+// The work of the lag-by-lag loops, in the units their pacer advances by:
+// over all lags, the pairs of each dimension m = 1 ... mmax, as many as the
+// smallest listed dimension >= m has, weighted by `listed` for a listed m
+// and by 1 otherwise.
+double lag_pair_units(const VectorColumns& c, const std::int32_t* dims, std::int32_t nd,
+                      std::int32_t w, double listed);
+
+// Each path polls the host between blocks of its work, which covers
+// `progress` of the call.
+
 // Lag by lag with 256-bit vectors: row_step 1, radii ascending (NaN last).
 void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                                   ProgressSpan progress);
 
 // Over a stream of lags (lag_stream.h): row_step 1 and col_step == shrink.
 void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dims,
                                  std::int32_t nd, const double* radii, std::int32_t nr,
-                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                                 ProgressSpan progress);
 void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                                   ProgressSpan progress);
 
 }  // namespace phasekit::pairs

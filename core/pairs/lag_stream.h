@@ -43,7 +43,8 @@ constexpr std::int64_t kBatch = 16384;
 template <class Ops>
 void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                             std::int32_t nd, const double* radii, std::int32_t nr,
-                            std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+                            std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                            ProgressSpan progress) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t s = c.col_step;
     const std::int64_t pad = static_cast<std::int64_t>(mmax - 1) * s;
@@ -70,6 +71,19 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     auto* part = scratch_array<double>(scratch, 5, padded);
     for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
     for (std::int32_t sl = 0; sl < nd; ++sl) slot[dims[sl] - 1] = sl;
+    // Units: per batch, its bytes times a quarter of the padded radii; per
+    // span of the stream and dimension, its positions times the passes.
+    auto passes = [](std::int32_t n, bool listed) {
+        return listed ? 1 + (n + Ops::kThresholds - 1) / Ops::kThresholds : 1;
+    };
+    double total = 0.0;
+    for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
+        const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        double per_position = 0.0;
+        for (std::int32_t m = 0; m < mmax; ++m) per_position += passes(n, slot[m] >= 0);
+        total += static_cast<double>(whole) * (per_position + (n + 3) / 4);
+    }
+    PollPacer pacer(total, progress);
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         for (std::int32_t q = 0; q < padded; ++q)
@@ -79,6 +93,8 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         std::int64_t used = 0;
         // Counts the stream S[0, used) and adds the far counts to far.
         auto count_stream = [&]() {
+            // The bytes of the batch, pads included, then its spans.
+            pacer.advance(static_cast<double>(used) * ((n + 3) / 4));
             const std::int64_t positions = (used + 63) / 64 * 64;
             std::memset(S + used, kPad, static_cast<std::size_t>(positions - used + pad));
             for (std::int64_t p0 = 0; p0 < positions; p0 += kSpan) {
@@ -86,6 +102,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                 for (std::int32_t m = 1; m <= mmax; ++m) {
                     const std::uint8_t* column = S + p0 + static_cast<std::int64_t>(m - 1) * s;
                     const std::int32_t sl = slot[m - 1];
+                    pacer.advance(static_cast<double>(len) * passes(n, sl >= 0));
                     if (sl < 0) {
                         Ops::count(W, column, m == 1, len, 0, 0, nullptr);
                         continue;

@@ -27,6 +27,22 @@ void* scratch_block(PairCountScratch& scratch, int which, std::size_t bytes) {
     return block.data;
 }
 
+// Lag k has count - k - (d - 1) * shrink pairs of dimension d, so the sum
+// over k >= w is A (A + 1) / 2.
+double lag_pair_units(const VectorColumns& c, const std::int32_t* dims, std::int32_t nd,
+                      std::int32_t w, double listed) {
+    double total = 0.0;
+    std::int32_t next = 0;
+    for (std::int32_t m = 1; m <= dims[nd - 1]; ++m) {
+        while (dims[next] < m) ++next;
+        const double A = static_cast<double>(c.count) - w -
+                         static_cast<double>(dims[next] - 1) * static_cast<double>(c.shrink);
+        if (A <= 0.0) break;
+        total += (dims[next] == m ? listed : 1.0) * (A * (A + 1.0) / 2.0);
+    }
+    return total;
+}
+
 }  // namespace pairs
 
 void release_pair_count_scratch(PairCountScratch& scratch) {
@@ -64,10 +80,11 @@ void portable_step(double* D, const double* a, const double* b, std::int64_t ste
 
 void far_pair_counts_portable(const VectorColumns& c, const std::int32_t* dims,
                               std::int32_t nd, const double* radii, std::int32_t nr,
-                              std::int32_t w, std::int64_t* far) {
+                              std::int32_t w, std::int64_t* far, ProgressSpan progress) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t M1 = c.count;
     double D[kBlock];
+    PollPacer pacer(pairs::lag_pair_units(c, dims, nd, w, 1.0 + nr), progress);
     for (std::int64_t k = w; k < M1; ++k) {
         const std::int64_t n1 = M1 - k;  // pairs (a, a + k) of first coordinates
         const std::int64_t lag = k * c.row_step;
@@ -87,6 +104,7 @@ void far_pair_counts_portable(const VectorColumns& c, const std::int32_t* dims,
                 const bool counted = dims[next] == m;
                 portable_step(D, column, column + lag, c.row_step, len, m == 1, radii,
                               counted ? nr : 0, far + next * nr);
+                pacer.advance(static_cast<double>(len) * (counted ? 1.0 + nr : 1.0));
             }
         }
     }
@@ -125,7 +143,7 @@ bool counting_path_available(CountingPath path) {
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd, const double* radii,
                            std::int32_t nr, std::int32_t w, std::int64_t* far,
-                           PairCountScratch& scratch) {
+                           PairCountScratch& scratch, ProgressSpan progress) {
     if (nd <= 0 || nr <= 0 || columns.count <= 0) return;
 #ifdef PHASEKIT_X86_DISPATCH
     const bool contiguous = columns.row_step == 1;
@@ -133,29 +151,34 @@ void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
 #ifdef PHASEKIT_AVX512_DISPATCH
     if (path == CountingPath::avx512 && delay_layout &&
         counting_path_available(CountingPath::avx512)) {
-        pairs::far_pair_counts_stream_avx512(columns, dims, nd, radii, nr, w, far, scratch);
+        pairs::far_pair_counts_stream_avx512(columns, dims, nd, radii, nr, w, far, scratch,
+                                             progress);
         return;
     }
 #endif
     if (path != CountingPath::portable && contiguous &&
         counting_path_available(CountingPath::avx2)) {
         if (delay_layout)
-            pairs::far_pair_counts_stream_avx2(columns, dims, nd, radii, nr, w, far, scratch);
+            pairs::far_pair_counts_stream_avx2(columns, dims, nd, radii, nr, w, far, scratch,
+                                               progress);
         else
-            pairs::far_pair_counts_bucketed_avx2(columns, dims, nd, radii, nr, w, far, scratch);
+            pairs::far_pair_counts_bucketed_avx2(columns, dims, nd, radii, nr, w, far, scratch,
+                                                 progress);
         return;
     }
 #else
     static_cast<void>(path);  // only the portable loops where nothing is dispatched
     static_cast<void>(scratch);
 #endif
-    far_pair_counts_portable(columns, dims, nd, radii, nr, w, far);
+    far_pair_counts_portable(columns, dims, nd, radii, nr, w, far, progress);
 }
 
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
-                     std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
-    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far, scratch);
+                     std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                     ProgressSpan progress) {
+    far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, w, far, scratch,
+                          progress);
 }
 
 }  // namespace phasekit

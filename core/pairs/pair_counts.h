@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/poll_pacer.h"
+
 namespace phasekit {
 
 // The coordinate columns of a set of vectors: coordinate j of vector a lies
@@ -52,10 +54,12 @@ void release_pair_count_scratch(PairCountScratch& scratch);
 // greater than the radius. The radii must be in ascending order, any NaN
 // radii last (a NaN radius is exceeded by no difference). Every element a
 // vector of a listed dimension reaches must be readable. Working memory,
-// linear in the extent of the columns, is taken from `scratch`.
+// linear in the extent of the columns, is taken from `scratch`. The host is
+// polled between blocks of the work, which covers `progress` of the call.
 void far_pair_counts(const VectorColumns& columns, const std::int32_t* dims,
                      std::int32_t nd, const double* radii, std::int32_t nr,
-                     std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                     std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                     ProgressSpan progress = {});
 
 // The ways far_pair_counts can count, from the plainest to the widest:
 // portable element-by-element loops (any processor, any columns); 256-bit
@@ -75,7 +79,8 @@ bool counting_path_available(CountingPath path);
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd,
                            const double* radii, std::int32_t nr,
-                           std::int32_t w, std::int64_t* far, PairCountScratch& scratch);
+                           std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                           ProgressSpan progress = {});
 
 // Sorts the indices 0..k-1 of radii into `order` so that
 // radii[order[0]], radii[order[1]], ... ascend, NaN radii last.

@@ -180,7 +180,8 @@ __attribute__((target("avx2"))) std::int64_t lane_total(const __m256i* v) {
 
 void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                                   ProgressSpan progress) {
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t extent = static_cast<std::int64_t>(mmax - 1) * c.col_step + c.count;
     const std::int32_t chunk = nr < kChunk ? nr : kChunk;
@@ -200,6 +201,17 @@ void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* d
     // Four 64-bit partial counts per listed dimension and radius of a chunk.
     auto* totals = scratch_array<__m256i>(scratch, 5, static_cast<std::int64_t>(nd) * chunk + 1);
     constexpr std::int32_t kGroup = 6;
+    // Units: per lag, its differences times a quarter of the padded radii
+    // (the bucketing); per dimension, its pairs times the counting passes.
+    auto groups = [](std::int32_t n) { return n > kGroup ? (n + kGroup - 1) / kGroup : 1; };
+    double total = 0.0;
+    for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
+        const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
+        const double A = static_cast<double>(c.count) - w;
+        total += lag_pair_units(c, dims, nd, w, 1.0 + groups(n)) +
+                 (A * (A + 1.0) / 2.0) * (padded / 4);
+    }
+    PollPacer pacer(total, progress);
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e)
@@ -222,11 +234,13 @@ void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* d
                 }
                 if (start + len > done) done = start + len;
             }
+            pacer.advance(static_cast<double>(n1) * (padded / 4));
             for (std::int32_t m = 1; m <= mmax; ++m) {
                 const std::int64_t len = n1 - offset[m - 1];
                 if (len <= 0) break;
                 const std::uint8_t* column = b + static_cast<std::int64_t>(m - 1) * c.col_step;
                 const std::int32_t s = slot[m - 1];
+                pacer.advance(static_cast<double>(len) * (s < 0 ? 1 : 1 + groups(n)));
                 if (s < 0) {
                     combine_and_count_any(B, column, m == 1, len, 0, 0, nullptr);
                     continue;
@@ -277,8 +291,9 @@ struct StreamOps256 {
 
 void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dims,
                                  std::int32_t nd, const double* radii, std::int32_t nr,
-                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
-    far_pair_counts_stream<StreamOps256>(c, dims, nd, radii, nr, w, far, scratch);
+                                 std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                                 ProgressSpan progress) {
+    far_pair_counts_stream<StreamOps256>(c, dims, nd, radii, nr, w, far, scratch, progress);
 }
 
 }  // namespace phasekit::pairs

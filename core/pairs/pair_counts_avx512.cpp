@@ -134,8 +134,9 @@ struct StreamOps512 {
 
 void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* dims,
                                    std::int32_t nd, const double* radii, std::int32_t nr,
-                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch) {
-    far_pair_counts_stream<StreamOps512>(c, dims, nd, radii, nr, w, far, scratch);
+                                   std::int32_t w, std::int64_t* far, PairCountScratch& scratch,
+                                   ProgressSpan progress) {
+    far_pair_counts_stream<StreamOps512>(c, dims, nd, radii, nr, w, far, scratch, progress);
 }
 
 }  // namespace phasekit::pairs

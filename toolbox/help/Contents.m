@@ -28,3 +28,5 @@
 %
 % Every call refuses arguments it cannot use with an error whose identifier
 % is phasekit:<function>:<reason>; help NAME describes each call's domain.
+% In Octave, Ctrl-C ends a long call at once and the session goes on; the
+% MATLAB plug-ins run each call to its end.

@@ -49,7 +49,10 @@
 %     reached the last thinned sample, the call ends with the toolbox's own
 %     message, a line in Chinese (code page 936 bytes) meaning "bmax is too
 %     small", and returns nothing: raise BMAX and call again. A constant
-%     series and W = 0 always end so whenever a pair is examined.
+%     series and W = 0 always end so whenever a pair is examined. The work
+%     grows like (N/TAU)^2/2 sample tests; in Octave, Ctrl-C ends a long
+%     call at once (nothing is assigned), the MATLAB plug-ins run it to its
+%     end.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 30001, 10, 28, 8/3);

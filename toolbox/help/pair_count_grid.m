@@ -43,6 +43,8 @@
 %     outOfRange. A series of zeros normalises to NaN, and every cell with a
 %     pair is then 1. The work per cell is about (M - W)^2/2 pair tests, M =
 %     N - (m-1)*TAU.
+%     In Octave, Ctrl-C ends a long call at once (nothing is assigned);
+%     the MATLAB plug-ins run the call to its end.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.02, 3001, 10, 28, 8/3);

@@ -33,7 +33,9 @@
 %     notNumeric, emptyInput, notInteger or outOfRange (T < 0). An empty
 %     series or a series of one sample gives curves of zeros. The work
 %     grows like 16*N^2*(1 + 1/2 + ... + 1/T) pair tests: a few thousand
-%     samples and T of a few tens take seconds.
+%     samples and T of a few tens take seconds. In Octave, Ctrl-C ends a
+%     long call at once (nothing is assigned); the MATLAB plug-ins run the
+%     call to its end.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 4001, 10, 28, 8/3);

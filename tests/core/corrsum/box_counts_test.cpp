@@ -177,3 +177,33 @@ TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
 }
 
 }  // namespace
+
+// A series longer than one piece of the sort (which sorts pieces and merges
+// them, polling in between): eighths from -1 to 1 with +0 and -0 mixed, so
+// that ties abound. The far count of dimension one follows from how often
+// each value occurs: a pair is near when its two values are at most r apart.
+TEST(BoxCounts, DimensionOneOfALongSeriesCountsFromTheValueCounts) {
+    std::mt19937_64 rng(77);
+    const std::int32_t N = 300001;  // five pieces, the last one short: three merges
+    std::vector<double> y(N);
+    std::int64_t occurs[17] = {};
+    for (double& v : y) {
+        const int k = static_cast<int>(rng() % 17);
+        ++occurs[k];
+        v = k == 8 ? (rng() % 2 == 0 ? 0.0 : -0.0) : 0.125 * (k - 8);
+    }
+    const std::int32_t dims[] = {1};
+    const double radii[] = {0.0, 0.125, 0.3};
+    std::int64_t far[3] = {};
+    far_pair_counts_by_boxes(y.data(), N, 1, dims, 1, radii, 3, 1, far);
+    for (int q = 0; q < 3; ++q) {
+        std::int64_t near = 0;
+        for (int i = 0; i < 17; ++i) {
+            near += occurs[i] * (occurs[i] - 1) / 2;
+            for (int j = i + 1; j < 17; ++j)
+                if (0.125 * (j - i) <= radii[q]) near += occurs[i] * occurs[j];
+        }
+        EXPECT_EQ(far[q], static_cast<std::int64_t>(N) * (N - 1) / 2 - near) << "radius " << radii[q];
+    }
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
