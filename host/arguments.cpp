@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <limits>
+
+#include "common/workspace.h"
 
 namespace phasekit::host {
 namespace {
@@ -177,6 +180,28 @@ Series vector_by_longer_side(const Call& call, int index, const char* name) {
     return Series{mxGetPr(array), narrowed_length(call, length, index, name)};
 }
 
+Series finite_vector(const Call& call, int index, const char* name) {
+    require_full_double(call, index, name);
+    const mxArray* array = argument(call, index);
+    const std::size_t rows = mxGetM(array);
+    const std::size_t columns = mxGetN(array);
+    if (rows > 1 && columns > 1) {
+        refuse(call, "notVector",
+               "Input %d (%s) must be a vector (one row or one column); it is %.0f x %.0f.",
+               index + 1, name, static_cast<double>(rows), static_cast<double>(columns));
+    }
+    const std::size_t length = has_no_elements(array) ? 0 : rows * columns;
+    const Series series{mxGetPr(array), narrowed_length(call, length, index, name)};
+    for (std::int32_t i = 0; i < series.length; ++i) {
+        if (!std::isfinite(series.data[i])) {
+            const double v = series.data[i];
+            refuse(call, "notFinite", "Input %d (%s) must be finite; element %d is %s.",
+                   index + 1, name, i + 1, std::isnan(v) ? "NaN" : (v > 0 ? "Inf" : "-Inf"));
+        }
+    }
+    return series;
+}
+
 const double* leading_elements(const Call& call, int index, std::int32_t count,
                                const char* name) {
     require_full_double(call, index, name);
@@ -235,6 +260,19 @@ double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t row
     require_at_least(call, columns, 0, "The number of result columns");
     plhs[k] = create_real_matrix(rows, columns);
     return mxGetPr(plhs[k]);
+}
+
+double* result_or_working(const Call& call, int nlhs, mxArray* plhs[], int k,
+                          std::int32_t rows, std::int32_t columns) {
+    if (k < (nlhs < 1 ? 1 : nlhs)) return create_result(call, plhs, k, rows, columns);
+    require_at_least(call, rows, 0, "The number of result rows");
+    require_at_least(call, columns, 0, "The number of result columns");
+    const std::size_t elements = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    return static_cast<double*>(work_malloc(elements * sizeof(double)));
+}
+
+void release_if_unasked(int nlhs, int k, double* block) {
+    if (k >= (nlhs < 1 ? 1 : nlhs)) work_free(block);
 }
 
 }  // namespace phasekit::host

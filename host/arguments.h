@@ -73,6 +73,10 @@ Series series_by_rows(const Call& call, int index, const char* name);
 // The length is the larger of rows and columns, so row and column vectors
 // read alike; an array with a zero dimension has length 0.
 Series vector_by_longer_side(const Call& call, int index, const char* name);
+// A row or column vector (or an empty array) of finite samples: an array
+// with both dimensions above 1 is refused (notVector), and so is the first
+// sample that is NaN or infinite (notFinite, with its 1-based index).
+Series finite_vector(const Call& call, int index, const char* name);
 // The first `count` elements of the real data, in storage order.
 const double* leading_elements(const Call& call, int index, std::int32_t count,
                                const char* name);
@@ -84,6 +88,13 @@ void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
                      const char* name);
 
 // --- Results -------------------------------------------------------------
+// Result k as create_result makes it when the host has room for it
+// (k < max(nlhs, 1)); otherwise a working block of the same size, so that a
+// result nobody asked for is still computed somewhere. Release it with
+// release_if_unasked.
+double* result_or_working(const Call& call, int nlhs, mxArray* plhs[], int k,
+                          std::int32_t rows, std::int32_t columns);
+void release_if_unasked(int nlhs, int k, double* block);
 // Creates plhs[k] as a real rows x columns matrix, stores it at once and
 // returns its data (null when it has no elements).
 double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t rows,

@@ -21,7 +21,7 @@ function folder = build_toolbox(folder)
 %
 %   Example
 %     cd phasekit; addpath toolbox
-%     build_toolbox; addpath(fullfile('dist', computer('arch')))
+%     addpath(build_toolbox())
 %
 %   See also MEX, CONVECTION_FLOW, PAIR_COUNT_GRID.
 
@@ -40,7 +40,7 @@ function folder = build_toolbox(folder)
   end
 
   core = {};
-  for subsystem = {'common', 'flows', 'pairs', 'cc', 'mutual_info', 'corrsum', 'entropy'}
+  for subsystem = {'common', 'flows', 'pairs', 'cc', 'mutual_info', 'corrsum', 'entropy', 'neighbours'}
     core = [core, sources(fullfile(root, 'core', subsystem{1}))]; %#ok<AGROW>
   end
   % workspace_libc.cpp binds working memory to the C library for host-free

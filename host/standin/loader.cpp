@@ -9,6 +9,14 @@
 
 namespace phasekit::standin {
 
+#if !defined(_WIN32)
+// The plug-ins import libmx and libmex by name alone, with no search path of
+// their own: the host has its libraries loaded before it opens a plug-in.
+// This reference to the stand-in's error exit makes libmex, like libmx, a
+// library of every program that loads plug-ins, whatever the linker drops.
+static void (*volatile libmex_error_exit)(const char*) = &mexErrMsgTxt;
+#endif
+
 Plugin load_plugin(const std::string& path, std::string* error) {
     Plugin plugin;
 #if defined(_WIN32)
@@ -21,6 +29,7 @@ Plugin load_plugin(const std::string& path, std::string* error) {
     plugin.entry = reinterpret_cast<MexFunction>(
         reinterpret_cast<void*>(GetProcAddress(module, "mexFunction")));
 #else
+    (void)libmex_error_exit;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         if (error) *error = dlerror();

@@ -25,6 +25,8 @@
 #include "flows/rk4_integrate.h"
 #include "logistic.h"
 #include "mutual_info/average_mutual_information.h"
+#include "neighbours/false_neighbour_scan.h"
+#include "neighbours/lyapunov_divergence.h"
 
 namespace phasekit::cases {
 namespace {
@@ -597,6 +599,89 @@ void add_small_cases(Table& t) {
             entropy(q32, 50, 2, {2}, 4, 2));
 }
 
+// Both results of the nearest-neighbour analyses, from their definitions.
+Definition false_neighbours(std::vector<double> x, std::int32_t tau, std::int32_t mmax,
+                            std::int32_t w) {
+    return [=] {
+        std::vector<double> E1(mmax), E2(mmax);
+        false_neighbour_scan_definition(E1.data(), E2.data(), x.data(),
+                                        static_cast<std::int32_t>(x.size()), tau, mmax, w);
+        return results({result(mmax, 1, E1), result(mmax, 1, E2)});
+    };
+}
+
+Definition divergence(std::vector<double> x, std::int32_t tau, std::int32_t m, std::int32_t w,
+                      std::int32_t K) {
+    return [=] {
+        std::vector<double> y(K + 1), count(K + 1);
+        lyapunov_divergence_definition(y.data(), count.data(), x.data(),
+                                       static_cast<std::int32_t>(x.size()), tau, m, w, K);
+        return results({result(K + 1, 1, y), result(K + 1, 1, count)});
+    };
+}
+
+void add_neighbour_cases(Table& t) {
+    const std::vector<double> q24 = quarter_steps(24), q32 = quarter_steps(32);
+    t.value("false_neighbour_scan small 1", "false_neighbour_scan",
+            {column(q32), scalar(1), scalar(4), scalar(2)}, false_neighbours(q32, 1, 4, 2), 2);
+    t.value("false_neighbour_scan small 2", "false_neighbour_scan",
+            {row(q24), scalar(2), scalar(3), scalar(30)}, false_neighbours(q24, 2, 3, 30), 2);
+    t.value("lyapunov_divergence small 1", "lyapunov_divergence",
+            {column(q32), scalar(1), scalar(3), scalar(2), scalar(5)}, divergence(q32, 1, 3, 2, 5),
+            2);
+    t.value("lyapunov_divergence small 2", "lyapunov_divergence",
+            {row(q24), scalar(2), scalar(2), scalar(1), scalar(30)}, divergence(q24, 2, 2, 1, 30),
+            2);
+
+    // Worked by hand in the core tests (ties, a repeated point).
+    t.value("false neighbours with ties", "false_neighbour_scan",
+            {row({0, 1, 2, 0, 5}), scalar(1), scalar(1), scalar(1)},
+            false_neighbours({0, 1, 2, 0, 5}, 1, 1, 1), 2);
+    t.value("divergence with a tie and a zero distance", "lyapunov_divergence",
+            {column({1, 2, 5, 3, 3}), scalar(1), scalar(1), scalar(1), scalar(1)},
+            divergence({1, 2, 5, 3, 3}, 1, 1, 1, 1), 2);
+
+    const std::vector<double> x300 = logistic(300);
+    t.value("false neighbours of 300, tau 2, mmax 6.5, w 9", "false_neighbour_scan",
+            {row(x300), scalar(2), scalar(6.5), scalar(9)}, false_neighbours(x300, 2, 6, 9), 2);
+    t.value("false neighbours, E1 only", "false_neighbour_scan",
+            {column(x300), scalar(3), scalar(4), scalar(12)},
+            [=] {
+                Outcome o = false_neighbours(x300, 3, 4, 12)();
+                o.outputs.resize(1);
+                return o;
+            });
+    t.value("divergence of 300, m 3, w 5, K 12", "lyapunov_divergence",
+            {column(x300), scalar(1), scalar(3), scalar(5), scalar(12)},
+            divergence(x300, 1, 3, 5, 12), 2);
+    t.value("divergence with K beyond the points", "lyapunov_divergence",
+            {column(quarter_steps(20)), scalar(1), scalar(2), scalar(1), scalar(25)},
+            divergence(quarter_steps(20), 1, 2, 1, 25), 2);
+    t.value("divergence of a constant series", "lyapunov_divergence",
+            {column(std::vector<double>(40, 1.5)), scalar(1), scalar(2), scalar(1), scalar(3)},
+            divergence(std::vector<double>(40, 1.5), 1, 2, 1, 3), 2);
+
+    const std::vector<double> x = ramp(20);
+    t.refusal("false_neighbour_scan of a matrix", "false_neighbour_scan",
+              {matrix(2, 3, ramp(6)), scalar(1), scalar(2), scalar(1)}, "notVector");
+    t.refusal("false_neighbour_scan with tau 0", "false_neighbour_scan",
+              {column(x), scalar(0), scalar(3), scalar(1)}, "outOfRange");
+    t.refusal("false_neighbour_scan with three inputs", "false_neighbour_scan",
+              {column(x), scalar(1), scalar(3)}, "notEnoughInputs");
+    t.refusal("false_neighbour_scan of a single series", "false_neighbour_scan",
+              {of_kind("single", column(x)), scalar(1), scalar(3), scalar(1)}, "notDouble");
+    t.refusal("lyapunov_divergence of a NaN sample", "lyapunov_divergence",
+              {column({1, 2, kNaN}), scalar(1), scalar(2), scalar(1), scalar(0)}, "notFinite");
+    t.refusal("lyapunov_divergence with K -1", "lyapunov_divergence",
+              {column(x), scalar(1), scalar(3), scalar(1), scalar(-1)}, "outOfRange");
+    t.refusal("lyapunov_divergence with K + 1 past 32 bits", "lyapunov_divergence",
+              {column(x), scalar(1), scalar(3), scalar(1), scalar(2147483647)}, "outOfRange");
+    t.refusal("lyapunov_divergence with four inputs", "lyapunov_divergence",
+              {column(x), scalar(1), scalar(3), scalar(1)}, "notEnoughInputs");
+    t.refusal("lyapunov_divergence with w 0", "lyapunov_divergence",
+              {column(x), scalar(1), scalar(3), scalar(0), scalar(4)}, "outOfRange");
+}
+
 Outcome defined_outcome(const Draft& d) {
     try {
         return d.definition();
@@ -631,6 +716,7 @@ int main(int argc, char** argv) {
     add_cc_cases(t);
     add_analysis_cases(t);
     add_small_cases(t);
+    add_neighbour_cases(t);
     if (argc == 4 && own.size() != t.drafts().size()) {
         std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),
                      t.drafts().size());

@@ -40,6 +40,8 @@ enum class Form {
     LagInformation,  // I = lag_information(x, L, B)
     PairCountGrid,   // C = pair_count_grid(x, tau, dims, radii, w)
     DivergenceEntropy,  // K = divergence_entropy(x, fs, tau, dims, bmax [, w])
+    FalseNeighbourScan,  // [E1, E2] = false_neighbour_scan(x, tau, mmax, w)
+    LyapunovDivergence,  // [y, count] = lyapunov_divergence(x, tau, m, w, K)
 };
 
 struct PluginForm {
@@ -61,6 +63,8 @@ inline constexpr PluginForm kPlugins[] = {
     {"lag_information", Form::LagInformation, 3, 3},
     {"pair_count_grid", Form::PairCountGrid, 5, 5},
     {"divergence_entropy", Form::DivergenceEntropy, 5, 6},
+    {"false_neighbour_scan", Form::FalseNeighbourScan, 4, 4},
+    {"lyapunov_divergence", Form::LyapunovDivergence, 5, 5},
 };
 
 inline const PluginForm* find_plugin(const std::string& name) {

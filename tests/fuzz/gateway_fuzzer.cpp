@@ -184,6 +184,15 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
         case Form::DivergenceEntropy:
             slots[0] = {1, static_cast<long long>(vector_length(in[3]))};
             break;
+        case Form::FalseNeighbourScan:
+        case Form::LyapunovDivergence: {
+            const long long rows = plugin().form == Form::FalseNeighbourScan
+                                       ? truncated(element0(in[2]))
+                                       : truncated(element0(in[4])) + 1;
+            const int stored = std::min<int>(static_cast<int>(slots.size()), 2);
+            for (int k = 0; k < stored; ++k) slots[k] = {rows, 1};
+            break;
+        }
     }
     return slots;
 }
@@ -231,6 +240,12 @@ bool too_slow(const DecodedCall& c) {
         }
         case Form::DivergenceEntropy:
             return length(3) * length(0) * length(0) > 4e6;
+        // A series that does not separate its points costs every pair.
+        case Form::FalseNeighbourScan:
+            return length(0) * length(0) * std::min(scalar(2) + 1, length(0) + 1) > 4e7;
+        case Form::LyapunovDivergence:
+            return length(0) * length(0) * std::min(scalar(2), length(0)) > 4e7 ||
+                   length(0) * (scalar(4) + 1) * std::min(scalar(2), length(0)) > 1e8;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 // nothing stored past the result slots, nothing obtained before a refusal.
 #pragma once
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,8 +24,12 @@ inline si::MexFunction plugin(const std::string& name) {
     auto found = loaded.find(name);
     if (found == loaded.end()) {
         std::string error;
-        si::Plugin p = si::load_plugin(std::string(PHASEKIT_PLUGIN_DIR) + "/" + name + ".mexa64",
-                                       &error);
+        // PHASEKIT_PLUGIN_DIR in the environment: another folder of the same
+        // plug-ins (the unpacked release archive).
+        const char* folder = std::getenv("PHASEKIT_PLUGIN_DIR");
+        si::Plugin p = si::load_plugin(
+            std::string(folder != nullptr ? folder : PHASEKIT_PLUGIN_DIR) + "/" + name + ".mexa64",
+            &error);
         if (p.entry == nullptr) ADD_FAILURE() << error;
         found = loaded.emplace(name, p).first;
     }

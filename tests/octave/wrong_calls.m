@@ -163,6 +163,28 @@ end
 %!  expect_size(name, with(good, 4, zeros(0, 1)), 1, 0, 'dims 0x1');
 %!  expect_same(name, [good, {1}], good, 'w = 1 given');
 
+%!function neighbour_lengths(name, good)
+%!  # Rows and columns read alike; an empty series has no point and so no
+%!  # neighbour; the first sample that is not finite is named.
+%!  expect_same(name, with(good, 1, good{1}.'), good, 'series as a row');
+%!  expect_same(name, with(good, 1, complex(good{1}, 1)), good, 'complex series');
+%!  expect_same(name, with(good, 3, good{3} + 0.9), good, 'dimension 0.9 above');
+%!  r = feval(name, with(good, 1, zeros(0, 1)){:});
+%!  assert(all(isnan(r)), '%s: an empty series gives numbers', name);
+%!  expect_error(name, with(good, 1, [1 2; 3 4]), 'notVector', 'a 2x2 series');
+%!  expect_error(name, with(good, 1, ones(2, 2, 2)), 'notVector', 'a 2x2x2 series');
+%!  expect_error(name, with(good, 1, [1 2 -Inf]), 'notFinite', 'a series with -Inf');
+%!  bad = good{1};
+%!  bad(7) = NaN;
+%!  try
+%!    feval(name, bad, good{2:end});
+%!    error('%s: a NaN sample was accepted', name);
+%!  catch err
+%!    assert(strcmp(err.identifier, ['phasekit:' name ':notFinite']) && ...
+%!           ~isempty(strfind(err.message, 'element 7')), '%s: NaN at 7 raised %s (%s)', ...
+%!           name, err.identifier, err.message);
+%!  end
+
 %!function p = generator(name, parameters)
 %!  n = 3 + numel(parameters);
 %!  p = struct('name', name, 'fewest', n, 'data', 1, 'scalars', 2:n, 'elements', 2:n, ...
@@ -231,6 +253,24 @@ end
 %!             {5, -1, 'outOfRange'}, {6, -1, 'outOfRange'}, {6, NaN, 'notInteger'}, ...
 %!             {6, {1}, 'notNumeric'}, {6, [], 'emptyInput'}};
 %! p.lengths = @divergence_entropy_lengths;
+%! check_plugin(p);
+
+%!test
+%! p = struct('name', 'false_neighbour_scan', 'fewest', 4, 'data', 1, 'scalars', [2 3 4], ...
+%!            'elements', [2 3 4], 'counts', [2 3 4]);
+%! p.good = {logistic(300), 2, 5, 10};
+%! p.domain = {{2, 0, 'outOfRange'}, {2, -1, 'outOfRange'}, {3, 0.5, 'outOfRange'}, ...
+%!             {3, -2^31, 'outOfRange'}, {4, 0, 'outOfRange'}};
+%! p.lengths = @neighbour_lengths;
+%! check_plugin(p);
+
+%!test
+%! p = struct('name', 'lyapunov_divergence', 'fewest', 5, 'data', 1, 'scalars', [2 3 4 5], ...
+%!            'elements', [2 3 4 5], 'counts', [2 3 4 5]);
+%! p.good = {logistic(300), 1, 3, 10, 15};
+%! p.domain = {{2, 0, 'outOfRange'}, {3, 0, 'outOfRange'}, {4, 0.99, 'outOfRange'}, ...
+%!             {5, -1, 'outOfRange'}, {5, 2^31 - 1, 'outOfRange'}};
+%! p.lengths = @neighbour_lengths;
 %! check_plugin(p);
 
 %!# The reserve error keeps its own message, without identifier, and leaves

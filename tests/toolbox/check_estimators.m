@@ -186,7 +186,7 @@ end
 % --- Help like the plug-ins': H1 line, the sections, an example that runs.
 estimators = {'estimate_delay', 'estimate_window', 'estimate_dimension', 'correlation_dimension', ...
               'kolmogorov_entropy', 'lyapunov_exponent'};
-contents = fileread(fullfile(root, 'toolbox', 'help', 'Contents.m'));
+contents = fileread(fullfile(root, 'toolbox', 'help', 'phasekit.m'));
 for k = 1:numel(estimators)
   name = estimators{k};
   text = get_help_text(name);
@@ -197,7 +197,7 @@ for k = 1:numel(estimators)
     failures = expect(failures, ~isempty(strfind(text, section{1})), sprintf('%s: no "%s" in its help', ...
                                                                            name, section{1}));
   end
-  failures = expect(failures, ~isempty(strfind(contents, name)), sprintf('%s: not in Contents.m', name));
+  failures = expect(failures, ~isempty(strfind(contents, name)), sprintf('%s: not in the index phasekit.m', name));
   example = regexp(text, 'Example\n(.*?)\n\s*\n', 'tokens', 'once');
   needs_neighbours = any(strcmp(name, {'estimate_dimension', 'lyapunov_exponent'}));
   if ~isempty(example) && (neighbours || ~needs_neighbours)

@@ -1,10 +1,13 @@
-% The Octave package: the tarball that `make octave-package` writes installs
-% with `pkg install` into a scratch prefix, `pkg load phasekit` loads it,
-% each call resolves to the installed plug-in with its help beside it, and
-% every plug-in gives the committed bits of the case table.
-%   octave-cli -q -f --no-history check_package.m ROOT VERSION SCRATCH
+% The Octave package: the tarball of the release archives (the one that
+% make dist and make octave-package write), copied into an empty scratch
+% folder, installs with `pkg install` into a scratch prefix (its Depends
+% checked), `pkg load phasekit` loads it, `pkg describe`, `help phasekit`
+% and `lookfor` find the calls, each call resolves to the installed plug-in
+% with its help beside it, and every plug-in gives the committed bits of
+% the case table.
+%   octave-cli -q -f --no-history check_package.m TARBALL VERSION ROOT SCRATCH
 args = argv();
-[root, version, scratch] = deal(args{1:3});
+[archive, version, root, scratch] = deal(args{1:4});
 here = fileparts(mfilename('fullpath'));
 addpath(here);
 confirm_recursive_rmdir(false);
@@ -12,12 +15,9 @@ if exist(scratch, 'dir')
   rmdir(scratch, 's');
 end
 mkdir(scratch);
-
-[status, output] = system(sprintf('sh "%s" "%s" "%s"', ...
-    fullfile(root, 'toolbox', 'package', 'make_package.sh'), version, scratch));
 tarball = fullfile(scratch, sprintf('phasekit-%s.tar.gz', version));
-if status ~= 0 || ~exist(tarball, 'file')
-  printf('make_package.sh failed:\n%s\n', output);
+if ~exist(archive, 'file') || ~copyfile(archive, tarball)
+  printf('no package archive %s\n', archive);
   exit(1);
 end
 
@@ -27,7 +27,7 @@ mkdir(prefix);
 pkg('prefix', fullfile(prefix, 'share'), fullfile(prefix, 'lib'));
 pkg('local_list', fullfile(prefix, 'octave_packages'));
 pkg('global_list', fullfile(prefix, 'octave_packages_global'));
-pkg('install', '-nodeps', tarball);
+pkg('install', tarball);
 pkg('load', 'phasekit');
 [~, info] = pkg('list', 'phasekit');
 failures = {};
@@ -39,6 +39,40 @@ addpath(fullfile(root, 'tests', 'octave'));
 list = plugin_list(fullfile(root, 'mex', 'plugins.txt'));
 names = {list.name};
 table = plugin_table(fullfile(root, 'tests', 'cases', 'cases.txt'));
+
+% The package's description, its index of calls and the field's own words.
+try
+  description = evalc('pkg describe -verbose phasekit');
+catch err
+  description = '';
+  failures{end + 1} = sprintf('pkg describe -verbose phasekit fails: %s', err.message);
+end
+index = evalc('help phasekit');
+for k = 1:numel(names)
+  if isempty(strfind(description, names{k}))
+    failures{end + 1} = sprintf('pkg describe -verbose does not list %s', names{k});
+  end
+  if isempty(regexp(index, ['\n\s*' names{k} '\s+- '], 'once'))
+    failures{end + 1} = sprintf('help phasekit does not list %s', names{k});
+  end
+end
+words = {'correlation dimension', {'pair_count_grid', 'correlation_dimension'}
+         'lyapunov',              {'lyapunov_exponent'}
+         'mutual information',    {'lag_information'}
+         'embedding',             {'lag_information', 's_stat', 'window_scan', 's_stat_lagged', ...
+                                   'estimate_delay', 'estimate_window', 'estimate_dimension'}
+         'kolmogorov entropy',    {'divergence_entropy', 'kolmogorov_entropy'}
+         'lorenz',                {'convection_flow'}
+         'duffing',               {'double_well_flow', 'hard_spring_flow'}};
+for k = 1:rows(words)
+  found = lookfor(words{k, 1});
+  missing = setdiff(words{k, 2}, found);
+  if ~isempty(missing)
+    failures{end + 1} = sprintf('lookfor ''%s'' does not find %s', words{k, 1}, ...
+                                strjoin(missing, ', '));
+  end
+end
+
 for k = 1:numel(names)
   resolved = which(names{k});
   if isempty(strfind(resolved, prefix)) || isempty(regexp(resolved, '\.mex$', 'once'))
@@ -48,6 +82,14 @@ for k = 1:numel(names)
   text = get_help_text(names{k});
   if isempty(regexp(text, ['^\s*' upper(names{k}) '  '], 'once'))
     failures{end + 1} = sprintf('%s: no help', names{k});
+  end
+  % lookfor searches the first sentence, cut to 80 characters in a
+  % package's doc-cache: it must be the whole H1 line and nothing more.
+  h1 = strtrim(strtok(text, "\n"));
+  first = strtrim(get_first_help_sentence(names{k}, 80));
+  if ~strcmp(first, h1)
+    failures{end + 1} = sprintf('%s: the first sentence is not the H1 line but "%s"', ...
+                                names{k}, first);
   end
 end
 

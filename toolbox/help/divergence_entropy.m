@@ -1,4 +1,4 @@
-% DIVERGENCE_ENTROPY  Maximum-likelihood Kolmogorov entropy from divergence times.
+% DIVERGENCE_ENTROPY  Maximum-likelihood Kolmogorov entropy of divergence times.
 %   K = DIVERGENCE_ENTROPY(X, FS, TAU, DIMS, BMAX) thins the series X to
 %   every TAU-th sample, y = X(1:TAU:end) (floor(N/TAU) samples), embeds y
 %   with m consecutive thinned samples for each m = DIMS(j), and follows

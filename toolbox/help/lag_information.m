@@ -1,4 +1,4 @@
-% LAG_INFORMATION  Average mutual information, in bits, against lag.
+% LAG_INFORMATION  Average mutual information against lag: the embedding delay.
 %   I = LAG_INFORMATION(X, L, B) estimates, for every lag tau = 0..L, the
 %   average mutual information between X(i) and X(i+tau),
 %       I(tau) = sum over bins a, b of P_ab * log2( P_ab / (p_a * p_b) )

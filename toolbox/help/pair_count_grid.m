@@ -1,4 +1,4 @@
-% PAIR_COUNT_GRID  Correlation integrals C(m, r) over dimensions and radii.
+% PAIR_COUNT_GRID  Correlation integrals C(m, r) for the correlation dimension.
 %   C = PAIR_COUNT_GRID(X, TAU, DIMS, RADII, W) normalises the series X to
 %       y = (X - mean(X)) / range,   range = max(max(X), 0) - min(min(X), 0)
 %   (the range of X together with 0, so a series of one sign is measured

@@ -1,4 +1,4 @@
-% S_STAT  C-C statistic S(m, N, r, t) of a series split into t subseries.
+% S_STAT  C-C statistic S(m, N, r, t), for the delay and embedding window.
 %   S = S_STAT(M, X, R, T) splits the series X of N samples into T
 %   interleaved subseries (subseries s holds X(s), X(s+T), X(s+2T), ...,
 %   for s = 1..T, each of floor(N/T) samples; the last mod(N, T) samples

@@ -1,4 +1,5 @@
-% WINDOW_SCAN  C-C method over delays 1..T: curves for delay and embedding window.
+% WINDOW_SCAN  C-C method over delays 1..T: delay and embedding window.
+%
 %   [SMEAN, DSMEAN, SCOR] = WINDOW_SCAN(X, T) evaluates, for every delay
 %   t = 1..T, the C-C statistic S(m, N, r, t) of S_STAT for the dimensions
 %   m = 2, 3, 4, 5 and the radii r = sigma/2, sigma, 3*sigma/2, 2*sigma

@@ -16,7 +16,8 @@ mkdir -p "$package/inst" "$package/src/host" "$package/src/mex"
 
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$here/DESCRIPTION.in" > "$package/DESCRIPTION"
-cp "$here/INDEX" "$here/COPYING" "$here/post_install.m" "$package/"
+cp "$here/INDEX" "$here/post_install.m" "$package/"
+cp "$root/COPYING" "$package/COPYING"
 cp "$root"/toolbox/help/*.m "$package/inst/"
 cp -R "$root"/toolbox/estimators/. "$package/inst/"
 

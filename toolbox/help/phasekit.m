@@ -1,4 +1,4 @@
-% phasekit  Analysis of chaotic time series.
+% PHASEKIT  Analysis of chaotic time series: the index of the toolbox's calls.
 % Version 0.1.0
 %
 % Trajectories of chaotic flows (fixed-step fourth-order Runge-Kutta)
@@ -13,10 +13,12 @@
 %   window_scan          - C-C method over delays 1..T: delay and embedding window.
 %   s_stat               - C-C statistic S(m, N, r, t).
 %   s_stat_lagged        - C-C statistic with its own embedding delay.
+%   false_neighbour_scan - False nearest neighbours (averaged): the embedding dimension.
 %
 % Invariants
 %   pair_count_grid      - Correlation integrals C(m, r) over dimensions and radii.
 %   divergence_entropy   - Maximum-likelihood Kolmogorov entropy.
+%   lyapunov_divergence  - Mean log divergence: the largest Lyapunov exponent.
 %
 % Estimators: a number from each curve, with its rule, spread and verdict
 %   estimate_delay        - Delay from the first minimum of the mutual information.

@@ -1,0 +1,31 @@
+// Averaged false nearest neighbours against the embedding dimension
+// (Cao 1997).
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit {
+
+// E1[d-1] = E(d+1) / E(d) and E2[d-1] = E*(d+1) / E*(d) for d = 1 ... mmax
+// (nothing is written when mmax < 1), from the series x of n values.
+//
+// For each dimension d = 1 ... mmax+1: M_d = n - d*tau points (those that
+// also have x[i + d*tau]), all of them candidates. For i = 0 ... M_d - 1
+// ascending with nearest neighbour j (nearest_neighbour.h, candidates
+// 0 ... M_d - 1): delta_i = |x[i + d*tau] - x[j + d*tau]| and
+// a_i = max(D_d(i, j), delta_i) / D_d(i, j). With C_d such points,
+// E(d) = (sum a_i) / C_d and E*(d) = (sum delta_i) / C_d, each sum from
+// +0.0 in index order and one division by C_d as a double; both are NaN
+// when C_d = 0 or M_d <= 0. Indices are 64-bit.
+//
+// Domain: tau >= 1, w >= 1, n >= 0.
+void false_neighbour_scan(double* E1, double* E2, const double* x, std::int32_t n,
+                          std::int32_t tau, std::int32_t mmax, std::int32_t w);
+
+// The defining computation: every neighbour found by visiting every
+// candidate. Same contract; false_neighbour_scan gives its bits.
+void false_neighbour_scan_definition(double* E1, double* E2, const double* x,
+                                     std::int32_t n, std::int32_t tau, std::int32_t mmax,
+                                     std::int32_t w);
+
+}  // namespace phasekit

@@ -1,0 +1,31 @@
+// Mean logarithmic divergence of nearest neighbours, whose slope estimates
+// the largest Lyapunov exponent (Rosenstein, Collins & De Luca 1993).
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit {
+
+// y[k] and count[k] for k = 0 ... K (nothing is written when K < 0), from
+// the series x of n values embedded in dimension m with delay tau.
+//
+// M = n - (m-1)*tau points and P = M - K candidates, so that every point
+// and its neighbour can be followed K steps. For i = 0 ... P-1 ascending
+// with nearest neighbour j (nearest_neighbour.h, candidates 0 ... P-1) and
+// each k: d_i(k) = D_m(i + k, j + k). y[k] = (sum of log d_i(k) over the i
+// with a neighbour and d_i(k) > 0, from +0.0 in index order) / count[k],
+// count[k] the number of those terms (as a double); y[k] = NaN when
+// count[k] = 0, and so for every k when P <= 0. log is libm_log.
+//
+// Domain: tau >= 1, m >= 1, w >= 1, n >= 0.
+void lyapunov_divergence(double* y, double* count, const double* x, std::int32_t n,
+                         std::int32_t tau, std::int32_t m, std::int32_t w, std::int32_t K);
+
+// The defining computation: every neighbour found by visiting every
+// candidate, and each k summed on its own. Same contract;
+// lyapunov_divergence gives its bits.
+void lyapunov_divergence_definition(double* y, double* count, const double* x,
+                                    std::int32_t n, std::int32_t tau, std::int32_t m,
+                                    std::int32_t w, std::int32_t K);
+
+}  // namespace phasekit

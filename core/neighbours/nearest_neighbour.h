@@ -1,0 +1,49 @@
+// Exact nearest neighbours of delay vectors in the maximum norm.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace phasekit {
+
+// D_d(i, j) = max over c = 0 ... d-1 of |x[i + c*tau] - x[j + c*tau]|, the
+// distance of the delay vectors v_i(d) and v_j(d) (the maximum is exact, so
+// the order of the coordinates does not matter). Indices are 64-bit.
+inline double delay_distance(const double* x, std::int64_t i, std::int64_t j,
+                             std::int32_t tau, std::int32_t d) {
+    double largest = 0.0;
+    for (std::int64_t c = 0; c < d; ++c) {
+        const double difference = std::fabs(x[i + c * tau] - x[j + c * tau]);
+        if (difference > largest) largest = difference;
+    }
+    return largest;
+}
+
+// The nearest neighbour of point i among the candidates j = 0 ... points-1:
+// the j with |i - j| >= w and D_d(i, j) > 0 that gives the smallest
+// D_d(i, j), the smallest such j among equal distances; -1 when there is
+// none. Every candidate is visited (the defining computation).
+std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
+                                          std::int32_t tau, std::int32_t d,
+                                          std::int32_t w, std::int32_t i);
+
+// neighbour[i] = nearest_neighbour_definition(x, points, tau, d, w, i) for
+// i = 0 ... points-1, bit for bit, found with a k-d tree over the delay
+// vectors (median splits on the coordinate of widest spread). A subtree is
+// left out only when the largest gap to a splitting value crossed to reach
+// it exceeds the best distance so far; the gaps are rounded differences,
+// which never exceed the coordinate differences of the points beyond the
+// split, so every candidate at or below the final distance is visited and
+// the tie rule holds. Working memory: 16 bytes per point. A constant
+// stretch, or a window w >= points, is answered at once (no neighbour
+// anywhere); otherwise the search
+// degenerates towards every pair when the points do not separate (many
+// repeated vectors, noise in many dimensions).
+// The host is polled between queries (work_poll), with the call's progress
+// placed in [progress_from, progress_from + progress_width] by the share of
+// queries answered.
+void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
+                        std::int32_t tau, std::int32_t d, std::int32_t w,
+                        double progress_from = 0.0, double progress_width = 1.0);
+
+}  // namespace phasekit

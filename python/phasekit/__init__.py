@@ -1,0 +1,50 @@
+"""phasekit: exact, fast analysis of chaotic time series.
+
+Trajectories of classical chaotic flows, the delay and embedding window of
+a phase-space reconstruction (C-C method, average mutual information), and
+invariants estimated from a series (correlation integrals, the
+maximum-likelihood Kolmogorov entropy). Every routine is fixed down to the
+order of its floating-point operations: the results are those of the
+MATLAB and Octave plug-ins of phasekit, bit for bit.
+
+Every call releases the GIL while it computes, so calls on several threads
+run at once.
+"""
+
+from ._calls import (
+    WindowScan,
+    convection_flow,
+    divergence_entropy,
+    double_well_flow,
+    dual_convection_flow,
+    hard_spring_flow,
+    lag_information,
+    pair_count_grid,
+    s_stat,
+    s_stat_lagged,
+    spiral_flow,
+    window_scan,
+)
+from ._errors import ArgumentError, ReserveTooSmallError
+
+# The nearest-neighbour calls (false_neighbour_scan, lyapunov_divergence)
+# join this list when their core routines are part of the tree.
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "ArgumentError",
+    "ReserveTooSmallError",
+    "WindowScan",
+    "convection_flow",
+    "divergence_entropy",
+    "double_well_flow",
+    "dual_convection_flow",
+    "hard_spring_flow",
+    "lag_information",
+    "pair_count_grid",
+    "s_stat",
+    "s_stat_lagged",
+    "spiral_flow",
+    "window_scan",
+]

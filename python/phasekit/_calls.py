@@ -1,0 +1,681 @@
+"""The calls of phasekit, one per plug-in, with the plug-ins' argument order."""
+
+from collections import namedtuple
+
+from . import _convert, _core
+from ._progress import ProgressBar
+
+__all__ = [
+    "convection_flow", "dual_convection_flow", "spiral_flow", "double_well_flow",
+    "hard_spring_flow", "s_stat", "window_scan", "s_stat_lagged", "lag_information",
+    "pair_count_grid", "divergence_entropy", "WindowScan",
+]
+
+WindowScan = namedtuple("WindowScan", ["Smean", "dSmean", "Scor"])
+WindowScan.__doc__ = """The three curves of :func:`window_scan`, each of length T.
+
+Smean : mean of the sixteen C-C statistics at each delay t = 1..T.
+dSmean : mean over m of the spread (max - min over the radii) at each t.
+Scor : dSmean + abs(Smean).
+"""
+
+
+def _run(function, progress, compute, *arguments):
+    if not progress:
+        return compute(*arguments, None)
+    bar = ProgressBar(function)
+    finished = False
+    try:
+        result = compute(*arguments, bar)
+        finished = True
+        return result
+    finally:
+        bar.close(finished)
+
+
+def _flow(function, x0, h, N, parameters, progress):
+    x0 = _convert.state(x0, function)
+    h = _convert.real(h, "h", function)
+    N = _convert.count(N, "N", function)
+    parameters = [_convert.real(value, name, function) for name, value in parameters]
+    return _run(function, progress, getattr(_core, function), x0, h, N, *parameters)
+
+
+def convection_flow(x0, h, N, sigma, rho, beta, *, progress=False):
+    """Lorenz trajectory by fixed-step fourth-order Runge-Kutta.
+
+    Parameters
+    ----------
+    x0 : array_like, 3 values
+        Initial state (x, y, z); not modified.
+    h : float
+        Integration step, in units of time. Any sign; 0 repeats `x0`.
+    N : int
+        Number of rows of the result: the initial state and N - 1 steps.
+    sigma, rho, beta : float
+        The Lorenz parameters (dimensionless); the classical chaotic values
+        are 10, 28 and 8/3.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (N, 3)
+        Columns x, y, z; row i is the state after i steps, at time i*h, and
+        row 0 is `x0`.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        `x0` without exactly three values, or N negative, fractional or
+        beyond the 32-bit range.
+
+    Notes
+    -----
+    The Lorenz system
+
+    .. math:: \\dot x = \\sigma (y - x),\\quad
+              \\dot y = x (\\rho - z) - y,\\quad
+              \\dot z = x y - \\beta z
+
+    is integrated with the classical RK4 method at the fixed step h, every
+    operation rounded in a fixed order, so the trajectory is the same to
+    the last bit on every build.
+
+    References
+    ----------
+    E. N. Lorenz, "Deterministic nonperiodic flow", J. Atmos. Sci. 20,
+    130-141 (1963).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> T = phasekit.convection_flow([1, 1, 1], 0.01, 3, 10, 28, 8/3)
+    >>> T.shape
+    (3, 3)
+    >>> T[2].tolist()
+    [1.048823709708957, 1.523997131322601, 0.973114219876485]
+    """
+    return _flow("convection_flow", x0, h, N,
+                 (("sigma", sigma), ("rho", rho), ("beta", beta)), progress)
+
+
+def dual_convection_flow(x0, h, N, a, b, c, *, progress=False):
+    """Chen trajectory by fixed-step fourth-order Runge-Kutta.
+
+    Parameters
+    ----------
+    x0 : array_like, 3 values
+        Initial state (x, y, z); not modified.
+    h : float
+        Integration step, in units of time.
+    N : int
+        Number of rows of the result: the initial state and N - 1 steps.
+    a, b, c : float
+        The Chen parameters; the classical chaotic values are 35, 3 and 28.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (N, 3)
+        Columns x, y, z; row 0 is `x0`.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        `x0` without exactly three values, or N negative or not an integer.
+
+    Notes
+    -----
+    .. math:: \\dot x = a (y - x),\\quad
+              \\dot y = (c - a) x - x z + c y,\\quad
+              \\dot z = x y - b z
+
+    integrated by RK4 at the fixed step h.
+
+    References
+    ----------
+    G. Chen and T. Ueta, "Yet another chaotic attractor", Int. J.
+    Bifurcation Chaos 9, 1465-1466 (1999).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.dual_convection_flow([-10, 0, 37], 0.001, 2, 35, 3, 28)[1].tolist()
+    [-9.64846775903298, 0.4378691029976075, 36.88702687623312]
+    """
+    return _flow("dual_convection_flow", x0, h, N, (("a", a), ("b", b), ("c", c)), progress)
+
+
+def spiral_flow(x0, h, N, a, b, c, *, progress=False):
+    """Rössler trajectory by fixed-step fourth-order Runge-Kutta.
+
+    Parameters
+    ----------
+    x0 : array_like, 3 values
+        Initial state (x, y, z); not modified.
+    h : float
+        Integration step, in units of time.
+    N : int
+        Number of rows of the result: the initial state and N - 1 steps.
+    a, b, c : float
+        The Rössler parameters; the classical chaotic values are 0.2, 0.2
+        and 5.7.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (N, 3)
+        Columns x, y, z; row 0 is `x0`.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        `x0` without exactly three values, or N negative or not an integer.
+
+    Notes
+    -----
+    .. math:: \\dot x = -(y + z),\\quad \\dot y = x + a y,\\quad
+              \\dot z = b + z (x - c)
+
+    integrated by RK4 at the fixed step h.
+
+    References
+    ----------
+    O. E. Rössler, "An equation for continuous chaos", Phys. Lett. A 57,
+    397-398 (1976).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.spiral_flow([1, 1, 0], 0.01, 2, 0.2, 0.2, 5.7)[1].tolist()
+    [0.9899302823024841, 1.01196174191275, 0.0019536625996401475]
+    """
+    return _flow("spiral_flow", x0, h, N, (("a", a), ("b", b), ("c", c)), progress)
+
+
+def double_well_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
+    """Forced double-well Duffing trajectory by fixed-step fourth-order Runge-Kutta.
+
+    Parameters
+    ----------
+    x0 : array_like, 3 values
+        Initial state (x, y, theta): displacement, velocity and forcing
+        phase in radians; not modified.
+    h : float
+        Integration step, in units of time.
+    N : int
+        Number of rows of the result: the initial state and N - 1 steps.
+    delta : float
+        Damping (per unit time).
+    alpha : float
+        Stiffness; it scales the linear and the cubic term alike.
+    gamma : float
+        Forcing amplitude.
+    omega : float
+        Forcing frequency, in radians per unit time.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (N, 3)
+        Columns x, y, theta; row 0 is `x0`. The phase is not reduced modulo
+        2 pi.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        `x0` without exactly three values, or N negative or not an integer.
+
+    Notes
+    -----
+    .. math:: \\ddot x + \\delta \\dot x - \\alpha x + \\alpha x^3
+              = \\gamma \\cos\\theta,\\quad \\dot\\theta = \\omega
+
+    integrated as an autonomous flow by RK4 at the fixed step h, with the
+    C library's cosine of the unreduced phase.
+
+    References
+    ----------
+    G. Duffing, "Erzwungene Schwingungen bei veränderlicher
+    Eigenfrequenz", Vieweg (1918).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> T = phasekit.double_well_flow([0.1, 0, 0], 0.01, 101, 0.25, 1, 0.3, 1)
+    >>> T[-1, 2]
+    1.0000000000000007
+    """
+    return _flow("double_well_flow", x0, h, N,
+                 (("delta", delta), ("alpha", alpha), ("gamma", gamma), ("omega", omega)),
+                 progress)
+
+
+def hard_spring_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
+    """Forced hardening Duffing trajectory by fixed-step fourth-order Runge-Kutta.
+
+    Parameters
+    ----------
+    x0 : array_like, 3 values
+        Initial state (x, y, theta); not modified.
+    h : float
+        Integration step, in units of time.
+    N : int
+        Number of rows of the result: the initial state and N - 1 steps.
+    delta, alpha, gamma, omega : float
+        Damping, stiffness, forcing amplitude and forcing frequency.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (N, 3)
+        Columns x, y, theta; row 0 is `x0`.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        `x0` without exactly three values, or N negative or not an integer.
+
+    Notes
+    -----
+    .. math:: \\ddot x + \\delta \\dot x + \\alpha x + \\alpha x^3
+              = \\gamma \\cos\\theta,\\quad \\dot\\theta = \\omega
+
+    integrated as an autonomous flow by RK4 at the fixed step h.
+
+    References
+    ----------
+    G. Duffing, "Erzwungene Schwingungen bei veränderlicher
+    Eigenfrequenz", Vieweg (1918).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.hard_spring_flow([0, 0, 0], 0.01, 0, 0.1, 1, 5, 1.4).shape
+    (0, 3)
+    """
+    return _flow("hard_spring_flow", x0, h, N,
+                 (("delta", delta), ("alpha", alpha), ("gamma", gamma), ("omega", omega)),
+                 progress)
+
+
+def s_stat(m, x, r, t, *, progress=False):
+    """C-C statistic S(m, N, r, t) of a series split into t subseries.
+
+    Parameters
+    ----------
+    m : int
+        Embedding dimension; the C-C method uses 2 to 5. m = 1 gives 0.
+    x : array_like, N values
+        The series, in the units of the measurement.
+    r : float
+        Radius, in the units of `x`; the C-C method uses j sigma / 2,
+        j = 1..4.
+    t : int
+        Number of interleaved subseries: the candidate delay, in samples.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    float
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        t below 1, a count that is not an integer, or `x` not a vector.
+
+    Notes
+    -----
+    Subseries s (s = 0..t-1) holds x[s], x[s+t], ..., floor(N/t) samples;
+
+    .. math:: S(m, N, r, t) = \\frac{1}{t} \\sum_{s} \\left( C_m(s) - C_1(s)^m \\right)
+
+    with :math:`C_m(s)` the fraction of pairs of distinct m-dimensional
+    delay vectors of subseries s (delay 1 inside it) within r of each
+    other in the max norm, a distance equal to r counting as within.
+
+    References
+    ----------
+    H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
+    times, and embedding windows", Physica D 127, 48-60 (1999).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.s_stat(2, [0, 1, 0, 1, 0, 1, 0, 1], 0.5, 1)
+    0.24489795918367346
+    """
+    function = "s_stat"
+    m = _convert.count(m, "m", function)
+    x = _convert.vector(x, "x", function)
+    r = _convert.real(r, "r", function)
+    t = _convert.count(t, "t", function)
+    return _run(function, progress, _core.s_stat, m, x, r, t)
+
+
+def window_scan(x, T, *, progress=False):
+    """C-C method over the delays 1..T: the curves for the delay and the embedding window.
+
+    Parameters
+    ----------
+    x : array_like, N values
+        The series, in the units of the measurement.
+    T : int
+        Largest delay, in samples.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    WindowScan
+        Named tuple ``(Smean, dSmean, Scor)`` of three arrays of shape (T,);
+        element t - 1 holds the value for delay t.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        T negative or not an integer, or `x` not a vector.
+
+    Notes
+    -----
+    With sigma the population standard deviation of `x` (divisor N), the
+    sixteen statistics S(m, N, r, t) of :func:`s_stat` for m = 2..5 and
+    r = j sigma / 2, j = 1..4, give
+
+    .. math:: \\bar S(t) = \\tfrac{1}{16} \\sum_{m,j} S(m, N, r_j, t),\\quad
+              \\Delta \\bar S(t) = \\tfrac14 \\sum_m \\left(\\max_j S - \\min_j S\\right),\\quad
+              S_{cor}(t) = \\Delta \\bar S(t) + |\\bar S(t)|.
+
+    The delay is the first zero of Smean or the first local minimum of
+    dSmean; the embedding window (m - 1) tau is the t of the global minimum
+    of Scor.
+
+    References
+    ----------
+    H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
+    times, and embedding windows", Physica D 127, 48-60 (1999).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> x = phasekit.convection_flow([1, 1, 1], 0.01, 5000, 10, 28, 8/3)[::5, 0]
+    >>> scan = phasekit.window_scan(x, 30)
+    >>> int(scan.Scor.argmin()) + 1  # the embedding window, in samples
+    27
+    """
+    function = "window_scan"
+    x = _convert.vector(x, "x", function)
+    T = _convert.count(T, "T", function)
+    return WindowScan(*_run(function, progress, _core.window_scan, x, T))
+
+
+def s_stat_lagged(m, x, r, tau, t, *, progress=False):
+    """C-C statistic with its own embedding delay and subset count.
+
+    Parameters
+    ----------
+    m : int
+        Embedding dimension; m = 1 gives 0.
+    x : array_like, N values
+        The series, in the units of the measurement.
+    r : float
+        Radius, in the units of `x`.
+    tau : int
+        Embedding delay, in samples.
+    t : int
+        Number of interleaved subsets of the delay vectors.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    float
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        tau negative, t below 1, a count that is not an integer, or `x` not
+        a vector.
+
+    Notes
+    -----
+    The vectors :math:`v_i = (x_i, x_{i+\\tau}, \\ldots, x_{i+(m-1)\\tau})`
+    are split by start index into t interleaved subsets, and
+
+    .. math:: S = \\frac1t \\sum_s C_m(\\text{subset } s)
+              - \\left( \\frac1t \\sum_s C_1(s) \\right)^m
+
+    with the correlation sums of :func:`s_stat`. For tau = 1 and t = 1 the
+    two statistics agree.
+
+    References
+    ----------
+    H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
+    times, and embedding windows", Physica D 127, 48-60 (1999).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.s_stat_lagged(2, [0, 1, 0, 1, 0, 1, 0, 1], 0.5, 1, 1)
+    0.24489795918367346
+    """
+    function = "s_stat_lagged"
+    m = _convert.count(m, "m", function)
+    x = _convert.vector(x, "x", function)
+    r = _convert.real(r, "r", function)
+    tau = _convert.count(tau, "tau", function)
+    t = _convert.count(t, "t", function)
+    return _run(function, progress, _core.s_stat_lagged, m, x, r, tau, t)
+
+
+def lag_information(x, L, B, *, progress=False):
+    """Average mutual information, in bits, against lag.
+
+    Parameters
+    ----------
+    x : array_like, N values
+        The series.
+    L : int
+        Largest lag, in samples; -1 gives an empty result.
+    B : int
+        Number of bins, 1 to 46340; 16 to 64 suit a few thousand samples.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (L + 1,)
+        I(tau) for tau = 0..L, in bits. Lags of N and more give 0.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        L below -1, B outside 1..46340, a count that is not an integer, or
+        `x` not a vector.
+
+    Notes
+    -----
+    With B bins of equal width over [min x, max x], the marginals
+    :math:`p_a` from the whole series and the joint :math:`P_{ab}` from the
+    N - tau pairs of a lag,
+
+    .. math:: I(\\tau) = \\sum_{a,b} P_{ab} \\log_2 \\frac{P_{ab}}{p_a p_b}.
+
+    The first minimum over tau is the usual embedding delay.
+
+    References
+    ----------
+    A. M. Fraser and H. L. Swinney, "Independent coordinates for strange
+    attractors from mutual information", Phys. Rev. A 33, 1134-1140 (1986).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.lag_information([0, 1, 0, 1, 0, 1, 0, 1], 2, 2).tolist()
+    [1.0, 1.0147718639657484, 1.0]
+    """
+    function = "lag_information"
+    x = _convert.vector(x, "x", function)
+    L = _convert.count(L, "L", function)
+    B = _convert.count(B, "B", function)
+    return _run(function, progress, _core.lag_information, x, L, B)
+
+
+def pair_count_grid(x, tau, dims, radii, w, *, progress=False):
+    """Correlation integrals C(m, r) over lists of dimensions and radii.
+
+    Parameters
+    ----------
+    x : array_like, N values
+        The series; it is normalised to y = (x - mean x) / range, the range
+        taken together with 0.
+    tau : int
+        Embedding delay, in samples, at least 0.
+    dims : array_like of int
+        Embedding dimensions.
+    radii : array_like of float
+        Radii in units of the normalised series (whose values span at most
+        1), typically logarithmically spaced between 1e-3 and 0.5.
+    w : int
+        Theiler window: the smallest index distance b - a of a pair, at
+        least 0 (1 takes every pair of distinct vectors).
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (len(dims), len(radii))
+        Row j for dims[j], column q for radii[q], values in [0, 1].
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        tau or w negative, a dimension or count that is not an integer in
+        the 32-bit range, or an argument that is not a vector.
+
+    Notes
+    -----
+    With M = N - (m - 1) tau delay vectors of y and F(r) the number of
+    pairs (a, b), b - a >= w, whose max-norm distance exceeds r,
+
+    .. math:: C(m, r) = 1 - \\frac{2}{(M - w)(M - w + 1)} F(r),
+
+    the fraction of those pairs in the closed ball of radius r. The
+    correlation dimension is the slope of log C against log r where it no
+    longer grows with m.
+
+    References
+    ----------
+    P. Grassberger and I. Procaccia, "Characterization of strange
+    attractors", Phys. Rev. Lett. 50, 346-349 (1983).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> phasekit.pair_count_grid([0, 1, 2, 3, 4], 1, [1, 2], [0.3, 0.6], 1).tolist()
+    [[0.3999999999999999, 0.7], [0.5, 0.8333333333333334]]
+    """
+    function = "pair_count_grid"
+    x = _convert.vector(x, "x", function)
+    tau = _convert.count(tau, "tau", function)
+    dims = _convert.counts(dims, "dims", function)
+    radii = _convert.vector(radii, "radii", function)
+    w = _convert.count(w, "w", function)
+    return _run(function, progress, _core.pair_count_grid, x, tau, dims, radii, w)
+
+
+def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *,
+                       progress=False):
+    """Maximum-likelihood Kolmogorov entropy from divergence times.
+
+    Parameters
+    ----------
+    x : array_like, N values
+        The series; it is thinned to y = x[::tau].
+    fs : int
+        Sampling frequency: samples of `x` per unit of time.
+    tau : int
+        Thinning step, in samples of `x`, at least 1.
+    dims : array_like of int
+        Embedding dimensions, each in 1..len(y).
+    bmax : int
+        End reserve, in thinned samples, at least 0: it must exceed the
+        longest divergence walk.
+    w : int, optional
+        Smallest index separation of the two vectors of a pair, in thinned
+        samples, at least 0 (default 1).
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    numpy.ndarray, shape (len(dims),)
+        K for each dimension, in nats per unit of time. NaN when no pair is
+        close, inf when every close pair separates at the first step.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        tau below 1, bmax or w negative, a dimension outside 1..len(y), a
+        count that is not an integer, or an argument that is not a vector.
+    ReserveTooSmallError
+        A divergence walk reached the end of the series: bmax is too small.
+
+    Notes
+    -----
+    Pairs of delay vectors of y (m consecutive samples) closer than the
+    mean absolute deviation r of y in the max norm are followed one
+    thinned sample at a time until their newest coordinates differ by more
+    than r; with :math:`\\bar b` the mean number of steps,
+
+    .. math:: K = -\\log\\left(1 - \\frac{1}{\\bar b}\\right) \\frac{f_s}{\\tau}.
+
+    References
+    ----------
+    J. C. Schouten, F. Takens and C. M. van den Bleek, "Maximum-likelihood
+    estimation of the entropy of an attractor", Phys. Rev. E 49, 126-129
+    (1994).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> x = phasekit.convection_flow([1, 1, 1], 0.01, 25001, 10, 28, 8/3)[5000::5, 0]
+    >>> phasekit.divergence_entropy(x, 20, 3, [8, 9], 64, 9).round(2).tolist()
+    [1.29, 1.28]
+    """
+    function = "divergence_entropy"
+    x = _convert.vector(x, "x", function)
+    fs = _convert.count(fs, "fs", function)
+    tau = _convert.count(tau, "tau", function)
+    dims = _convert.counts(dims, "dims", function)
+    bmax = _convert.count(bmax, "bmax", function)
+    w = _convert.count(w, "w", function)
+    return _run(function, progress, _core.divergence_entropy, x, fs, tau, dims, bmax, w)

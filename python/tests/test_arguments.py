@@ -1,0 +1,166 @@
+"""How the package reads its arguments: what converts, what is refused and
+how, and that nothing the caller passes is copied needlessly or changed."""
+
+import math
+
+import numpy as np
+import pytest
+
+import phasekit
+from phasekit import _convert, _core
+
+X = phasekit.convection_flow([1, 1, 1], 0.01, 6000, 10, 28, 8 / 3)[1000::5, 0]
+S_STAT_BITS = 0x3F625A6E323A7C5D  # s_stat(2, X, 0.5, 3) by the Octave plug-in
+
+
+def bits(value):
+    return np.float64(value).view(np.uint64)
+
+
+@pytest.mark.parametrize("t", [3, np.int8(3), np.uint64(3), 3.0, np.float32(3.0), np.float64(3.0)])
+def test_counts_of_every_integer_form_give_the_same_bits(t):
+    assert bits(phasekit.s_stat(2, X, 0.5, t)) == S_STAT_BITS
+
+
+@pytest.mark.parametrize("t, reason", [
+    (2.5, "notInteger"), (-0.5, "notInteger"), (math.nan, "notInteger"),
+    (math.inf, "notInteger"), (2 ** 31, "notInteger"), (-(2 ** 31) - 1, "notInteger"),
+    (0, "outOfRange"), (-3, "outOfRange"),
+])
+def test_counts_outside_the_domain_raise_argument_error(t, reason):
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.s_stat(3, X, 1.0, t)
+    assert isinstance(caught.value, ValueError)
+    assert caught.value.identifier == f"phasekit:s_stat:{reason}"
+
+
+@pytest.mark.parametrize("t", [True, np.bool_(True), "2", None, 2 + 0j, [2], np.array([2])])
+def test_counts_of_a_wrong_type_raise_type_error(t):
+    with pytest.raises(TypeError):
+        phasekit.s_stat(3, X, 1.0, t)
+
+
+@pytest.mark.parametrize("r", [True, "1", None, 1j, [1.0]])
+def test_scalars_of_a_wrong_type_raise_type_error(r):
+    with pytest.raises(TypeError):
+        phasekit.s_stat(3, X, r, 2)
+
+
+@pytest.mark.parametrize("convert", [
+    lambda x: x.tolist(),
+    lambda x: x.reshape(-1, 1),
+    lambda x: x.reshape(1, -1),
+    lambda x: np.asfortranarray(x.reshape(1, -1)),
+    lambda x: np.repeat(x, 2)[::2],                  # strided
+    lambda x: x.astype(">f8"),                       # byte-swapped
+])
+def test_every_form_of_a_series_gives_the_same_bits(convert):
+    assert bits(phasekit.s_stat(2, convert(X), 0.5, 3)) == S_STAT_BITS
+
+
+def test_int16_and_float32_data_convert_exactly():
+    samples = np.array([-3, 7, 2, 2, -8, 5, 0, 1, 4, -1] * 5, dtype=np.int16)
+    expected = phasekit.lag_information(samples.astype(np.float64), 4, 6)
+    for data in (samples, samples.astype(np.float32), samples.astype(np.int64)):
+        assert phasekit.lag_information(data, 4, 6).tobytes() == expected.tobytes()
+
+
+@pytest.mark.parametrize("x", [np.zeros((3, 4)), np.zeros((2, 2, 2)), np.zeros((1, 2, 3))])
+def test_arrays_that_are_not_vectors_are_refused(x):
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.window_scan(x, 2)
+    assert caught.value.identifier == "phasekit:window_scan:notVector"
+
+
+@pytest.mark.parametrize("x", [["a", "b"], "abc", [1.0, None], [1 + 2j, 3],
+                               np.array([True, False]), [[1, 2], [3]], {1: 2}])
+def test_data_that_is_not_numeric_raises_type_error(x):
+    with pytest.raises(TypeError):
+        phasekit.window_scan(x, 2)
+
+
+def test_scalar_and_empty_series_are_vectors_of_one_and_no_sample():
+    assert phasekit.lag_information(5.0, 1, 4).tolist() == [0.0, 0.0]
+    assert phasekit.lag_information([], 1, 4).tolist() == [0.0, 0.0]
+
+
+def test_a_contiguous_float64_series_reaches_the_core_uncopied():
+    x = np.linspace(0.0, 1.0, 1000)
+    assert _convert.vector(x, "x", "f") is x
+    assert _core.data_address(x) == x.ctypes.data
+    read_only = x.copy()
+    read_only.flags.writeable = False
+    assert _convert.vector(read_only, "x", "f") is read_only
+    assert phasekit.lag_information(read_only, 2, 8).shape == (3,)
+
+
+def test_the_core_refuses_what_the_python_layer_must_have_converted():
+    with pytest.raises(TypeError):
+        _core.data_address(np.zeros(4, dtype=np.float32))
+    with pytest.raises(TypeError):
+        _core.data_address(np.zeros(8)[::2])
+
+
+def test_inputs_are_left_as_they_were():
+    x0 = np.array([1.0, 1.0, 1.0])
+    x = X.copy()
+    dims = np.array([3.0, 5.0])
+    radii = np.array([0.1, 0.2])
+    phasekit.convection_flow(x0, 0.01, 50, 10, 28, 8 / 3)
+    phasekit.pair_count_grid(x, 2, dims, radii, 3)
+    phasekit.divergence_entropy(x, 20, 1, dims, 150, 9)
+    assert x0.tolist() == [1.0, 1.0, 1.0]
+    assert x.tobytes() == X.tobytes()
+    assert dims.tolist() == [3.0, 5.0] and radii.tolist() == [0.1, 0.2]
+
+
+@pytest.mark.parametrize("x0, reason", [([1, 1], "tooFewElements"),
+                                        ([1, 1, 1, 1], "tooManyElements"),
+                                        ([[1, 1], [1, 1]], "notVector")])
+def test_an_initial_state_needs_three_values(x0, reason):
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.spiral_flow(x0, 0.01, 5, 0.2, 0.2, 5.7)
+    assert caught.value.identifier == f"phasekit:spiral_flow:{reason}"
+
+
+@pytest.mark.parametrize("dims, reason", [([2, 2.5], "notInteger"), ([math.nan], "notInteger"),
+                                          ([3e9], "notInteger"), ([[1, 2], [3, 4]], "notVector"),
+                                          ([0], "outOfRange"), ([2, 5000], "outOfRange")])
+def test_dimension_lists_must_hold_integers_in_the_domain(dims, reason):
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.divergence_entropy(X, 20, 1, dims, 50)
+    assert caught.value.identifier == f"phasekit:divergence_entropy:{reason}"
+
+
+def test_shapes_of_the_results():
+    assert phasekit.hard_spring_flow([0, 0, 0], 0.01, 7, 0.1, 1, 5, 1.4).shape == (7, 3)
+    assert phasekit.pair_count_grid(X, 1, [1, 2, 3], [0.1, 0.2], 1).shape == (3, 2)
+    assert phasekit.pair_count_grid(X, 1, [], [0.1, 0.2], 1).shape == (0, 2)
+    assert phasekit.lag_information(X, 9, 8).shape == (10,)
+    assert phasekit.divergence_entropy(X, 20, 1, [3, 5], 150, 9).shape == (2,)
+    scan = phasekit.window_scan(X, 4)
+    assert isinstance(scan, phasekit.WindowScan) and scan._fields == ("Smean", "dSmean", "Scor")
+    assert [curve.shape for curve in scan] == [(4,)] * 3
+
+
+def test_the_entropy_window_defaults_to_one():
+    with_default = phasekit.divergence_entropy(X, 20, 2, [2, 4], 100)
+    assert with_default.tobytes() == phasekit.divergence_entropy(X, 20, 2, [2, 4], 100, 1).tobytes()
+    assert with_default.tobytes() != phasekit.divergence_entropy(X, 20, 2, [2, 4], 100, 5).tobytes()
+
+
+def test_the_end_reserve_failure_keeps_the_plugins_bytes():
+    with pytest.raises(phasekit.ReserveTooSmallError) as caught:
+        phasekit.divergence_entropy(X, 20, 1, [2], 0)
+    assert isinstance(caught.value, RuntimeError)
+    assert "bmax is too small" in str(caught.value)
+    assert caught.value.original == (b"\n\xb4\xed\xce\xf3: bmax "
+                                     b"\xc8\xa1\xd6\xb5\xcc\xab\xd0\xa1!\n")
+    assert _core.blocks_outstanding() == 0
+
+
+def test_progress_on_a_short_call_gives_the_same_bits_and_shows_nothing(capsys):
+    plain = phasekit.pair_count_grid(X, 2, [1, 2], [0.1, 0.3], 2)
+    shown = phasekit.pair_count_grid(X, 2, [1, 2], [0.1, 0.3], 2, progress=True)
+    assert shown.tobytes() == plain.tobytes()
+    assert capsys.readouterr().err == ""

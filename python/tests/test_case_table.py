@@ -1,0 +1,179 @@
+"""The project's table of plug-in calls (tests/cases/cases.txt), through Python.
+
+Each case is translated into the Python call with the same decoded
+arguments. A case whose arguments Python reads differently by design (a
+count with a fraction, which the plug-ins truncate and Python refuses; a
+row vector, one sample to the plug-ins' row-count rule; a matrix, a
+complex, sparse, logical, char, cell, struct or function handle argument;
+a scalar taken from a larger array) has no such call and is passed over;
+every other case must give the table's bits, or raise the same refusal.
+"""
+
+import pathlib
+import struct
+
+import numpy as np
+import pytest
+
+import phasekit
+
+TABLE = pathlib.Path(__file__).resolve().parents[2] / "tests" / "cases" / "cases.txt"
+
+# How each plug-in reads its arguments, in order.
+STATE, REAL, COUNT, ROWS, LONGER, LIST = "state", "real", "count", "rows", "longer", "list"
+ROLES = {
+    "convection_flow": [STATE, REAL, COUNT, REAL, REAL, REAL],
+    "dual_convection_flow": [STATE, REAL, COUNT, REAL, REAL, REAL],
+    "spiral_flow": [STATE, REAL, COUNT, REAL, REAL, REAL],
+    "double_well_flow": [STATE, REAL, COUNT, REAL, REAL, REAL, REAL],
+    "hard_spring_flow": [STATE, REAL, COUNT, REAL, REAL, REAL, REAL],
+    "s_stat": [COUNT, ROWS, REAL, COUNT],
+    "s_stat_lagged": [COUNT, ROWS, REAL, COUNT, COUNT],
+    "window_scan": [ROWS, COUNT],
+    "lag_information": [ROWS, COUNT, COUNT],
+    "pair_count_grid": [LONGER, COUNT, LIST, LONGER, COUNT],
+    "divergence_entropy": [LONGER, COUNT, COUNT, LIST, COUNT, COUNT],
+}
+REQUIRED = {name: len(roles) for name, roles in ROLES.items()}
+REQUIRED["divergence_entropy"] = 5
+# Refusals that depend on the value alone, the same in both bindings.
+SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements"}
+NUMERIC_KINDS = {"double": np.float64, "single": np.float32, "int32": np.int32}
+
+
+class NoPythonCall(Exception):
+    pass
+
+
+def values_of(words):
+    out = []
+    for word in words:
+        bits, _, count = word.partition("*")
+        value = struct.unpack("<d", int(bits, 16).to_bytes(8, "little"))[0]
+        out.extend([value] * (int(count) if count else 1))
+    return out
+
+
+def read_table(text):
+    cases, case = [], None
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        word, _, rest = line.partition(" ")
+        if word == "case":
+            case = {"label": rest, "args": [], "expected": []}
+        elif word == "call":
+            case["plugin"], nlhs = rest.split()
+            case["nlhs"] = int(nlhs)
+        elif word == "arg":
+            kind, rows, columns, *values = rest.split()
+            case["args"].append((kind, int(rows), int(columns), values))
+        elif word in ("value", "none", "error"):
+            case["expected"].append((word, rest.split()))
+        elif word == "end":
+            cases.append(case)
+    return cases
+
+
+def python_argument(role, kind, rows, columns, words):
+    if kind not in NUMERIC_KINDS:
+        raise NoPythonCall(f"a {kind} argument")
+    values = values_of(words)
+    if len(values) != rows * columns:
+        raise NoPythonCall("an array whose elements are not listed")
+    data = np.array(values, dtype=np.float64).reshape((rows, columns), order="F")
+    empty = data.size == 0
+    if role in (REAL, COUNT):
+        if data.shape != (1, 1):
+            raise NoPythonCall("a scalar read from an array that is not 1 x 1")
+        value = float(data[0, 0])
+        if role == COUNT and np.isfinite(value) and -2.0 ** 31 < value < 2.0 ** 31 \
+                and value != np.trunc(value):
+            raise NoPythonCall("a count with a fraction")
+        return value
+    if role in (ROWS, LONGER, STATE) and kind != "double":
+        raise NoPythonCall(f"{kind} data")
+    if role == ROWS and not empty and columns != 1:
+        raise NoPythonCall("a series read by its rows that is not a column")
+    if role in (LONGER, LIST, STATE) and not empty and min(rows, columns) != 1:
+        raise NoPythonCall("a matrix")
+    flat = data.ravel(order="F")
+    if role == LIST and np.any(np.isfinite(flat) & (np.abs(flat) < 2.0 ** 31)
+                               & (flat != np.trunc(flat))):
+        raise NoPythonCall("a list of counts with a fraction")
+    flat = flat.astype(NUMERIC_KINDS[kind])
+    if role == STATE and flat.size > 3:
+        raise NoPythonCall("an initial state of more than three values")
+    return flat
+
+
+def python_call(case):
+    roles = ROLES[case["plugin"]]
+    return [python_argument(role, *argument)
+            for role, argument in zip(roles, case["args"][:len(roles)])]
+
+
+def bits(array):
+    return np.asarray(array, dtype=np.float64).ravel(order="F").view(np.uint64).tolist()
+
+
+def check(case):
+    """'compared' when the case was run through Python, or why it was not."""
+    plugin, expected = case["plugin"], case["expected"]
+    error = expected[0][1] if expected[0][0] == "error" else None
+    if len(case["args"]) < REQUIRED[plugin]:
+        with pytest.raises(TypeError):
+            getattr(phasekit, plugin)(*[0] * len(case["args"]))
+        assert error is not None and error[0].endswith(":notEnoughInputs")
+        return "compared"
+    try:
+        arguments = python_call(case)
+    except NoPythonCall as reason:
+        return str(reason)
+    call = getattr(phasekit, plugin)
+    if error is not None:
+        identifier, message = error
+        if identifier == "-":
+            with pytest.raises(phasekit.ReserveTooSmallError) as caught:
+                call(*arguments)
+            assert caught.value.original == bytes.fromhex(message)
+            return "compared"
+        if identifier.rsplit(":", 1)[1] not in SHARED_REASONS:
+            return f"a refusal by argument class ({identifier})"
+        with pytest.raises(phasekit.ArgumentError) as caught:
+            call(*arguments)
+        assert caught.value.identifier == identifier
+        return "compared"
+    result = call(*arguments)
+    slots = list(result) if plugin == "window_scan" else [result]
+    for slot, (word, words) in zip(slots, expected):
+        if word == "none":
+            continue
+        rows, columns, *values = words
+        assert bits(slot) == [np.float64(v).view(np.uint64) for v in values_of(values)]
+        assert np.size(slot) == int(rows) * int(columns)
+    return "compared"
+
+
+CASES = read_table(TABLE.read_text()) if TABLE.exists() else []
+needs_table = pytest.mark.skipif(not CASES, reason="the case table is not in this tree")
+
+
+@needs_table
+@pytest.mark.parametrize("case", CASES, ids=[case["label"] for case in CASES])
+def test_case_gives_the_table_outcome(case):
+    outcome = check(case)
+    if outcome != "compared":
+        pytest.skip(f"no Python call: {outcome}")
+
+
+@needs_table
+def test_most_cases_have_a_python_call():
+    expressible = 0
+    for case in CASES:
+        try:
+            python_call(case)
+            expressible += 1
+        except NoPythonCall:
+            pass
+    assert expressible >= 0.6 * len(CASES)

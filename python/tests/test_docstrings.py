@@ -1,0 +1,44 @@
+"""The examples of the docstrings run as written."""
+
+import doctest
+import pathlib
+
+import phasekit
+from phasekit import _calls
+
+
+def test_every_call_has_an_example_and_each_runs():
+    for name in phasekit.__all__:
+        if callable(getattr(phasekit, name)) and not isinstance(getattr(phasekit, name), type):
+            assert ">>> " in getattr(phasekit, name).__doc__, name
+    failures, attempted = doctest.testmod(_calls, raise_on_error=False, report=True)
+    assert attempted > 20
+    assert failures == 0
+
+
+def test_the_readme_session_runs_as_shown():
+    readme = pathlib.Path(__file__).resolve().parents[2] / "README.md"
+    text = readme.read_text()
+    section = text[text.index("## Python"):]
+    section = section[:section.index("\n## ", 1)]
+    session = doctest.DocTestParser().get_doctest(section, {}, "README Python", str(readme), 0)
+    runner = doctest.DocTestRunner()
+    runner.run(session)
+    assert runner.failures == 0 and runner.tries > 5
+
+
+def test_the_type_stubs_name_every_call_with_its_parameters():
+    import ast
+    import inspect
+
+    stub = pathlib.Path(phasekit.__file__).with_name("__init__.pyi")
+    tree = ast.parse(stub.read_text())
+    stubbed = {node.name: node for node in tree.body
+               if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    for name in phasekit.__all__:
+        assert name in stubbed, name
+        target = getattr(phasekit, name)
+        if isinstance(stubbed[name], ast.FunctionDef):
+            arguments = stubbed[name].args
+            stub_names = [a.arg for a in arguments.args + arguments.kwonlyargs]
+            assert stub_names == list(inspect.signature(target).parameters), name
