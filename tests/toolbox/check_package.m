@@ -57,10 +57,11 @@ for k = 1:numel(names)
   end
 end
 words = {'correlation dimension', {'pair_count_grid', 'correlation_dimension'}
-         'lyapunov',              {'lyapunov_exponent'}
-         'mutual information',    {'lag_information'}
+         'lyapunov',              {'lyapunov_divergence', 'lyapunov_exponent'}
+         'mutual information',    {'lag_information', 'estimate_delay'}
          'embedding',             {'lag_information', 's_stat', 'window_scan', 's_stat_lagged', ...
-                                   'estimate_delay', 'estimate_window', 'estimate_dimension'}
+                                   'false_neighbour_scan', 'estimate_delay', 'estimate_window', ...
+                                   'estimate_dimension'}
          'kolmogorov entropy',    {'divergence_entropy', 'kolmogorov_entropy'}
          'lorenz',                {'convection_flow'}
          'duffing',               {'double_well_flow', 'hard_spring_flow'}};

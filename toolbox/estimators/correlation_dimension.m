@@ -1,5 +1,5 @@
 function [D2, info] = correlation_dimension(x, varargin)
-% CORRELATION_DIMENSION  Correlation dimension from a plateau of the local slopes.
+% CORRELATION_DIMENSION  Correlation dimension from a plateau of local slopes.
 %   D2 = CORRELATION_DIMENSION(X) removes the mean of the series X, embeds
 %   it with delay tau in the dimensions m = 1..10, counts the correlation
 %   integrals C(m, r) with PAIR_COUNT_GRID (Grassberger & Procaccia 1983)

@@ -1,5 +1,5 @@
 function [tau, info] = estimate_delay(x, varargin)
-% ESTIMATE_DELAY  Embedding delay from the first minimum of the mutual information.
+% ESTIMATE_DELAY  Embedding delay from the first minimum of mutual information.
 %   TAU = ESTIMATE_DELAY(X) is the lag, in samples, of the first local
 %   minimum of the average mutual information I(lag) between X(i) and
 %   X(i+lag) (Fraser & Swinney 1986), computed by LAG_INFORMATION.

@@ -1,5 +1,5 @@
 function [m, info] = estimate_dimension(x, tau, varargin)
-% ESTIMATE_DIMENSION  Embedding dimension where the averaged false neighbours level off.
+% ESTIMATE_DIMENSION  Embedding dimension where false neighbours level off.
 %   M = ESTIMATE_DIMENSION(X, TAU) is the smallest embedding dimension
 %   that unfolds the attractor of the series X with delay TAU (samples),
 %   read from the ratio E1(d) = E(d+1)/E(d) of FALSE_NEIGHBOUR_SCAN (Cao

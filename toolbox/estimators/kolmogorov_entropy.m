@@ -1,5 +1,5 @@
 function [K, info] = kolmogorov_entropy(x, fs, varargin)
-% KOLMOGOROV_ENTROPY  Kolmogorov entropy per dimension, with its convergence in m.
+% KOLMOGOROV_ENTROPY  Kolmogorov entropy per dimension and its convergence in m.
 %   K = KOLMOGOROV_ENTROPY(X, FS) estimates the Kolmogorov entropy of the
 %   series X, in nats per unit of time (FS samples per unit of time), by
 %   the maximum-likelihood method of DIVERGENCE_ENTROPY (Schouten, Takens
