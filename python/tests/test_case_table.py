@@ -108,6 +108,8 @@ def python_argument(role, kind, rows, columns, words):
 
 
 def python_call(case):
+    if case["plugin"] not in ROLES or not hasattr(phasekit, case["plugin"]):
+        raise NoPythonCall("a plug-in this build of the package does not have")
     roles = ROLES[case["plugin"]]
     return [python_argument(role, *argument)
             for role, argument in zip(roles, case["args"][:len(roles)])]
@@ -121,6 +123,8 @@ def check(case):
     """'compared' when the case was run through Python, or why it was not."""
     plugin, expected = case["plugin"], case["expected"]
     error = expected[0][1] if expected[0][0] == "error" else None
+    if plugin not in REQUIRED or not hasattr(phasekit, plugin):
+        return "a plug-in this build of the package does not have"
     if len(case["args"]) < REQUIRED[plugin]:
         with pytest.raises(TypeError):
             getattr(phasekit, plugin)(*[0] * len(case["args"]))
