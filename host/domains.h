@@ -43,6 +43,14 @@ inline constexpr Range entropy_dimension(std::int32_t thinned_length) {
     return Range{1, thinned_length};
 }
 
+// false_neighbour_scan: tau >= 1, mmax >= 1, w >= 1.
+// lyapunov_divergence: tau >= 1, m >= 1, w >= 1, K >= 0 with K + 1 results
+// a 32-bit count. Their series must be finite.
+inline constexpr Range kNeighbourDelay{1, kNoHighest};
+inline constexpr Range kNeighbourDimension{1, kNoHighest};
+inline constexpr Range kNeighbourWindow{1, kNoHighest};
+inline constexpr Range kDivergenceSteps{0, kNoHighest - 1};
+
 // Whether `value` lies in `range`; when it does not, writes the refusal's
 // message, the words the gateways use, into `message`.
 inline bool outside_range_message(Range range, std::int32_t value, const char* name,

@@ -34,6 +34,10 @@ CALLS = [
      lambda: _core.divergence_entropy(x, 1, 1, dims[:1], 2, 1, None)),
     ("window_scan", lambda: phasekit.window_scan(x, 2),
      lambda: _core.window_scan(x, 2, None)),
+    ("false_neighbour_scan", lambda: phasekit.false_neighbour_scan(x, 1, 2, 1),
+     lambda: _core.false_neighbour_scan(x, 1, 2, 1, None)),
+    ("lyapunov_divergence", lambda: phasekit.lyapunov_divergence(x, 1, 2, 1, 2),
+     lambda: _core.lyapunov_divergence(x, 1, 2, 1, 2, None)),
     ("convection_flow", lambda: phasekit.convection_flow(x0, 0.01, 2, 10, 28, 8 / 3),
      lambda: _core.convection_flow(x0, 0.01, 2, 10.0, 28.0, 8 / 3, None)),
 ]

@@ -15,13 +15,17 @@ run at once.
 """
 
 from ._calls import (
+    FalseNeighbours,
+    LyapunovDivergence,
     WindowScan,
     convection_flow,
     divergence_entropy,
     double_well_flow,
     dual_convection_flow,
+    false_neighbour_scan,
     hard_spring_flow,
     lag_information,
+    lyapunov_divergence,
     pair_count_grid,
     s_stat,
     s_stat_lagged,
@@ -45,21 +49,22 @@ from .estimators import (
     lyapunov_exponent,
 )
 
-# The nearest-neighbour calls (false_neighbour_scan, lyapunov_divergence)
-# join this list when their core routines are part of the tree.
-
 __version__ = "0.1.0"
 
 __all__ = [
     "ArgumentError",
+    "FalseNeighbours",
+    "LyapunovDivergence",
     "ReserveTooSmallError",
     "WindowScan",
     "convection_flow",
     "divergence_entropy",
     "double_well_flow",
     "dual_convection_flow",
+    "false_neighbour_scan",
     "hard_spring_flow",
     "lag_information",
+    "lyapunov_divergence",
     "pair_count_grid",
     "s_stat",
     "s_stat_lagged",

@@ -24,6 +24,14 @@ class WindowScan(NamedTuple):
     dSmean: npt.NDArray[np.float64]
     Scor: npt.NDArray[np.float64]
 
+class FalseNeighbours(NamedTuple):
+    E1: npt.NDArray[np.float64]
+    E2: npt.NDArray[np.float64]
+
+class LyapunovDivergence(NamedTuple):
+    y: npt.NDArray[np.float64]
+    count: npt.NDArray[np.float64]
+
 def convection_flow(x0: Series, h: Real, N: Count, sigma: Real, rho: Real, beta: Real, *,
                     progress: bool = ...) -> Matrix: ...
 def dual_convection_flow(x0: Series, h: Real, N: Count, a: Real, b: Real, c: Real, *,
@@ -44,6 +52,10 @@ def pair_count_grid(x: Series, tau: Count, dims: Series, radii: Series, w: Count
                     progress: bool = ...) -> Matrix: ...
 def divergence_entropy(x: Series, fs: Count, tau: Count, dims: Series, bmax: Count,
                        w: Count = ..., *, progress: bool = ...) -> npt.NDArray[np.float64]: ...
+def false_neighbour_scan(x: Series, tau: Count, mmax: Count, w: Count, *,
+                         progress: bool = ...) -> FalseNeighbours: ...
+def lyapunov_divergence(x: Series, tau: Count, m: Count, w: Count, K: Count, *,
+                        progress: bool = ...) -> LyapunovDivergence: ...
 
 # The estimators (phasekit.estimators): a series in, a judged number out.
 Vector = npt.NDArray[np.float64]

@@ -8,7 +8,8 @@ from ._progress import ProgressBar
 __all__ = [
     "convection_flow", "dual_convection_flow", "spiral_flow", "double_well_flow",
     "hard_spring_flow", "s_stat", "window_scan", "s_stat_lagged", "lag_information",
-    "pair_count_grid", "divergence_entropy", "WindowScan",
+    "pair_count_grid", "divergence_entropy", "false_neighbour_scan", "lyapunov_divergence",
+    "WindowScan", "FalseNeighbours", "LyapunovDivergence",
 ]
 
 WindowScan = namedtuple("WindowScan", ["Smean", "dSmean", "Scor"])
@@ -17,6 +18,20 @@ WindowScan.__doc__ = """The three curves of :func:`window_scan`, each of length 
 Smean : mean of the sixteen C-C statistics at each delay t = 1..T.
 dSmean : mean over m of the spread (max - min over the radii) at each t.
 Scor : dSmean + abs(Smean).
+"""
+
+FalseNeighbours = namedtuple("FalseNeighbours", ["E1", "E2"])
+FalseNeighbours.__doc__ = """The two curves of :func:`false_neighbour_scan`, each of length mmax.
+
+E1 : E(d+1) / E(d), d = 1..mmax; it levels off near 1 at the embedding dimension.
+E2 : E*(d+1) / E*(d); near 1 for every d only for random data.
+"""
+
+LyapunovDivergence = namedtuple("LyapunovDivergence", ["y", "count"])
+LyapunovDivergence.__doc__ = """The curves of :func:`lyapunov_divergence`, each of length K + 1.
+
+y : mean natural log of the neighbours' distance after k = 0..K steps.
+count : number of pairs averaged in y[k].
 """
 
 
@@ -679,3 +694,136 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     bmax = _convert.count(bmax, "bmax", function)
     w = _convert.count(w, "w", function)
     return _run(function, progress, _core.divergence_entropy, x, fs, tau, dims, bmax, w)
+
+
+def false_neighbour_scan(x, tau, mmax, w, *, progress=False):
+    """Averaged false nearest neighbours: the embedding dimension.
+
+    Parameters
+    ----------
+    x : array_like, N finite values
+        The series.
+    tau : int
+        Embedding delay, in samples, at least 1.
+    mmax : int
+        Largest dimension d reported, at least 1.
+    w : int
+        Theiler window, in samples, at least 1: a point's neighbour is at
+        least w samples away from it (1 excludes only the point itself).
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    FalseNeighbours
+        Named tuple ``(E1, E2)`` of two arrays of shape (mmax,); element
+        d - 1 holds the value for dimension d. NaN where a ratio cannot be
+        formed (no point has a neighbour, or N <= d tau).
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        tau, mmax or w below 1, a count that is not an integer, `x` not a
+        vector or not finite.
+
+    Notes
+    -----
+    In each dimension d = 1..mmax+1 the M_d = N - d tau delay vectors
+    :math:`v_i = (x_i, x_{i+\\tau}, \\ldots, x_{i+(d-1)\\tau})` find their
+    nearest neighbour j in the max norm D_d (at least w samples away,
+    distance 0 excluded, the earliest among equal distances). With
+    :math:`\\delta_i = |x_{i+d\\tau} - x_{j+d\\tau}|`,
+
+    .. math:: E(d) = \\langle \\max(D_d(i,j), \\delta_i) / D_d(i,j) \\rangle,\\quad
+              E^*(d) = \\langle \\delta_i \\rangle,\\quad
+              E_1(d) = \\frac{E(d+1)}{E(d)},\\quad E_2(d) = \\frac{E^*(d+1)}{E^*(d)}.
+
+    References
+    ----------
+    L. Cao, "Practical method for determining the minimum embedding
+    dimension of a scalar time series", Physica D 110, 43-50 (1997).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> x = phasekit.convection_flow([1, 1, 1], 0.01, 15000, 10, 28, 8/3)[5000::5, 0]
+    >>> E1, E2 = phasekit.false_neighbour_scan(x, 3, 6, 20)
+    >>> E1.round(2).tolist()
+    [0.0, 0.34, 0.93, 0.95, 0.97, 0.97]
+    """
+    function = "false_neighbour_scan"
+    x = _convert.vector(x, "x", function)
+    tau = _convert.count(tau, "tau", function)
+    mmax = _convert.count(mmax, "mmax", function)
+    w = _convert.count(w, "w", function)
+    return FalseNeighbours(*_run(function, progress, _core.false_neighbour_scan, x, tau, mmax, w))
+
+
+def lyapunov_divergence(x, tau, m, w, K, *, progress=False):
+    """Mean log divergence of nearest neighbours: the largest Lyapunov exponent.
+
+    Parameters
+    ----------
+    x : array_like, N finite values
+        The series.
+    tau : int
+        Embedding delay, in samples, at least 1.
+    m : int
+        Embedding dimension, at least 1.
+    w : int
+        Theiler window, in samples, at least 1.
+    K : int
+        Number of steps followed, at least 0.
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second.
+
+    Returns
+    -------
+    LyapunovDivergence
+        Named tuple ``(y, count)`` of two arrays of shape (K + 1,): the mean
+        natural log of the distance after k steps (NaN where count is 0) and
+        the number of pairs averaged.
+
+    Raises
+    ------
+    TypeError
+        An argument of the wrong type.
+    ArgumentError
+        tau, m or w below 1, K negative, a count that is not an integer,
+        `x` not a vector or not finite.
+
+    Notes
+    -----
+    The first P = N - (m - 1) tau - K delay vectors find their nearest
+    neighbour j (max norm D, at least w samples away, distance 0
+    excluded); both are followed k = 0..K steps and
+
+    .. math:: y(k) = \\langle \\log D(v_{i+k}, v_{j+k}) \\rangle
+
+    over the pairs with a positive distance. The largest Lyapunov exponent
+    is the slope of y against k dt where y grows linearly.
+
+    References
+    ----------
+    M. T. Rosenstein, J. J. Collins and C. J. De Luca, "A practical method
+    for calculating largest Lyapunov exponents from small data sets",
+    Physica D 65, 117-134 (1993).
+
+    Examples
+    --------
+    >>> import phasekit
+    >>> x = phasekit.convection_flow([1, 1, 1], 0.01, 15000, 10, 28, 8/3)[5000::5, 0]
+    >>> y, count = phasekit.lyapunov_divergence(x, 3, 5, 20, 10)
+    >>> round(float((y[8] - y[0]) / (8 * 0.05)), 2)  # slope per unit of time
+    1.37
+    """
+    function = "lyapunov_divergence"
+    x = _convert.vector(x, "x", function)
+    tau = _convert.count(tau, "tau", function)
+    m = _convert.count(m, "m", function)
+    w = _convert.count(w, "w", function)
+    K = _convert.count(K, "K", function)
+    return LyapunovDivergence(*_run(function, progress, _core.lyapunov_divergence,
+                                    x, tau, m, w, K))

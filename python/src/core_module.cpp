@@ -27,6 +27,8 @@
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
 #include "mutual_info/average_mutual_information.h"
+#include "neighbours/false_neighbour_scan.h"
+#include "neighbours/lyapunov_divergence.h"
 
 namespace py = pybind11;
 using namespace phasekit;
@@ -266,6 +268,52 @@ py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
     return std::move(K);
 }
 
+// The nearest-neighbour calls take finite series only.
+void require_finite(const char* function, const Vector& x, const char* name) {
+    const double* value = x.data();
+    for (py::ssize_t i = 0; i < x.size(); ++i) {
+        if (std::isfinite(value[i])) continue;
+        char message[160];
+        std::snprintf(message, sizeof message, "%s must be finite; %s[%lld] is %s.", name, name,
+                      static_cast<long long>(i),
+                      std::isnan(value[i]) ? "NaN" : (value[i] > 0 ? "inf" : "-inf"));
+        refuse(function, "notFinite", message);
+    }
+}
+
+py::tuple false_neighbour_scan_binding(const Vector& x, std::int32_t tau, std::int32_t mmax,
+                               std::int32_t w, const py::object& progress) {
+    const char* function = "false_neighbour_scan";
+    require_finite(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, mmax, "mmax");
+    require(function, domains::kNeighbourWindow, w, "w");
+    auto E1 = column(mmax), E2 = column(mmax);
+    double* E1_out = E1.mutable_data();
+    double* E2_out = E2.mutable_data();
+    run_core(progress, [&] {
+        phasekit::false_neighbour_scan(E1_out, E2_out, x.data(), length_of(x), tau, mmax, w);
+    });
+    return py::make_tuple(E1, E2);
+}
+
+py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::int32_t m,
+                              std::int32_t w, std::int32_t K, const py::object& progress) {
+    const char* function = "lyapunov_divergence";
+    require_finite(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, m, "m");
+    require(function, domains::kNeighbourWindow, w, "w");
+    require(function, domains::kDivergenceSteps, K, "K");
+    auto y = column(K + 1), count = column(K + 1);
+    double* y_out = y.mutable_data();
+    double* count_out = count.mutable_data();
+    run_core(progress, [&] {
+        phasekit::lyapunov_divergence(y_out, count_out, x.data(), length_of(x), tau, m, w, K);
+    });
+    return py::make_tuple(y, count);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -290,6 +338,10 @@ PYBIND11_MODULE(_core, m) {
     m.def("divergence_entropy", &divergence_entropy, py::arg("x").noconvert(), py::arg("fs"),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("bmax"), py::arg("w"),
           py::arg("progress"));
+    m.def("false_neighbour_scan", &false_neighbour_scan_binding, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("mmax"), py::arg("w"), py::arg("progress"));
+    m.def("lyapunov_divergence", &lyapunov_divergence_binding, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("m"), py::arg("w"), py::arg("K"), py::arg("progress"));
     // The address the core is given for an array: the caller's own buffer
     // when it already is C-contiguous float64.
     m.def("data_address", [](const Vector& v) {

@@ -143,6 +143,26 @@ def test_shapes_of_the_results():
     assert [curve.shape for curve in scan] == [(4,)] * 3
 
 
+@pytest.mark.parametrize("bad", [math.nan, math.inf, -math.inf])
+def test_the_neighbour_calls_take_finite_series_only(bad):
+    x = X.copy()
+    x[7] = bad
+    for call in (lambda: phasekit.false_neighbour_scan(x, 3, 4, 10),
+                 lambda: phasekit.lyapunov_divergence(x, 3, 4, 10, 5)):
+        with pytest.raises(phasekit.ArgumentError) as caught:
+            call()
+        assert caught.value.identifier.endswith(":notFinite")
+        assert "x[7]" in str(caught.value)
+
+
+def test_shapes_of_the_neighbour_results():
+    scan = phasekit.false_neighbour_scan(X, 3, 4, 10)
+    assert isinstance(scan, phasekit.FalseNeighbours) and [c.shape for c in scan] == [(4,)] * 2
+    divergence = phasekit.lyapunov_divergence(X, 3, 4, 10, 6)
+    assert isinstance(divergence, phasekit.LyapunovDivergence)
+    assert [c.shape for c in divergence] == [(7,)] * 2
+
+
 def test_the_entropy_window_defaults_to_one():
     with_default = phasekit.divergence_entropy(X, 20, 2, [2, 4], 100)
     assert with_default.tobytes() == phasekit.divergence_entropy(X, 20, 2, [2, 4], 100, 1).tobytes()

@@ -33,11 +33,13 @@ ROLES = {
     "lag_information": [ROWS, COUNT, COUNT],
     "pair_count_grid": [LONGER, COUNT, LIST, LONGER, COUNT],
     "divergence_entropy": [LONGER, COUNT, COUNT, LIST, COUNT, COUNT],
+    "false_neighbour_scan": [LONGER, COUNT, COUNT, COUNT],
+    "lyapunov_divergence": [LONGER, COUNT, COUNT, COUNT, COUNT],
 }
 REQUIRED = {name: len(roles) for name, roles in ROLES.items()}
 REQUIRED["divergence_entropy"] = 5
 # Refusals that depend on the value alone, the same in both bindings.
-SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements"}
+SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements", "notFinite"}
 NUMERIC_KINDS = {"double": np.float64, "single": np.float32, "int32": np.int32}
 
 
@@ -108,8 +110,6 @@ def python_argument(role, kind, rows, columns, words):
 
 
 def python_call(case):
-    if case["plugin"] not in ROLES or not hasattr(phasekit, case["plugin"]):
-        raise NoPythonCall("a plug-in this build of the package does not have")
     roles = ROLES[case["plugin"]]
     return [python_argument(role, *argument)
             for role, argument in zip(roles, case["args"][:len(roles)])]
@@ -123,8 +123,6 @@ def check(case):
     """'compared' when the case was run through Python, or why it was not."""
     plugin, expected = case["plugin"], case["expected"]
     error = expected[0][1] if expected[0][0] == "error" else None
-    if plugin not in REQUIRED or not hasattr(phasekit, plugin):
-        return "a plug-in this build of the package does not have"
     if len(case["args"]) < REQUIRED[plugin]:
         with pytest.raises(TypeError):
             getattr(phasekit, plugin)(*[0] * len(case["args"]))
@@ -149,7 +147,7 @@ def check(case):
         assert caught.value.identifier == identifier
         return "compared"
     result = call(*arguments)
-    slots = list(result) if plugin == "window_scan" else [result]
+    slots = list(result) if isinstance(result, tuple) else [result]
     for slot, (word, words) in zip(slots, expected):
         if word == "none":
             continue

@@ -4,6 +4,7 @@ import concurrent.futures
 import signal
 import subprocess
 import sys
+import tempfile
 import textwrap
 import threading
 import time
@@ -35,6 +36,15 @@ def test_eight_calls_at_once_give_the_sequential_bits():
         futures = [pool.submit(phasekit.divergence_entropy, LORENZ[k:], 20, 3, [3, 4], 64, 9)
                    for k in range(8)]
     assert [future.result().tobytes() for future in futures] == entropies
+    # The nearest-neighbour calls: two results each, from working memory per call.
+    neighbour_calls = [(phasekit.false_neighbour_scan, (LORENZ[100 * k:], 3, 6, 20))
+                       for k in range(4)]
+    neighbour_calls += [(phasekit.lyapunov_divergence, (LORENZ[100 * k:], 3, 5, 20, 30))
+                        for k in range(4)]
+    alone = [[c.tobytes() for c in call(*args)] for call, args in neighbour_calls]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=8) as pool:
+        futures = [pool.submit(call, *args) for call, args in neighbour_calls]
+    assert [[c.tobytes() for c in future.result()] for future in futures] == alone
 
 
 def test_the_interpreter_runs_other_threads_while_the_core_computes():
@@ -51,7 +61,33 @@ def test_the_interpreter_runs_other_threads_while_the_core_computes():
     assert steps > 100_000
 
 
-INTERRUPTED_GRID = textwrap.dedent("""
+def interrupted_child(script, seconds=1.5):
+    """Runs `script`, sends it SIGINT `seconds` after it prints "ready", and
+    returns the words of its next line, the time they took to come, the rest
+    of its output, its errors and its exit code. The rest is read from the
+    same buffered stream as the lines (communicate() would pass over what
+    readline() has buffered), the errors go to a file."""
+    with tempfile.TemporaryFile(mode="w+") as error_file:
+        child = subprocess.Popen([sys.executable, "-c", script],
+                                 stdout=subprocess.PIPE, stderr=error_file, text=True)
+        try:
+            assert child.stdout.readline().strip() == "ready"
+            time.sleep(seconds)
+            child.send_signal(signal.SIGINT)
+            sent = time.monotonic()
+            interrupted = child.stdout.readline().split()
+            elapsed = time.monotonic() - sent
+            rest = child.stdout.read()
+            child.wait(timeout=60)
+        finally:
+            child.kill()
+            child.stdout.close()
+        error_file.seek(0)
+        errors = error_file.read()
+    return interrupted, elapsed, rest, errors, child.returncode
+
+
+INTERRUPTED_GRID =textwrap.dedent("""
     import sys, time
     import numpy as np
     import phasekit
@@ -72,19 +108,9 @@ INTERRUPTED_GRID = textwrap.dedent("""
 
 @pytest.mark.parametrize("progress", [False, True])
 def test_ctrl_c_ends_a_long_grid_within_a_second(progress):
-    child = subprocess.Popen(
-        [sys.executable, "-c", INTERRUPTED_GRID.replace("PROGRESS", str(progress))],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert child.stdout.readline().strip() == "ready"
-        time.sleep(1.5)  # inside the grid, a call of minutes, past the bar's first second
-        child.send_signal(signal.SIGINT)
-        sent = time.monotonic()
-        interrupted = child.stdout.readline().split()
-        elapsed = time.monotonic() - sent
-        rest, errors = child.communicate(timeout=60)
-    finally:
-        child.kill()
+    # Inside the grid, a call of minutes, past the bar's first second.
+    interrupted, elapsed, rest, errors, returncode = interrupted_child(
+        INTERRUPTED_GRID.replace("PROGRESS", str(progress)))
     assert interrupted == ["interrupted", "0"], errors
     assert elapsed < 1.0
     # The same call after the interrupt: the bits of the Octave plug-in.
@@ -95,4 +121,34 @@ def test_ctrl_c_ends_a_long_grid_within_a_second(progress):
     assert ("pair_count_grid:" in errors) == progress
     if progress:  # the bar's elapsed time is the call's, about 1.5 s
         assert "| 00:01<" in errors.replace("\r", "\n")
-    assert child.returncode == 0
+    assert returncode == 0
+
+
+# White noise in ten dimensions, where the nearest-neighbour search scans
+# most candidates: a call of a minute or more.
+INTERRUPTED_NEIGHBOURS = textwrap.dedent("""
+    import sys
+    import numpy as np
+    import phasekit
+    from phasekit import _core
+    x = np.random.default_rng(1).standard_normal(400_000)
+    print("ready", flush=True)
+    try:
+        CALL
+    except KeyboardInterrupt:
+        print("interrupted", _core.blocks_outstanding(), flush=True)
+        sys.exit(0)
+    print("finished", flush=True)
+""")
+
+
+@pytest.mark.parametrize("call", ["phasekit.false_neighbour_scan(x, 1, 10, 1)",
+                                  "phasekit.lyapunov_divergence(x, 1, 10, 1, 10, progress=True)"])
+def test_ctrl_c_ends_a_long_neighbour_search_with_its_memory_released(call):
+    # Interrupted past the progress bar's first second.
+    interrupted, elapsed, _, errors, returncode = interrupted_child(
+        INTERRUPTED_NEIGHBOURS.replace("CALL", call))
+    assert interrupted == ["interrupted", "0"], errors
+    assert elapsed < 1.0
+    assert ("lyapunov_divergence:" in errors) == ("progress=True" in call)
+    assert returncode == 0

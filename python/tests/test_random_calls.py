@@ -55,6 +55,9 @@ def arguments(function):
         "divergence_entropy": lambda: [series(), pick(COUNTS), pick(COUNTS), pick(DIMS),
                                        pick(COUNTS)] + ([pick(COUNTS)] if rng.random() < 0.5
                                                         else []),
+        "false_neighbour_scan": lambda: [series(), pick(COUNTS), pick(COUNTS), pick(COUNTS)],
+        "lyapunov_divergence": lambda: [series(), pick(COUNTS), pick(COUNTS), pick(COUNTS),
+                                        pick(COUNTS)],
     }[function]()
 
 
@@ -64,7 +67,8 @@ def snapshot(values):
 
 FUNCTIONS = ["convection_flow", "dual_convection_flow", "spiral_flow", "double_well_flow",
              "hard_spring_flow", "s_stat", "s_stat_lagged", "window_scan", "lag_information",
-             "pair_count_grid", "divergence_entropy"]
+             "pair_count_grid", "divergence_entropy", "false_neighbour_scan",
+             "lyapunov_divergence"]
 
 
 @pytest.mark.parametrize("function", FUNCTIONS)
@@ -89,6 +93,10 @@ def test_random_calls_return_or_refuse_cleanly(function):
                 assert [c.shape for c in result] == [(int(values[1]),)] * 3
             elif function == "pair_count_grid":
                 assert result.shape == (np.size(values[2]), np.size(values[3]))
+            elif function == "false_neighbour_scan":
+                assert [c.shape for c in result] == [(int(values[2]),)] * 2
+            elif function == "lyapunov_divergence":
+                assert [c.shape for c in result] == [(int(values[4]) + 1,)] * 2
         assert _core.blocks_outstanding() == 0
         after = snapshot(values)
         for old, new in zip(before, after):
