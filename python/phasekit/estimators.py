@@ -748,8 +748,8 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     --------
     >>> import phasekit
     >>> T = phasekit.convection_flow([1, 1, 1], 0.01, 50000, 10, 28, 8 / 3)
-    >>> found = phasekit.estimate_dimension(T[::5, 0], 3)  # doctest: +SKIP
-    >>> found.estimate, found.converged  # doctest: +SKIP
+    >>> found = phasekit.estimate_dimension(T[::5, 0], 3)
+    >>> found.estimate, found.converged
     (3.0, True)
     """
     caller = "estimate_dimension"
@@ -1249,8 +1249,8 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     --------
     >>> import phasekit
     >>> T = phasekit.convection_flow([1, 1, 1], 0.01, 60000, 10, 28, 8 / 3)
-    >>> found = phasekit.lyapunov_exponent(T[10000::5, 0], 20)  # doctest: +SKIP
-    >>> round(found.estimate, 1), found.converged  # doctest: +SKIP
+    >>> found = phasekit.lyapunov_exponent(T[10000::5, 0], 20)
+    >>> round(found.estimate, 1), found.converged
     (0.9, True)
     """
     caller = "lyapunov_exponent"
