@@ -194,17 +194,23 @@ def _rate(fs, caller):
     return fs
 
 
+def _numbers(values, caller, what):
+    """An array-like of integers or floats as a flat float64 array, else a
+    TypeError saying `what`."""
+    try:
+        data = np.asarray(values)
+    except (TypeError, ValueError):
+        data = np.asarray([None])
+    if data.dtype.kind not in "iuf":
+        raise TypeError(f"{caller}: {what}")
+    return data.astype(np.float64).ravel()
+
+
 def _dimensions(dims, caller, least, example):
     """At least `least` whole numbers of at least 1, ascending, as float64."""
     if dims is None:
         return None
-    try:
-        data = np.asarray(dims)
-    except (TypeError, ValueError):
-        data = np.asarray([None])
-    if data.dtype.kind not in "iuf":
-        raise TypeError(f"{caller}: dimensions must be whole numbers, e.g. {example}")
-    data = data.astype(np.float64).ravel()
+    data = _numbers(dims, caller, f"dimensions must be whole numbers, e.g. {example}")
     if (data.size < least or not np.all(np.isfinite(data)) or np.any(data < 1)
             or np.any(data != np.floor(data)) or np.any(np.diff(data) <= 0)):
         raise _refuse(caller, "badOption",
@@ -890,13 +896,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     if radii is None:
         radii = np.array([math.pow(2.0, -9 + 0.25 * k) for k in range(33)])
     else:
-        try:
-            data = np.asarray(radii)
-        except (TypeError, ValueError):
-            data = np.asarray([None])
-        if data.dtype.kind not in "iuf":
-            raise TypeError(f"{caller}: radii must be an array of numbers")
-        radii = data.astype(np.float64).ravel()
+        radii = _numbers(radii, caller, "radii must be an array of numbers")
         if (radii.size < 3 or not np.all(np.isfinite(radii)) or np.any(radii <= 0)
                 or np.any(np.diff(radii) <= 0)):
             raise _refuse(caller, "badOption", "radii must be at least 3 positive radii, "
