@@ -5,7 +5,10 @@ a phase-space reconstruction (C-C method, average mutual information), and
 invariants estimated from a series (correlation integrals, the
 maximum-likelihood Kolmogorov entropy). Every routine is fixed down to the
 order of its floating-point operations: the results are those of the
-MATLAB and Octave plug-ins of phasekit, bit for bit.
+MATLAB and Octave plug-ins of phasekit, bit for bit. The estimators
+(estimate_delay, estimate_window, estimate_dimension, correlation_dimension,
+kolmogorov_entropy, lyapunov_exponent) read from those curves the numbers a
+user reports, each with the range it used, its spread and a verdict.
 
 Every call releases the GIL while it computes, so calls on several threads
 run at once.
@@ -30,6 +33,21 @@ from ._calls import (
     window_scan,
 )
 from ._errors import ArgumentError, ReserveTooSmallError
+from .estimators import (
+    CorrelationDimensionEstimate,
+    DelayEstimate,
+    DimensionEstimate,
+    EntropyEstimate,
+    Estimate,
+    LyapunovEstimate,
+    WindowEstimate,
+    correlation_dimension,
+    estimate_delay,
+    estimate_dimension,
+    estimate_window,
+    kolmogorov_entropy,
+    lyapunov_exponent,
+)
 
 __version__ = "0.1.0"
 
@@ -52,4 +70,18 @@ __all__ = [
     "s_stat_lagged",
     "spiral_flow",
     "window_scan",
+    # The estimators: a series in, a judged number out.
+    "CorrelationDimensionEstimate",
+    "DelayEstimate",
+    "DimensionEstimate",
+    "EntropyEstimate",
+    "Estimate",
+    "LyapunovEstimate",
+    "WindowEstimate",
+    "correlation_dimension",
+    "estimate_delay",
+    "estimate_dimension",
+    "estimate_window",
+    "kolmogorov_entropy",
+    "lyapunov_exponent",
 ]

@@ -1,4 +1,5 @@
-from typing import NamedTuple, Sequence, SupportsFloat, SupportsIndex, Union
+from typing import (Any, Literal, NamedTuple, Optional, Sequence, SupportsFloat, SupportsIndex,
+                    Tuple, Union)
 
 import numpy as np
 import numpy.typing as npt
@@ -58,3 +59,93 @@ def false_neighbour_scan(x: Series, tau: Count, mmax: Count, w: Count, *,
                          progress: bool = ...) -> FalseNeighbours: ...
 def lyapunov_divergence(x: Series, tau: Count, m: Count, w: Count, K: Count, *,
                         progress: bool = ...) -> LyapunovDivergence: ...
+
+# The estimators (phasekit.estimators): a series in, a judged number out.
+Vector = npt.NDArray[np.float64]
+Counts = npt.NDArray[np.int64]
+
+class Estimate:
+    estimate: float
+    spread: float
+    converged: bool
+    notes: Tuple[str, ...]
+    rule: str
+
+class DelayEstimate(Estimate):
+    method: str
+    lags: Optional[Counts]
+    information: Optional[Vector]
+    bins: Optional[int]
+    window: Optional[WindowEstimate]
+
+class WindowEstimate(Estimate):
+    delays: Counts
+    Smean: Vector
+    dSmean: Vector
+    Scor: Vector
+    delay: float
+    zero_delay: float
+    dimension: float
+    length: int
+
+class DimensionEstimate(Estimate):
+    dimensions: Counts
+    E1: Vector
+    E2: Vector
+    theiler: int
+    threshold: float
+    tolerance: float
+
+class CorrelationDimensionEstimate(Estimate):
+    delay: int
+    theiler: int
+    dimensions: Counts
+    radii: Vector
+    C: Matrix
+    slopes: Matrix
+    top: Counts
+    range: Optional[Tuple[int, int]]
+    per_dimension: Vector
+
+class EntropyEstimate(Estimate):
+    delay: int
+    theiler: int
+    dimensions: Counts
+    per_dimension: Vector
+    top: Counts
+    range: Tuple[int, int]
+    mean_walk: float
+    reserve: float
+    bound: float
+
+class LyapunovEstimate(Estimate):
+    delay: int
+    dimension: int
+    theiler: int
+    steps: int
+    time: Vector
+    divergence: Vector
+    count: npt.NDArray[Any]
+    headroom: float
+    range: Optional[Tuple[int, int]]
+    fit: Tuple[float, float]
+
+def estimate_delay(x: Series, *, method: Literal["information", "cc"] = ...,
+                   max_lag: Optional[Count] = ..., bins: Count = ...) -> DelayEstimate: ...
+def estimate_window(x: Series, *, max_delay: Optional[Count] = ...,
+                    length: Optional[Count] = ...) -> WindowEstimate: ...
+def estimate_dimension(x: Series, tau: Count, *, max_dimension: Count = ...,
+                       theiler: Optional[Count] = ..., threshold: Real = ...,
+                       tolerance: Real = ...) -> DimensionEstimate: ...
+def correlation_dimension(x: Series, *, delay: Optional[Count] = ...,
+                          dimensions: Optional[Series] = ..., radii: Optional[Series] = ...,
+                          theiler: Optional[Count] = ..., top: Count = ...,
+                          min_pairs: Real = ..., min_octaves: Real = ..., tolerance: Real = ...,
+                          deviation: Real = ...) -> CorrelationDimensionEstimate: ...
+def kolmogorov_entropy(x: Series, fs: Real, *, delay: Optional[Count] = ...,
+                       dimensions: Optional[Series] = ..., theiler: Optional[Count] = ...,
+                       bound: Optional[Real] = ..., tolerance: Real = ...) -> EntropyEstimate: ...
+def lyapunov_exponent(x: Series, fs: Real, *, delay: Optional[Count] = ...,
+                      dimension: Optional[Count] = ..., theiler: Optional[Count] = ...,
+                      steps: Optional[Count] = ..., tolerance: Real = ...,
+                      min_rise: Real = ...) -> LyapunovEstimate: ...

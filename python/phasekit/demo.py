@@ -1,20 +1,21 @@
-"""The phasekit demo: the analysis the toolbox is for, on a known system.
+"""The phasekit demo: a series analysed from its curves to judged numbers.
 
-    python3 -m phasekit.demo [SERIES [FS]]
+    python3 -m phasekit.demo [SERIES [FS]] [--output DIR] [--column NAME] [--no-plots]
 
-SERIES is ``lorenz`` or ``rossler`` (nothing: both), or a text file with one
-value a line, FS its samples per unit of time (default 1). For each series
-the demo chooses the delay (first minimum of the average mutual
-information), runs the C-C method (delay, embedding window), estimates the
-correlation dimension from the correlation integrals over dimensions 1..10
-and the Kolmogorov entropy over the same dimensions, prints a table (with
-published values beside the estimates for the known systems) and writes
-five PNG plots per series into ``demo-output/``. The quantities are read
-from the curves with simple rules (first minima, the flattest run of local
-slopes, the end reserve doubled until the walks fit); the estimators with
-their verdicts are those of the Octave toolbox for now.
+SERIES is ``lorenz`` or ``rossler`` (nothing: both), or a text file of one
+numeric column with an optional header line, or a CSV file (comma,
+semicolon or tab separated, with a header) whose column ``--column`` names;
+FS is its sampling rate, samples per unit of time (default 1). For each
+series the demo chooses the delay (:func:`phasekit.estimate_delay`), the C-C
+window (:func:`phasekit.estimate_window`), the embedding dimension
+(:func:`phasekit.estimate_dimension`), and estimates the correlation
+dimension, the largest Lyapunov exponent and the Kolmogorov entropy; it
+prints each with its spread and verdict (the table of the Octave demo, with
+the same numbers) and writes SERIES-results.csv and the plots (PNG, drawn
+without a display) into DIR, by default ``./demo-output``.
 """
 
+import argparse
 import os
 import re
 import sys
@@ -25,187 +26,231 @@ import numpy as np
 import phasekit
 
 
+class DemoError(Exception):
+    """A series the demo cannot read: one line saying what was expected."""
+
+
 class Series:
-    def __init__(self, name, title, x, fs, source, trajectory=None, call=None,
-                 published_dimension=np.nan, published_lyapunov=np.nan, published_note=""):
+    def __init__(self, name, title, x, fs, source, trajectory=None, published=None):
         self.name, self.title, self.x, self.fs, self.source = name, title, x, fs, source
-        self.dt = 1.0 / fs
-        self.trajectory, self.call = trajectory, call
-        self.published_dimension = published_dimension
-        self.published_lyapunov = published_lyapunov
-        self.published_note = published_note
+        self.dt = 1 / fs
+        self.trajectory = trajectory
+        self.published = published or {"dimension": np.nan, "lyapunov": np.nan,
+                                        "embedding": np.nan}
 
 
 def known_system(name):
+    """The x-series of a known system, every 5th step after a transient."""
+    n, stride = 20000, 5
     if name == "lorenz":
-        call, h, stride, transient, n = "convection_flow", 0.01, 5, 5000, 20000
+        h, transient = 0.01, 5000
         T = phasekit.convection_flow([1, 1, 1], h, transient + stride * n, 10, 28, 8 / 3)
         title = "Lorenz system (sigma 10, rho 28, beta 8/3)"
-        published = (2.05, 0.906, "correlation dimension 2.05: Grassberger & Procaccia "
-                     "(1983); largest Lyapunov exponent 0.906")
+        published = {"dimension": 2.05, "lyapunov": 0.906, "embedding": 3}
     else:
-        call, h, stride, transient, n = "spiral_flow", 0.05, 5, 4000, 20000
+        h, transient = 0.05, 4000
         T = phasekit.spiral_flow([1, 1, 0], h, transient + stride * n, 0.2, 0.2, 5.7)
         title = "Rossler system (a 0.2, b 0.2, c 5.7)"
-        published = (2.01, 0.0714, "dimension 2.01: Kaplan-Yorke dimension of the Lyapunov "
-                     "spectrum (0.0714, 0, -5.39); largest exponent 0.0714")
+        published = {"dimension": 2.01, "lyapunov": 0.0714, "embedding": 3}
     T = T[transient::stride][:n]
     dt = h * stride
-    source = f"{call}, RK4 step {h:g}, every {stride}-th step: {n} samples, dt = {dt:g}"
-    return Series(name, title, T[:, 0].copy(), round(1 / dt), source, T, call, *published)
+    source = f"{name}: RK4 step {h:g}, every {stride}-th step, {n} samples, dt = {dt:g}"
+    return Series(name, title, T[:, 0].copy(), 1 / dt, source, T, published)
 
 
-def file_series(path, fs):
-    x = np.loadtxt(path, ndmin=1).ravel()
-    x = x[np.isfinite(x)]
+def _fields(line, delimiter):
+    if delimiter is None:
+        return line.split()
+    return [field.strip() for field in line.split(delimiter)]
+
+
+def _number(text):
+    try:
+        return float(text)
+    except ValueError:
+        return None
+
+
+def file_series(path, fs, column=None):
+    """The series of a text or CSV file, or a DemoError saying what was expected."""
+    if not os.path.isfile(path):
+        raise DemoError(f"no file {path}; expected a text file of numbers, one a line.")
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = [line for line in f.read().splitlines() if line.strip()]
+    if not lines:
+        raise DemoError(f"{path} is empty; expected numbers, one a line.")
+    header = None
+    if re.search(r"[A-Za-z]", re.sub(r"(?i)(nan|inf|[0-9.][eE][-+]?[0-9])", "", lines[0])):
+        header, lines = lines[0], lines[1:]
+    if not lines:
+        raise DemoError(f"{path} has a header line and no numbers.")
+    sample = ([header] if header else []) + lines[:20]
+    delimiter = next((d for d in (";", "\t", ",") if any(d in line for line in sample)), None)
+    if delimiter == ";" and any(re.search(r"\d,\d", line) for line in lines[:20]):
+        raise DemoError(f"{path} writes numbers with decimal commas (e.g. 1,5); write decimal "
+                        "points (1.5).")
+    if delimiter == "," and header is None and all(
+            re.fullmatch(r"\s*-?\d+,\d+\s*", line) for line in lines[:20]):
+        raise DemoError(f"{path} looks like numbers with decimal commas (e.g. 1,5); write "
+                        "decimal points (1.5), or give a CSV a header line and name its column.")
+    rows = []
+    first_line = 2 if header else 1
+    for k, line in enumerate(lines):
+        fields = _fields(line, delimiter)
+        values = [_number(field) for field in fields]
+        if None in values:
+            bad = fields[values.index(None)]
+            raise DemoError(f'line {k + first_line} of {path} holds "{bad}", not a number; '
+                            "expected numbers only below an optional header.")
+        if rows and len(values) != len(rows[0]):
+            raise DemoError(f"the lines of {path} hold different numbers of values (line "
+                            f"{first_line} has {len(rows[0])}, line {k + first_line} has "
+                            f"{len(values)}).")
+        rows.append(values)
+    names = _fields(header, delimiter) if header else []
+    width = len(rows[0])
+    pick = 0
+    if column is None and width > 1:
+        listing = ", ".join(names) if names else f"1..{width}"
+        raise DemoError(f"{path} has {width} columns ({listing}); name the one to analyse, "
+                        "e.g. --column 2.")
+    if column is not None:
+        if column in names:
+            pick = names.index(column)
+        elif column.isdigit() and 1 <= int(column) <= width:
+            pick = int(column) - 1
+        else:
+            raise DemoError(f'{path} has no column "{column}"; its columns are '
+                            f"{', '.join(names) if names else f'1..{width}'}.")
+    x = np.array([row[pick] for row in rows])
     base = os.path.splitext(os.path.basename(path))[0]
     return Series(re.sub(r"[^A-Za-z0-9_-]", "_", base), f"series from {path}", x, fs,
                   f"{path}: {x.size} samples, {fs:g} per unit of time")
 
 
-def first_minimum(y):
-    """Index of the first local minimum (y[k] < y[k-1], y[k] <= y[k+1]); the last
-    index when there is none."""
-    k = np.flatnonzero((y[1:-1] < y[:-2]) & (y[1:-1] <= y[2:]))
-    return int(k[0]) + 1 if k.size else y.size - 1
+# --- The analysis ----------------------------------------------------------------
+
+class Failed:
+    """An estimate that refused: its message is its note."""
+
+    def __init__(self, message):
+        self.converged = False
+        self.notes = (message,)
+        self.spread = np.nan
 
 
-def first_zero(y):
-    """Index of the first sign change or zero; None when there is none."""
-    k = np.flatnonzero(y[:-1] * y[1:] <= 0)
-    if not k.size:
-        return None
-    k = int(k[0])
-    return k + 1 if abs(y[k + 1]) < abs(y[k]) else k
-
-
-def scaling_range(C, radii, top, width, pair_totals, least_pairs):
-    """The run of `width` local slopes over which those of the dimensions `top`
-    vary least, among runs whose smallest radius keeps `least_pairs` pairs; the
-    dimension is the mean least-squares slope of log C against log r there."""
-    with np.errstate(divide="ignore", invalid="ignore"):
-        lr, lC = np.log(radii), np.log(C)
-        slopes = np.diff(lC, axis=1) / np.diff(lr)
-    best, first = np.inf, None
-    for k in range(radii.size - width):
-        run = slopes[top, k:k + width]
-        if np.any(C[top, k] * pair_totals[top] < least_pairs) or not np.all(np.isfinite(run)):
-            continue
-        spread = run.max() - run.min()
-        if spread < best:
-            best, first = spread, k
-    fit = {"slopes": slopes, "spread": best, "first": first, "dimension": np.nan}
-    if first is not None:
-        span = slice(first, first + width + 1)
-        fit["last"] = first + width
-        fit["dimension"] = float(np.mean([np.polyfit(lr[span], lC[j, span], 1)[0]
-                                          for j in top]))
-    return fit
+def attempt(estimate):
+    """The estimate, or NaN and the refusal's message, so that the rest of the
+    analysis still runs and the report says why a number is missing."""
+    try:
+        found = estimate()
+        return found.estimate, found
+    except Exception as error:  # every refusal is reported, none ends the demo
+        return np.nan, Failed(str(error))
 
 
 def analyse(s):
-    x, n, r = s.x, s.x.size, {}
-    r["lags"] = np.arange(min(100, n // 10) + 1)
-    r["bins"] = 32
-    r["information"] = phasekit.lag_information(x, r["lags"][-1], r["bins"])
-    r["delay"] = int(r["lags"][first_minimum(r["information"])])
-
-    r["cc_length"] = min(n, 5000)
-    xc = x[:r["cc_length"]]
-    r["cc_largest"] = max(20, min(60, 10 * r["delay"]))
-    r["scan"] = phasekit.window_scan(xc, r["cc_largest"])
-    r["cc_spread_delay"] = first_minimum(r["scan"].dSmean) + 1
-    zero = first_zero(r["scan"].Smean)
-    r["cc_zero_delay"] = None if zero is None else zero + 1
-    r["cc_delay"] = r["cc_spread_delay"]
-    r["cc_window"] = int(np.argmin(r["scan"].Scor)) + 1
-    r["cc_dimension"] = int(np.floor(r["cc_window"] / r["cc_delay"] + 0.5)) + 1
-    r["sigma"] = float(np.std(xc))
-    r["S"] = phasekit.s_stat(r["cc_dimension"], xc, r["sigma"], r["cc_delay"])
-    r["S_lagged"] = phasekit.s_stat_lagged(r["cc_dimension"], xc, r["sigma"],
-                                           r["cc_delay"], r["cc_delay"])
-
-    r["dims"] = np.arange(1, 11)
-    r["radii"] = 2.0 ** np.arange(-9, -0.75, 0.5)
-    r["theiler"] = max(r["cc_window"], (r["dims"][-1] - 1) * r["delay"])
-    r["C"] = phasekit.pair_count_grid(x, r["delay"], r["dims"], r["radii"], r["theiler"])
-    vectors = n - (r["dims"] - 1) * r["delay"]
-    pair_totals = (vectors - r["theiler"]) * (vectors - r["theiler"] + 1) / 2
-    r["top"] = np.arange(r["dims"].size - 3, r["dims"].size)
-    r["fit"] = scaling_range(r["C"], r["radii"], r["top"], 6, pair_totals, 1000)
-
-    r["entropy_window"] = max(1, -(-r["theiler"] // r["delay"]))
-    r["bmax"] = 32
-    while True:
-        try:
-            r["K"] = phasekit.divergence_entropy(x, s.fs, r["delay"], r["dims"], r["bmax"],
-                                                 r["entropy_window"])
-            break
-        except phasekit.ReserveTooSmallError:
-            r["bmax"] *= 2
-            if r["bmax"] > (n // r["delay"]) / 2:
-                r["K"] = np.full(r["dims"].size, np.nan)
-                break
-    r["entropy"] = float(np.mean(r["K"][r["top"]]))
+    x, r = s.x, {}
+    r["delay"], r["delay_info"] = attempt(lambda: phasekit.estimate_delay(x))
+    tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
+    r["window"], r["window_info"] = attempt(lambda: phasekit.estimate_window(x))
+    r["dimension"], r["dimension_info"] = attempt(lambda: phasekit.estimate_dimension(x, tau))
+    r["D2"], r["D2_info"] = attempt(lambda: phasekit.correlation_dimension(x, delay=tau))
+    m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
+    r["lambda"], r["lambda_info"] = attempt(
+        lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
+    # A lambda that cannot be judged (NaN) leaves the entropy to say so.
+    r["K"], r["K_info"] = attempt(lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=r["lambda"]))
     return r
 
 
-def row(quantity, value, published=np.nan, unit=""):
-    v = value if isinstance(value, str) else f"{value:.4g}"
-    if np.isnan(published):
-        print(f"  {quantity:<46} {v:>12} {'':>10} {'':>10}  {unit}")
-    else:
-        print(f"  {quantity:<46} {v:>12} {published:>10.4g} {value - published:>+10.3g}  {unit}")
+# --- Report --------------------------------------------------------------------
+
+def g(value):
+    """%g as the other hosts print it (NaN, Inf)."""
+    if np.isnan(value):
+        return "NaN"
+    if np.isinf(value):
+        return "Inf" if value > 0 else "-Inf"
+    return f"{value:g}"
+
+
+def number(value, format):
+    return "-" if np.isnan(value) else format % value
+
+
+def verdict(info, value):
+    if np.isnan(value):
+        return "cannot judge"
+    return "converged" if info.converged else "not converged"
+
+
+def table_rows(s, r):
+    dt = s.dt
+    return [
+        ("delay", r["delay"], np.nan, np.nan, f"samples ({g(r['delay'] * dt)} time units)",
+         r["delay_info"]),
+        ("C-C window", r["window"], np.nan, np.nan, f"samples ({g(r['window'] * dt)} time units)",
+         r["window_info"]),
+        ("embedding dimension", r["dimension"], np.nan, s.published["embedding"], "",
+         r["dimension_info"]),
+        ("correlation dimension D2", r["D2"], r["D2_info"].spread, s.published["dimension"], "",
+         r["D2_info"]),
+        ("largest Lyapunov exponent", r["lambda"], r["lambda_info"].spread,
+         s.published["lyapunov"], "nats per time unit", r["lambda_info"]),
+        ("Kolmogorov entropy K", r["K"], r["K_info"].spread, np.nan, "nats per time unit",
+         r["K_info"]),
+    ]
 
 
 def report(s, r):
     print(f"\n{s.title}\n  {s.source}\n")
-    print(f"  {'quantity':<46} {'this toolbox':>12} {'published':>10} {'difference':>10}")
-    print("  " + "-" * 82)
-    dt = s.dt
-    row("delay, first minimum of mutual information", r["delay"], unit=(
-        f"samples ({r['delay'] * dt:g} time units; {r['bins']} bins)"))
-    row("C-C delay, first minimum of mean spread", r["cc_spread_delay"],
-        unit=f"samples ({r['cc_spread_delay'] * dt:g} time units)")
-    if r["cc_zero_delay"] is None:
-        row("C-C delay, first zero of mean statistic", "none", unit=f"(t up to {r['cc_largest']})")
-    else:
-        row("C-C delay, first zero of mean statistic", r["cc_zero_delay"],
-            unit=f"samples ({r['cc_zero_delay'] * dt:g} time units)")
-    row("C-C embedding window, minimum of S_cor", r["cc_window"],
-        unit=f"samples ({r['cc_window'] * dt:g} time units)")
-    row("C-C embedding dimension, window/delay + 1", r["cc_dimension"])
-    row(f"s_stat({r['cc_dimension']}, x, sigma, {r['cc_delay']})", r["S"],
-        unit=f"(first {r['cc_length']} samples, sigma = {r['sigma']:.4g})")
-    row(f"s_stat_lagged({r['cc_dimension']}, x, sigma, {r['cc_delay']}, {r['cc_delay']})",
-        r["S_lagged"])
-    row("Theiler window", r["theiler"], unit="samples")
-    fit = r["fit"]
-    if fit["first"] is None:
-        row("correlation dimension", np.nan, unit="no scaling range found")
-    else:
-        top = " ".join(str(m) for m in r["dims"][r["top"]])
-        row("correlation dimension", fit["dimension"], s.published_dimension,
-            f"m = {top}, r = {r['radii'][fit['first']]:.4g}..{r['radii'][fit['last']]:.4g}")
-        row("  spread of local slopes in that range", fit["spread"])
-    row("Kolmogorov entropy, mean over top dimensions", r["entropy"], s.published_lyapunov,
-        f"nats/time unit (bmax = {r['bmax']}, w = {r['entropy_window']})")
-    if not np.isnan(s.published_lyapunov):
-        print(f"  (published: {s.published_note};")
-        print("   the largest Lyapunov exponent is an upper bound on the Kolmogorov entropy)")
-    print("\n  per dimension m:   " + "".join(f"{m:6d}" for m in r["dims"]))
-    print("  entropy K(m):      " + "".join(f"{k:6.3f}" for k in r["K"]))
-    print("  correlation integral slope, per dimension, in the scaling range:")
-    if fit["first"] is not None:
-        slope = fit["slopes"][:, fit["first"]:fit["last"]].mean(axis=1)
-        print("  mean local slope:  " + "".join(f"{v:6.3f}" for v in slope))
+    print(f"  {'quantity':<28} {'estimate':>10} {'spread':>9} {'published':>10}  "
+          f"{'verdict':<14} unit")
+    print("  " + "-" * 96)
+    for quantity, value, spread, published, unit, info in table_rows(s, r):
+        print(f"  {quantity:<28} {number(value, '%.4g'):>10} {number(spread, '%.2g'):>9} "
+              f"{number(published, '%.4g'):>10}  {verdict(info, value):<14} {unit}")
+        for note in info.notes:
+            print(f"      note: {note}")
+
+
+def csv_number(value):
+    if np.isnan(value):
+        return "NaN"
+    return "%.17g" % value
+
+
+def write_csv(s, r, folder):
+    path = os.path.join(folder, f"{s.name}-results.csv")
+    with open(path, "w") as f:
+        f.write("quantity,estimate,spread,published,verdict,unit\n")
+        for quantity, value, spread, published, unit, info in table_rows(s, r):
+            f.write(f"{quantity},{csv_number(value)},{csv_number(spread)},"
+                    f"{csv_number(published)},{verdict(info, value)},{unit}\n")
+    print(f"  wrote {path}")
+
+
+# --- Plots -----------------------------------------------------------------------
+
+def why_not(info):
+    return info.notes[0] if info.notes else "no result"
 
 
 def plots(s, r, folder):
+    import textwrap
+
     import matplotlib
 
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+
+    dt = s.dt
+    lag_label = f"lag in samples (1 sample = {g(dt)} time units)"
+
+    def figure(projection=None):
+        fig = plt.figure(figsize=(9, 6))
+        return fig, fig.add_subplot(projection=projection)
 
     def save(fig, what):
         path = os.path.join(folder, f"{s.name}-{what}.png")
@@ -213,101 +258,207 @@ def plots(s, r, folder):
         plt.close(fig)
         print(f"  wrote {path}")
 
-    fig = plt.figure(figsize=(9, 6))
-    axes = fig.add_subplot(projection="3d")
+    def cannot_draw(axes, heading, why):
+        # A panel that cannot be drawn says why, in its own frame.
+        axes.axis("off")
+        axes.text(0.05, 0.6, heading, fontweight="bold", transform=axes.transAxes)
+        for k, line in enumerate(textwrap.wrap(why, 90)):
+            axes.text(0.05, 0.5 - 0.06 * (k + 1), line, transform=axes.transAxes)
+
+    d = r["delay"]
     if s.trajectory is not None:
+        fig, axes = figure("3d")
         span = s.trajectory[:2000]
-        axes.plot(span[:, 0], span[:, 1], span[:, 2], "b-", lw=0.6,
-                  label=f"{s.call}, first {len(span)} samples")
+        axes.plot(span[:, 0], span[:, 1], span[:, 2], "b-", lw=0.6)
         axes.set(xlabel="x", ylabel="y", zlabel="z", title=f"Trajectory: {s.title}")
-    else:
-        d = r["delay"]
+        axes.view_init(15, 20)
+    elif not np.isnan(d) and s.x.size > 2 * d + 2:
+        fig, axes = figure("3d")
+        d = int(d)
         m = min(2000, s.x.size - 2 * d)
-        axes.plot(s.x[:m], s.x[d:d + m], s.x[2 * d:2 * d + m], "b-", lw=0.6,
-                  label=f"delay reconstruction, tau = {d}")
+        axes.plot(s.x[:m], s.x[d:d + m], s.x[2 * d:2 * d + m], "b-", lw=0.6)
         axes.set(xlabel="x(t)", ylabel=f"x(t + {d})", zlabel=f"x(t + {2 * d})",
-                 title=f"Reconstructed trajectory: {s.title}")
-    axes.view_init(15, 20)
-    axes.legend(loc="lower center")
+                 title=f"Delay reconstruction, tau = {d} samples ({g(d * dt)} time units)")
+        axes.view_init(15, 20)
+    else:
+        fig, axes = figure()
+        cannot_draw(axes, "No reconstruction", why_not(r["delay_info"]))
     save(fig, "trajectory")
 
-    fig, axes = plt.subplots(figsize=(9, 6))
-    axes.plot(r["lags"], r["information"], "b.-", label=f"lag_information, {r['bins']} bins")
-    axes.plot(r["delay"], r["information"][r["delay"]], "ro", ms=10,
-              label=f"first minimum: lag {r['delay']}")
-    axes.set(xlabel="lag (samples)", ylabel="average mutual information (bits)",
-             title=f"Mutual information against lag: {s.title}")
-    axes.grid(True)
-    axes.legend()
+    fig, axes = figure()
+    info = r["delay_info"]
+    if getattr(info, "information", None) is not None:
+        axes.plot(info.lags, info.information, "b.-")
+        if not np.isnan(r["delay"]):
+            axes.plot(r["delay"], info.information[int(r["delay"])], "ro", ms=10)
+        axes.set(xlabel=lag_label, ylabel="average mutual information (bits)",
+                 title=f"Mutual information: delay {g(r['delay'])} samples = "
+                       f"{g(r['delay'] * dt)} time units ({verdict(info, r['delay'])})")
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No mutual information", why_not(info))
     save(fig, "mutual-information")
 
-    fig, axes = plt.subplots(figsize=(9, 6))
-    t = np.arange(1, r["cc_largest"] + 1)
-    scan = r["scan"]
-    axes.plot(t, scan.Smean, "b.-", label="mean statistic S")
-    axes.plot(t, scan.dSmean, "g.-", label="mean spread $\\Delta$S")
-    axes.plot(t, scan.Scor, "m.-", label="corrected S$_{cor}$")
-    axes.plot(r["cc_delay"], scan.dSmean[r["cc_delay"] - 1], "ko", ms=10,
-              label=f"delay {r['cc_delay']} (first minimum of $\\Delta$S)")
-    axes.plot(r["cc_window"], scan.Scor[r["cc_window"] - 1], "rs", ms=10,
-              label=f"window {r['cc_window']} (minimum of S$_{{cor}}$)")
-    axes.axhline(0, color="k", ls=":")
-    axes.set(xlabel="t (samples)", ylabel="C-C statistic",
-             title=f"C-C method (window_scan): {s.title}")
-    axes.grid(True)
-    axes.legend()
+    fig, axes = figure()
+    info = r["window_info"]
+    if hasattr(info, "Scor"):
+        axes.plot(info.delays, info.Smean, "b.-", label="mean statistic S")
+        axes.plot(info.delays, info.dSmean, "g.-", label="mean spread dS")
+        axes.plot(info.delays, info.Scor, "m.-", label="corrected S$_{cor}$")
+        window = int(r["window"])
+        axes.plot(window, info.Scor[window - 1], "rs", ms=10, label=f"window {window}")
+        axes.legend()
+        axes.set(xlabel=lag_label, ylabel="C-C statistic",
+                 title=f"C-C method: window {window} samples = {g(window * dt)} time units, "
+                       f"delay {g(info.delay)} ({verdict(info, r['window'])})")
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No C-C curves", why_not(info))
     save(fig, "cc-method")
 
-    fig, axes = plt.subplots(figsize=(9, 6))
-    colours = plt.cm.jet(np.linspace(0, 1, r["dims"].size))
-    with np.errstate(divide="ignore"):
-        for j, m in enumerate(r["dims"]):
-            axes.plot(np.log10(r["radii"]), np.log10(r["C"][j]), ".-", color=colours[j],
-                      label=f"m = {m}")
-    fit = r["fit"]
-    if fit["first"] is not None:
-        for k in (fit["first"], fit["last"]):
-            axes.axvline(np.log10(r["radii"][k]), color="k", ls="--")
-        axes.plot([], [], "k--", label=f"scaling range, D$_2$ = {fit['dimension']:.3f}")
-    positive = r["C"][r["C"] > 0]
-    if positive.size:
-        axes.set_ylim(np.floor(np.log10(positive.min())) - 1.5, 0)
-    axes.set(xlabel="log$_{10}$ r (normalised units)", ylabel="log$_{10}$ C(m, r)",
-             title=f"Correlation integrals (pair_count_grid, tau {r['delay']}, "
-                   f"w {r['theiler']}): {s.title}")
-    axes.grid(True)
-    axes.legend(loc="lower right", fontsize="small")
+    fig, axes = figure()
+    info = r["dimension_info"]
+    if hasattr(info, "E1"):
+        axes.plot(info.dimensions, info.E1, "bo-", label="E1")
+        axes.plot(info.dimensions, info.E2, "gs-", label="E2")
+        axes.legend(loc="lower right")
+        axes.set(xlabel="embedding dimension d", ylabel="E1(d), E2(d)",
+                 title=f"False neighbours: dimension {g(r['dimension'])} "
+                       f"({verdict(info, r['dimension'])})")
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No false-neighbour curves", why_not(info))
+    save(fig, "false-neighbours")
+
+    info = r["D2_info"]
+    fig, axes = figure()
+    if hasattr(info, "C") and np.any(info.C > 0):
+        lr = np.log10(info.radii)
+        for j, m in enumerate(info.dimensions):
+            positive = info.C[j] > 0
+            axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", label=f"m = {m}")
+        if info.range is not None:
+            for k in info.range:
+                axes.axvline(lr[k], color="k", ls="--")
+        axes.legend(loc="lower right", fontsize="small")
+        axes.set(xlabel="log$_{10}$ r (normalised units)", ylabel="log$_{10}$ C(m, r)",
+                 title=f"Correlation integrals, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
+                       f"D2 = {r['D2']:.3f} ({verdict(info, r['D2'])})")
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No correlation integrals", why_not(info))
     save(fig, "correlation-integrals")
 
-    fig, axes = plt.subplots(figsize=(9, 6))
-    axes.plot(r["dims"], r["K"], "bo-",
-              label=f"divergence_entropy, tau {r['delay']}, w {r['entropy_window']}")
-    if not np.isnan(s.published_lyapunov):
-        axes.axhline(s.published_lyapunov, color="r", ls="--",
-                     label=f"largest Lyapunov exponent {s.published_lyapunov:.3g} (upper bound)")
-    axes.set(xlabel="embedding dimension m",
-             ylabel="Kolmogorov entropy K (nats per time unit)",
-             title=f"Kolmogorov entropy against dimension: {s.title}")
-    axes.grid(True)
-    axes.legend()
+    fig, axes = figure()
+    if hasattr(info, "slopes") and np.any(np.isfinite(info.slopes)):
+        lr = np.log10(info.radii)
+        middle = (lr[:-1] + lr[1:]) / 2
+        for j in range(info.dimensions.size):
+            axes.plot(middle, info.slopes[j], ".-")
+        highest = info.dimensions.max()
+        if info.range is not None:
+            span = lr[list(info.range)]
+            axes.plot(span, [r["D2"], r["D2"]], "k-", lw=2)
+            for v in span:
+                axes.plot([v, v], [0, highest], "k--")
+            verdict_text = (f"D2 = {r['D2']:.3f} +- {info.spread:.2f} over the dashed range")
+        else:
+            verdict_text = why_not(info)
+        axes.set_ylim(0, highest + 1)
+        axes.set(xlabel="log$_{10}$ r (normalised units)",
+                 ylabel="local slope d log C / d log r", title="Local slopes, one curve per m")
+        axes.text(lr[0], highest + 0.5, verdict_text)
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No local slopes", why_not(info))
+    save(fig, "local-slopes")
+
+    fig, axes = figure()
+    info = r["lambda_info"]
+    if hasattr(info, "divergence") and np.any(np.isfinite(info.divergence)):
+        axes.plot(info.time, info.divergence, "b.-")
+        if info.range is not None:
+            span = info.time[list(info.range)]
+            axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2)
+        axes.set(xlabel=f"time ({info.steps} steps of {g(dt)} time units)",
+                 ylabel="mean log divergence y (nats)",
+                 title=f"Divergence of neighbours: lambda = {r['lambda']:.4g} "
+                       f"({verdict(info, r['lambda'])})")
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No divergence curve", why_not(info))
+    save(fig, "divergence")
+
+    fig, axes = figure()
+    info = r["K_info"]
+    if hasattr(info, "per_dimension") and np.any(np.isfinite(info.per_dimension)):
+        axes.plot(info.dimensions, info.per_dimension, "bo-", label="K(m)")
+        if np.isfinite(r["K"]):
+            axes.plot(info.top[[0, -1]], [r["K"], r["K"]], "k-", lw=3,
+                      label=f"K = {r['K']:.4g} +- {info.spread:.2g}, mean of the top three")
+        if np.isfinite(info.bound):
+            axes.plot(info.dimensions[[0, -1]], [info.bound, info.bound], "r--",
+                      label=f"largest Lyapunov exponent {info.bound:.4g} (upper bound)")
+        axes.legend()
+        axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
+                 title=f"Kolmogorov entropy: K = {r['K']:.4g} ({verdict(info, r['K'])})")
+        axes.grid(True)
+    else:
+        cannot_draw(axes, "No entropy curve", why_not(info))
     save(fig, "entropy")
 
 
+# --- The command -----------------------------------------------------------------
+
+def rate(text):
+    try:
+        fs = float(text)
+    except ValueError:
+        fs = np.nan
+    if not (np.isfinite(fs) and fs > 0):
+        raise DemoError("the sampling rate must be one finite number above 0 (samples per unit "
+                        "of time), e.g. 100.")
+    return fs
+
+
 def main(arguments):
-    if not arguments or arguments[0] == "":
-        series = [known_system("lorenz"), known_system("rossler")]
-    elif arguments[0].lower() in ("lorenz", "rossler"):
-        series = [known_system(arguments[0].lower())]
-    else:
-        fs = float(arguments[1]) if len(arguments) > 1 else 1.0
-        series = [file_series(arguments[0], fs)]
-    folder = os.path.join(os.getcwd(), "demo-output")
-    os.makedirs(folder, exist_ok=True)
+    parser = argparse.ArgumentParser(
+        prog="python3 -m phasekit.demo",
+        description="The phasekit analysis of a series: delay, window, embedding dimension, "
+                    "correlation dimension, largest Lyapunov exponent and Kolmogorov entropy, "
+                    "each with its spread and verdict.")
+    parser.add_argument("series", nargs="?", default="",
+                        help="lorenz, rossler (nothing: both), or a text or CSV file")
+    parser.add_argument("fs", nargs="?", default="1",
+                        help="samples per unit of time of a file's series (default 1)")
+    parser.add_argument("--output", default=os.path.join(os.getcwd(), "demo-output"),
+                        help="folder of the plots and the CSV (default ./demo-output)")
+    parser.add_argument("--column", help="the column of a CSV file: its header name or number")
+    parser.add_argument("--no-plots", action="store_true", help="write only the CSV")
+    options = parser.parse_args(arguments)
+    try:
+        if options.series == "":
+            series = [known_system("lorenz"), known_system("rossler")]
+        elif options.series.lower() in ("lorenz", "rossler"):
+            series = [known_system(options.series.lower())]
+        else:
+            series = [file_series(options.series, rate(options.fs), options.column)]
+    except DemoError as error:
+        print(f"phasekit.demo: {error}", file=sys.stderr)
+        return 2
+    try:
+        os.makedirs(options.output, exist_ok=True)
+    except OSError as error:
+        print(f"phasekit.demo: cannot write into {options.output} ({error.strerror}); choose "
+              "another folder with --output.", file=sys.stderr)
+        return 2
     for s in series:
         started = time.monotonic()
         r = analyse(s)
         report(s, r)
-        plots(s, r, folder)
+        write_csv(s, r, options.output)
+        if not options.no_plots:
+            plots(s, r, options.output)
         print(f"  ({time.monotonic() - started:.1f} s)")
     return 0
 

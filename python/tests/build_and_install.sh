@@ -28,7 +28,7 @@ pip)
     exit 2
     ;;
 esac
-for part in __init__.py __init__.pyi py.typed _calls.py; do
+for part in __init__.py __init__.pyi py.typed _calls.py estimators.py demo.py; do
     test -f "$work/site/phasekit/$part" || { echo "missing from the install: $part" >&2; exit 1; }
 done
 ls "$work"/site/phasekit/_core.*.so > /dev/null
