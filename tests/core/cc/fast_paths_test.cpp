@@ -17,6 +17,7 @@
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
+#include "random_draws.h"
 
 namespace phasekit {
 // Names a counting path in test output.
@@ -34,11 +35,8 @@ using phasekit::testing::SameBits;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-struct Inputs {
-    std::mt19937_64 rng{20240611};
-
-    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+struct Inputs : phasekit::testing::RandomDraws {
+    Inputs() : RandomDraws(20240611) {}
 
     // Values on a coarse grid (many ties and differences equal to a
     // radius), a smooth walk, or wide random values; a few NaN and
@@ -52,11 +50,7 @@ struct Inputs {
             if (kind == 1) x[i] = walk += 0.05 * (unit() - 0.5);
             if (kind == 2) x[i] = 4.0 * unit() - 2.0;
         }
-        const int specials = uniform(0, 3) == 0 ? uniform(1, 3) : 0;
-        for (int s = 0; s < specials && n > 0; ++s) {
-            const double v[] = {kNaN, kInf, -kInf};
-            x[uniform(0, n - 1)] = v[uniform(0, 2)];
-        }
+        sprinkle_non_finite(x, 3);
         return x;
     }
 

@@ -18,6 +18,7 @@
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
+#include "random_draws.h"
 
 namespace {
 
@@ -27,11 +28,8 @@ using phasekit::testing::SameBits;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-struct Inputs {
-    std::mt19937_64 rng{20261218};
-
-    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); }
+struct Inputs : phasekit::testing::RandomDraws {
+    Inputs() : RandomDraws(20261218) {}
 
     // Eighths on a coarse grid (differences equal to a radius of k/8), two
     // values, a constant, a smooth walk or wide values; now and then NaN
@@ -49,11 +47,7 @@ struct Inputs {
             if (kind == 3) x[i] = walk += 0.05 * (unit() - 0.5);
             if (kind == 4) x[i] = 2.0 * unit() - 1.0;
         }
-        const int specials = uniform(0, 3) == 0 ? uniform(1, 4) : 0;
-        for (int s = 0; s < specials && n > 0; ++s) {
-            const double v[] = {kNaN, kInf, -kInf};
-            x[uniform(0, n - 1)] = v[uniform(0, 2)];
-        }
+        sprinkle_non_finite(x, 4);
         return x;
     }
 
