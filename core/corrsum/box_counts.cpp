@@ -9,7 +9,9 @@
 
 #include "common/poll_pacer.h"
 #include "common/workspace.h"
+#include "corrsum/box_follow.h"
 #include "pairs/correlation_value.h"
+#include "pairs/pair_counts.h"
 
 namespace phasekit {
 
@@ -48,7 +50,7 @@ class ExceededTable {
         int exponent = 0;
         std::frexp(r[0], &exponent);  // r[0] = f * 2^exponent, f in [0.5, 1)
         const std::uint64_t low = bits_of(std::ldexp(1.0, exponent - 1));
-        for (shift_ = 52 - 8; shift_ <= 52; shift_ += 1) {
+        for (shift_ = 52 - 12; shift_ <= 52; shift_ += 1) {
             base_ = static_cast<std::int64_t>(low >> shift_);
             size_ = static_cast<std::int64_t>(bits_of(r[nf - 1]) >> shift_) - base_ + 1;
             if (size_ <= 16384) break;
@@ -73,6 +75,13 @@ class ExceededTable {
     ExceededTable& operator=(const ExceededTable&) = delete;
 
     bool usable() const { return size_ > 0; }
+
+    // The entry of d is entries()[(bits of d >> shift()) - base()].
+    const std::uint8_t* entries() const { return entries_; }
+    int shift() const { return shift_; }
+    std::int64_t base() const { return base_; }
+    const double* radii() const { return r_; }
+    std::int32_t radius_count() const { return nf_; }
 
     // The start of the first interval: a power of two at most r[0], which
     // exceeds no radius.
@@ -106,6 +115,15 @@ class ExceededTable {
 };
 
 inline std::int64_t pairs_of(std::int64_t n) { return n * (n - 1) / 2; }
+
+// Pairs (a, b) of M vectors whose lag b - a lies in `lags` (first >= 0).
+inline std::int64_t lag_pair_count(std::int64_t M, LagRange lags) {
+    const std::int64_t end = lags.end < M ? lags.end : M;
+    if (end <= lags.first) return 0;
+    const std::int64_t from = M - lags.first;  // pairs of the first lag
+    const std::int64_t to = M - end;           // pairs of the lag past the last
+    return from * (from + 1) / 2 - to * (to + 1) / 2;
+}
 
 template <typename T>
 T* obtain(std::int64_t count) {
@@ -258,8 +276,13 @@ inline bool finite(double v) { return v - v == 0.0; }
 // series), so that a box's candidates are read in sequence.
 constexpr std::int32_t kKept = 16;
 
+using boxes::kLanes;
+using boxes::NearSink;
+using boxes::PlaneView;
+
 // Dimensions >= 2: the points a < M of the smallest listed dimension >= 2,
-// boxed by (y[a], y[a + tau]), each with its first coordinates.
+// boxed by (y[a], y[a + tau]), each with its first coordinates in groups
+// of kLanes slots (box_follow.h).
 class PlaneBoxes {
   public:
     PlaneBoxes(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
@@ -310,33 +333,28 @@ class PlaneBoxes {
         }
         for (std::int64_t b = 0; b < boxes_; ++b) start_[b + 1] += start_[b];
         const std::int64_t boxed = points_ - wild_;
-        members_ = obtain<std::int32_t>(boxed);
-        lead0_ = obtain<double>(boxed);
-        lead1_ = obtain<double>(boxed);
-        rows_ = obtain<double>(boxed * kept_);
-        coordinates_ = obtain<std::int32_t>(boxed);
+        // Room for a whole group past the last slot (read, never counted).
+        const std::int64_t slots = (boxed / kLanes + 2) * kLanes;
+        members_ = obtain_zeroed<std::int32_t>(slots);
+        quads_ = obtain_zeroed<double>(slots * kept_);
         std::int64_t* fill = obtain<std::int64_t>(boxes_);
         for (std::int64_t b = 0; b < boxes_; ++b) fill[b] = start_[b];
         // In index order, so each box lists its points ascending.
         for (std::int64_t a = 0; a < points_; ++a)
             if (box_[a] >= 0) {
-                pacer.advance(64.0);  // writes scattered over five arrays
+                pacer.advance(8.0 + kept_);  // scattered writes
                 const std::int64_t s = fill[box_[a]]++;
                 members_[s] = static_cast<std::int32_t>(a);
-                lead0_[s] = y_[a];
-                lead1_[s] = y_[a + tau_];
-                fill_row(a, rows_ + s * kept_);
-                coordinates_[s] = coordinates_of(a);
+                double* group = quads_ + (s / kLanes) * kept_ * kLanes + s % kLanes;
+                for (std::int32_t c = 0; c < kept_; ++c) {
+                    const std::int64_t at = a + static_cast<std::int64_t>(c) * tau_;
+                    group[c * kLanes] = at < N_ ? y_[at] : 0.0;  // beyond the series: never read
+                }
             }
         work_free(fill);
-        survivors_ = obtain<std::int32_t>(boxed);
     }
     ~PlaneBoxes() {
-        work_free(survivors_);
-        work_free(coordinates_);
-        work_free(rows_);
-        work_free(lead1_);
-        work_free(lead0_);
+        work_free(quads_);
         work_free(members_);
         work_free(box_);
         work_free(start_);
@@ -363,98 +381,67 @@ class PlaneBoxes {
         return total / 2.0 + static_cast<double>(wild_) * static_cast<double>(points_);
     }
 
-    // Units of pacing of for_each_candidate: a tested pair one, a
-    // neighbouring box searched kBoxUnits; `visit` advances by the
-    // coordinates it walks.
+    // Units of pacing of for_each_candidate: a tested pair two (the test
+    // and the walk), a neighbouring box searched kBoxUnits.
     static constexpr double kBoxUnits = 16.0;
 
-    // Calls visit(a, b, row_a, row_b, last) once for each pair a <= b, b - a >= w,
-    // whose two leading coordinates each differ by at most r_max or by NaN:
-    // the pairs of neighbouring boxes that pass that test, and those of
-    // points whose leading coordinates are not both finite. row_a and row_b
-    // hold the first kept() coordinates of each; b has `last` of the first
-    // mmax coordinates.
-    template <typename Visit>
-    void for_each_candidate(std::int32_t w, PollPacer& pacer, Visit&& visit) {
+    // Every pair (a, b), a <= b, whose lag b - a lies in `lags` and whose
+    // two leading coordinates may differ by at most r_max: for each boxed
+    // point a and each box around it, run(a, from, to) with the slots
+    // [from, to) of that box whose points b have their lag in `lags`
+    // (points differing by more than r_max in a leading coordinate lie
+    // in boxes further apart); and pair(a, b) for every pair with a point
+    // whose leading coordinates are not both finite.
+    template <typename Run, typename Pair>
+    void for_each_candidate(LagRange lags, PollPacer& pacer, Run&& run, Pair&& pair) const {
         for (std::int32_t i = 0; i < axis0_.count; ++i)
             for (std::int32_t j = 0; j < axis1_.count; ++j) {
                 const std::int64_t home = static_cast<std::int64_t>(i) * axis1_.count + j;
                 for (std::int64_t s = start_[home]; s < start_[home + 1]; ++s) {
                     const std::int64_t a = members_[s];
-                    const std::int64_t first = a + w;
-                    const double u0 = lead0_[s];
-                    const double u1 = lead1_[s];
-                    const double* row_a = rows_ + s * kept_;
+                    const std::int64_t first = a + lags.first;
+                    const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
                     for (std::int32_t di = -kReach; di <= kReach; ++di) {
                         if (i + di < 0 || i + di >= axis0_.count) continue;
                         const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
                         const std::int32_t j1 =
                             j + kReach >= axis1_.count ? axis1_.count - 1 : j + kReach;
-                        for (std::int32_t jj = j0; jj <= j1; ++jj) {
-                            const std::int64_t near =
-                                static_cast<std::int64_t>(i + di) * axis1_.count + jj;
+                        const std::int64_t row = static_cast<std::int64_t>(i + di) * axis1_.count;
+                        for (std::int64_t near = row + j0; near <= row + j1; ++near) {
                             const std::int32_t* begin = members_ + start_[near];
                             const std::int32_t* end = members_ + start_[near + 1];
-                            const std::int64_t from =
-                                std::lower_bound(begin, end, first,
-                                                 [](std::int32_t v, std::int64_t x) { return v < x; }) -
-                                members_;
-                            const std::int64_t to = start_[near + 1];
-                            // The test first, without branches; then the few that pass.
-                            std::int64_t kept = 0;
-                            for (std::int64_t t = from; t < to; ++t) {
-                                survivors_[kept] = static_cast<std::int32_t>(t);
-                                kept += (std::fabs(lead0_[t] - u0) <= r_max_) &
-                                        (std::fabs(lead1_[t] - u1) <= r_max_);
-                            }
-                            for (std::int64_t k = 0; k < kept; ++k) {
-                                const std::int64_t t = survivors_[k];
-                                visit(a, static_cast<std::int64_t>(members_[t]), row_a,
-                                      rows_ + t * kept_, coordinates_[t]);
-                            }
-                            pacer.advance(static_cast<double>(to - from) + kBoxUnits);
+                            const std::int32_t* from = std::lower_bound(
+                                begin, end, first,
+                                [](std::int32_t v, std::int64_t x) { return v < x; });
+                            const std::int32_t* to = std::upper_bound(
+                                from, end, last,
+                                [](std::int64_t x, std::int32_t v) { return x < v; });
+                            run(a, from - members_, to - members_);
+                            pacer.advance(2.0 * static_cast<double>(to - from) + kBoxUnits);
                         }
                     }
                 }
             }
         if (wild_ == 0) return;
-        double row_p[kKept];
-        double row_q[kKept];
         for (std::int64_t p = 0; p < points_; ++p) {
             if (box_[p] >= 0) continue;
             pacer.advance(static_cast<double>(points_));
-            fill_row(p, row_p);
             for (std::int64_t q = 0; q < points_; ++q) {
                 // A pair of two such points is visited from the earlier one.
                 if (box_[q] < 0 && q < p) continue;
                 const std::int64_t a = p < q ? p : q;
                 const std::int64_t b = p < q ? q : p;
-                if (b - a < w) continue;
-                if (std::fabs(y_[a] - y_[b]) > r_max_ ||
-                    std::fabs(y_[a + tau_] - y_[b + tau_]) > r_max_)
-                    continue;
-                fill_row(q, row_q);
-                visit(a, b, a == p ? row_p : row_q, a == p ? row_q : row_p, coordinates_of(b));
+                if (b - a < lags.first || b - a >= lags.end) continue;
+                pair(a, b);
             }
         }
     }
 
-    std::int32_t kept() const { return kept_; }
+    PlaneView view(double start) const {
+        return PlaneView{y_, N_, tau_, quads_, members_, kept_, mmax_, r_max_, start};
+    }
 
   private:
-    // Coordinates of the first mmax that point a has: a + (m - 1) * tau < N.
-    std::int32_t coordinates_of(std::int64_t a) const {
-        const std::int64_t available = (N_ - 1 - a) / tau_ + 1;
-        return available < mmax_ ? static_cast<std::int32_t>(available) : mmax_;
-    }
-
-    void fill_row(std::int64_t a, double* row) const {
-        for (std::int32_t c = 0; c < kept_; ++c) {
-            const std::int64_t at = a + static_cast<std::int64_t>(c) * tau_;
-            row[c] = at < N_ ? y_[at] : 0.0;  // beyond the series: never read
-        }
-    }
-
     std::int64_t occupancy(std::int32_t i, std::int32_t j) const {
         if (i < 0 || j < 0 || i >= axis0_.count || j >= axis1_.count) return 0;
         const std::int64_t b = static_cast<std::int64_t>(i) * axis1_.count + j;
@@ -474,12 +461,99 @@ class PlaneBoxes {
     std::int64_t* start_ = nullptr;      // boxes_ + 1 offsets into members_
     std::int64_t* box_ = nullptr;        // box of each point, -1 when not finite
     std::int32_t* members_ = nullptr;    // points by box, ascending in each
-    double* lead0_ = nullptr;            // y[a] and y[a + tau] of members_
-    double* lead1_ = nullptr;
-    double* rows_ = nullptr;             // first kept_ coordinates of members_
-    std::int32_t* coordinates_ = nullptr;  // coordinates_of each of members_
-    std::int32_t* survivors_ = nullptr;  // offsets of a run that pass the test
+    double* quads_ = nullptr;            // first kept_ coordinates of members_, by groups
 };
+
+// How a sink finds the number of radii a value exceeds: by the table when
+// it is usable, else by search.
+struct Classifier {
+    const double* radii;
+    std::int32_t nf;
+    const ExceededTable* table;
+};
+
+// Follows the pair (a, b) of the series' points, b having `last` of the
+// first mmax coordinates, reading the coordinates of b by `coordinate`.
+template <typename Coordinate>
+inline void follow(const PlaneView& p, std::int64_t a, std::int32_t last, Coordinate&& coordinate,
+                   NearSink& sink) {
+    boxes::make_room(sink);
+    double largest = p.start;
+    for (std::int32_t m = 1; m <= last; ++m) {
+        const double d = std::fabs(p.y[a + static_cast<std::int64_t>(m - 1) * p.tau] - coordinate(m));
+        largest = d > largest ? d : largest;  // a NaN difference leaves it
+        if (largest > p.r_max) return;
+        if (sink.counted[m - 1])
+            sink.values[static_cast<std::int64_t>(m - 1) * boxes::kSinkRoom + sink.fill[m - 1]++] =
+                largest;
+    }
+}
+
+// Coordinates of the first mmax that point b has: b + (m - 1) * tau < N.
+inline std::int32_t coordinates_of(const PlaneView& p, std::int64_t b) {
+    const std::int64_t available = (p.N - 1 - b) / p.tau + 1;
+    return available < p.mmax ? static_cast<std::int32_t>(available) : p.mmax;
+}
+
+}  // namespace
+
+namespace {
+
+// hist[(i % kCopies) * width + e] += 1 for each of the n values, e the
+// number of radii the value exceeds.
+void count_values(const Classifier& how, const double* values, std::int32_t n,
+                  std::int64_t* hist, std::int64_t width) {
+    constexpr std::int32_t copies = NearSink::kCopies;
+    std::int32_t i = 0;
+    if (how.table != nullptr) {
+        const ExceededTable& table = *how.table;
+        const std::uint8_t* entries = table.entries();
+        const int shift = table.shift();
+        const std::int64_t base = table.base();
+        // The table's entries from its base, so that a key indexes them.
+        const std::uint8_t* keyed = entries - base;
+        std::int64_t* copy[copies];
+        for (std::int32_t c = 0; c < copies; ++c) copy[c] = hist + c * width;
+        for (; i + copies <= n; i += copies) {
+            std::uint64_t bits[copies];
+            std::memcpy(bits, values + i, sizeof bits);
+            std::int32_t e[copies];
+            for (std::int32_t c = 0; c < copies; ++c) e[c] = keyed[bits[c] >> shift];
+            for (std::int32_t c = 0; c < copies; ++c) {
+                if (e[c] == ExceededTable::kExact) e[c] = radii_exceeded(how.radii, how.nf, values[i + c]);
+                ++copy[c][e[c]];
+            }
+        }
+        for (; i < n; ++i) ++hist[table(values[i])];
+    } else {
+        for (; i < n; ++i) ++hist[(i % copies) * width + radii_exceeded(how.radii, how.nf, values[i])];
+    }
+}
+
+}  // namespace
+
+void boxes::drain(NearSink& sink) {
+    const auto& how = *static_cast<const Classifier*>(sink.classifier);
+    for (std::int32_t m = sink.lowest; m <= sink.mmax; ++m) {
+        if (!sink.counted[m - 1]) continue;
+        count_values(how, sink.values + static_cast<std::int64_t>(m - 1) * kSinkRoom,
+                     sink.fill[m - 1],
+                     sink.hist + static_cast<std::int64_t>(m - 1) * NearSink::kCopies * sink.width,
+                     sink.width);
+        sink.fill[m - 1] = 0;
+    }
+}
+
+void boxes::follow_pair(const PlaneView& p, std::int64_t a, std::int64_t t, NearSink& sink) {
+    const std::int64_t b = p.members[t];
+    const double* group = p.quads + (t / kLanes) * p.kept * kLanes + t % kLanes;
+    follow(p, a, coordinates_of(p, b), [&](std::int32_t m) {
+        return m <= p.kept ? group[(m - 1) * kLanes]
+                           : p.y[b + static_cast<std::int64_t>(m - 1) * p.tau];
+    }, sink);
+}
+
+namespace {
 
 // Number of finite radii (the NaN radii come last).
 std::int32_t finite_radii(const double* radii, std::int32_t nr) {
@@ -488,10 +562,74 @@ std::int32_t finite_radii(const double* radii, std::int32_t nr) {
     return nf;
 }
 
+// Adds the far counts of the listed dimensions dims[first..nd) (each >= 2)
+// over the pairs whose lag lies in `lags` (lags.first >= w), counted by the
+// plane's boxes.
+void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::int32_t tau,
+                 const std::int32_t* dims, std::int32_t first, std::int32_t nd,
+                 const double* radii, std::int32_t nf, std::int32_t nr, std::int32_t w,
+                 LagRange lags, std::int64_t* far, PollPacer& pacer, CountingPath path) {
+    const std::int32_t mmax = dims[nd - 1];
+    // hist[((m - 1) * kCopies + c) * width + e]: near pairs of dimension m
+    // that exceed e radii, in kCopies parts.
+    const std::int64_t width = nf + 1;
+    const std::int64_t copies = NearSink::kCopies;
+    std::int64_t* hist = obtain_zeroed<std::int64_t>(mmax * copies * width);
+    double* values = obtain<double>(static_cast<std::int64_t>(mmax) * boxes::kSinkRoom);
+    std::int32_t* fill = obtain_zeroed<std::int32_t>(mmax);
+    bool* counted = obtain_zeroed<bool>(mmax);
+    for (std::int32_t i = first; i < nd; ++i) counted[dims[i] - 1] = true;
+    const ExceededTable table(radii, nf);
+    const Classifier how{radii, nf, table.usable() ? &table : nullptr};
+    NearSink sink{values, fill, counted, dims[first], mmax, hist, width, &how};
+    // With positive radii a maximum of -inf (all differences NaN so far)
+    // and any up to the table's lowest value exceed none alike, so the
+    // maximum may start there.
+    const PlaneView view =
+        plane.view(table.usable() ? table.lowest() : -std::numeric_limits<double>::infinity());
+    // Points with all mmax coordinates: b < complete.
+    const std::int64_t complete = static_cast<std::int64_t>(N) - static_cast<std::int64_t>(mmax - 1) * tau;
+    const bool wide = path != CountingPath::portable && boxes::follow_avx2_available();
+    plane.for_each_candidate(
+        lags, pacer,
+        [&](std::int64_t a, std::int64_t from, std::int64_t to) {
+            std::int64_t split = from;
+            if (wide) {
+                split = std::lower_bound(view.members + from, view.members + to, complete,
+                                         [](std::int32_t v, std::int64_t x) { return v < x; }) -
+                        view.members;
+                boxes::follow_avx2(view, a, from, split, sink);
+            }
+            for (std::int64_t t = split; t < to; ++t) boxes::follow_pair(view, a, t, sink);
+        },
+        [&](std::int64_t a, std::int64_t b) {
+            follow(view, a, coordinates_of(view, b), [&](std::int32_t m) {
+                return y[b + static_cast<std::int64_t>(m - 1) * tau];
+            }, sink);
+        });
+    boxes::drain(sink);
+    for (std::int32_t i = first; i < nd; ++i) {
+        const std::int64_t M = delay_vector_count(N, tau, dims[i]);
+        if (correlation_set_empty(M, w)) continue;
+        const std::int64_t P = lag_pair_count(M, lags);
+        const std::int64_t* counts = hist + static_cast<std::int64_t>(dims[i] - 1) * copies * width;
+        std::int64_t near_pairs = 0;
+        std::int64_t* row = far + static_cast<std::int64_t>(i) * nr;
+        for (std::int32_t q = 0; q < nf; ++q) {
+            for (std::int64_t c = 0; c < copies; ++c) near_pairs += counts[c * width + q];
+            row[q] += P - near_pairs;
+        }
+    }
+    work_free(counted);
+    work_free(fill);
+    work_free(values);
+    work_free(hist);
+}
+
 // `visits`: plane->visits(), the pairs the plane will test.
 void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
                     std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w,
-                    std::int64_t* far, PlaneBoxes* plane, double visits) {
+                    std::int64_t* far, const PlaneBoxes* plane, double visits, CountingPath path) {
     const std::int32_t nf = finite_radii(radii, nr);
     // A NaN radius is exceeded by no difference: its far counts stay 0.
     if (nf == 0) return;
@@ -500,71 +638,17 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
     const double window = static_cast<double>(w < N ? w : N);
     PollPacer pacer(sort_units(N) + static_cast<double>(N) * (nf + window) +
                     (plane != nullptr ? 2.0 * visits : 0.0));
-    std::int64_t* near = obtain<std::int64_t>(nf);
-    std::int32_t first_plane = 0;
     if (dims[0] == 1 && !correlation_set_empty(N, w)) {
+        std::int64_t* near = obtain<std::int64_t>(nf);
         near_counts_dimension_one(y, N, radii, nf, w, near, pacer);
         const std::int64_t P = correlation_pair_count(N, w);
         for (std::int32_t q = 0; q < nf; ++q) far[q] += P - near[q];
+        work_free(near);
     }
-    if (dims[0] == 1) first_plane = 1;
-    if (first_plane < nd && plane != nullptr) {
-        const std::int32_t mmax = dims[nd - 1];
-        const double r_max = radii[nf - 1];
-        const std::int32_t kept = plane->kept();
-        // hist[(m - 1) * (nf + 1) + e]: visited pairs of dimension m that
-        // exceed e radii; e = nf collects those far under every radius.
-        const std::int64_t width = nf + 1;
-        std::int64_t* hist = obtain_zeroed<std::int64_t>(static_cast<std::int64_t>(mmax) * width);
-        const ExceededTable table(radii, nf);
-        auto visit_pairs = [&](auto exceeded, double start) {
-            plane->for_each_candidate(w, pacer, [&](std::int64_t a, std::int64_t b,
-                                                    const double* row_a, const double* row_b,
-                                                    std::int32_t last) {
-                double largest = start;
-                // Four coordinates at a time without a branch, so that the
-                // end of a pair (far under every radius) is tested once per
-                // four.
-                std::int32_t m0 = 1;
-                for (; m0 <= last; m0 += 4) {
-                    const std::int32_t m1 = m0 + 3 < last ? m0 + 3 : last;
-                    for (std::int32_t m = m0; m <= m1; ++m) {
-                        const double d =
-                            m <= kept ? std::fabs(row_a[m - 1] - row_b[m - 1])
-                                      : std::fabs(y[a + static_cast<std::int64_t>(m - 1) * tau] -
-                                                  y[b + static_cast<std::int64_t>(m - 1) * tau]);
-                        largest = d > largest ? d : largest;  // a NaN difference leaves it
-                        const std::int32_t e = largest > r_max ? nf : exceeded(largest);
-                        ++hist[static_cast<std::int64_t>(m - 1) * width + e];
-                    }
-                    if (largest > r_max) break;
-                }
-                pacer.advance(static_cast<double>(m0 < last ? m0 + 3 : last));
-            });
-        };
-        // With positive radii a maximum of -inf (all differences NaN so
-        // far) and any up to the table's lowest value exceed none alike, so
-        // the maximum may start there.
-        if (table.usable())
-            visit_pairs([&](double d) { return table(d); }, table.lowest());
-        else
-            visit_pairs([&](double d) { return radii_exceeded(radii, nf, d); },
-                        -std::numeric_limits<double>::infinity());
-        for (std::int32_t i = first_plane; i < nd; ++i) {
-            const std::int64_t M = delay_vector_count(N, tau, dims[i]);
-            if (correlation_set_empty(M, w)) continue;
-            const std::int64_t P = correlation_pair_count(M, w);
-            const std::int64_t* counts = hist + static_cast<std::int64_t>(dims[i] - 1) * width;
-            std::int64_t near_pairs = 0;
-            std::int64_t* row = far + static_cast<std::int64_t>(i) * nr;
-            for (std::int32_t q = 0; q < nf; ++q) {
-                near_pairs += counts[q];
-                row[q] += P - near_pairs;
-            }
-        }
-        work_free(hist);
-    }
-    work_free(near);
+    const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
+    if (first_plane < nd && plane != nullptr)
+        count_plane(*plane, y, N, tau, dims, first_plane, nd, radii, nf, nr, w,
+                    LagRange{w, kEveryLag}, far, pacer, path);
 }
 
 // Points of the plane boxes: those of the smallest listed dimension >= 2
@@ -588,15 +672,16 @@ constexpr double kVisitCost = 50.0;
 
 void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               const std::int32_t* dims, std::int32_t nd, const double* radii,
-                              std::int32_t nr, std::int32_t w, std::int64_t* far) {
+                              std::int32_t nr, std::int32_t w, std::int64_t* far,
+                              CountingPath path) {
     const std::int32_t nf = finite_radii(radii, nr);
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (nf == 0 || points == 0) {
-        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0);
+        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0, path);
         return;
     }
     PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, plane.visits());
+    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, plane.visits(), path);
 }
 
 bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
@@ -614,14 +699,14 @@ bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t 
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (nf == 0 || points == 0) {
         if (cost >= bulk) return false;
-        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0);
+        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0, CountingPath::avx512);
         return true;
     }
     PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
     const double visits = plane.visits();
     cost += kVisitCost * visits;
     if (cost >= bulk) return false;
-    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, visits);
+    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, visits, CountingPath::avx512);
     return true;
 }
 

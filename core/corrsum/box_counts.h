@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "pairs/pair_counts.h"
+
 namespace phasekit {
 
 // Adds to far[i * nr + q] the far count of dimension dims[i] and radius
@@ -37,9 +39,12 @@ bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t 
                                   std::int64_t* far);
 
 // The same counts by boxes whatever they cost (the largest finite radius
-// must not be +inf).
+// must not be +inf). The candidates are followed by `path` or the widest
+// narrower path this processor has (portable, or 256-bit vectors); every
+// path gives the same counts.
 void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               const std::int32_t* dims, std::int32_t nd, const double* radii,
-                              std::int32_t nr, std::int32_t w, std::int64_t* far);
+                              std::int32_t nr, std::int32_t w, std::int64_t* far,
+                              CountingPath path = CountingPath::avx512);
 
 }  // namespace phasekit

@@ -1,0 +1,87 @@
+// The following of candidate pairs in the box-assisted far counts
+// (box_counts.cpp), shared with its 256-bit kernel (box_follow_avx2.cpp).
+//
+// A candidate pair (a, b) of two boxed points is followed coordinate by
+// coordinate, m = 1, 2, ..., with the running maximum D_m of its absolute
+// differences (a NaN difference leaves it, and it starts at a value that
+// exceeds no radius), until D_m > r_max or m passes the last coordinate b
+// has. Each D_m <= r_max of a counted dimension m is handed to a NearSink;
+// the sink turns the values into counts by the number of radii each
+// exceeds, in bulk, so that the following itself has no table look-up, no
+// histogram and no branch per pair.
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit::boxes {
+
+// Candidates followed side by side by the kernels (one 256-bit vector).
+constexpr std::int32_t kLanes = 4;
+
+// Values a sink holds per dimension before it counts them.
+constexpr std::int32_t kSinkRoom = 256;
+
+// Running maxima D_m <= r_max of the counted dimensions, counted in bulk:
+// hist[((m - 1) * kCopies + c) * width + e] += 1 for a value that exceeds e
+// of the radii, spread over kCopies copies so that successive increments
+// of one cell do not wait for each other.
+//
+// A pair reaches dimension m only through every dimension below it, so no
+// dimension holds more values than the lowest counted one; all are counted
+// together once that one has fewer than kRoomAhead places left, which a
+// follower checks before each pair or group of pairs.
+struct NearSink {
+    static constexpr std::int32_t kCopies = 8;
+    double* values;          // mmax * kSinkRoom, the values of dimension m at (m - 1) * kSinkRoom
+    std::int32_t* fill;      // mmax
+    const bool* counted;     // mmax: dimension m is listed (and m >= 2)
+    std::int32_t lowest;     // the lowest counted dimension
+    std::int32_t mmax;
+    std::int64_t* hist;      // mmax * kCopies * width
+    std::int64_t width;      // nf + 1
+    // How a value's count of exceeded radii is found (box_counts.cpp).
+    const void* classifier;
+};
+
+// Counts the values held by the sink and empties it.
+void drain(NearSink& sink);
+
+// Places a follower may fill (and write a whole vector into) after one
+// make_room: two groups of kLanes.
+constexpr std::int32_t kRoomAhead = 2 * kLanes;
+
+inline void make_room(NearSink& sink) {
+    if (sink.fill[sink.lowest - 1] > kSinkRoom - kRoomAhead) drain(sink);
+}
+
+// The boxed points in groups of kLanes slots: coordinate c (c < kept) of
+// slot t is quads[((t / kLanes) * kept + c) * kLanes + t % kLanes], so the
+// candidates of a box run are read kLanes at a time, each group's
+// coordinates in one stretch. members[t] is the point of slot t, ascending
+// in each box; both arrays reach a whole group past the last slot.
+struct PlaneView {
+    const double* y;
+    std::int64_t N;
+    std::int64_t tau;
+    const double* quads;
+    const std::int32_t* members;
+    std::int32_t kept;
+    std::int32_t mmax;
+    double r_max;
+    double start;  // the running maximum before the first coordinate
+};
+
+// Follows the pair (a, members[t]), a < members[t] or a = members[t],
+// into the sink.
+void follow_pair(const PlaneView& plane, std::int64_t a, std::int64_t t, NearSink& sink);
+
+// Follows the pairs (a, members[t]) for from <= t < to, every candidate
+// with all mmax coordinates (members[t] + (mmax - 1) * tau < N), with
+// 256-bit vectors (x86-64 with AVX2), kLanes candidates at a time; the
+// values reach the sink in another order than follow_pair's, which
+// changes no count.
+bool follow_avx2_available();
+void follow_avx2(const PlaneView& plane, std::int64_t a, std::int64_t from, std::int64_t to,
+                 NearSink& sink);
+
+}  // namespace phasekit::boxes

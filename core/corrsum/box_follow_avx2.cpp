@@ -1,0 +1,136 @@
+// The following of candidate pairs with 256-bit vectors (box_follow.h).
+#include <cstdint>
+
+#include "corrsum/box_follow.h"
+#include "pairs/counting_paths.h"
+
+#ifdef PHASEKIT_X86_DISPATCH
+
+#include <immintrin.h>
+
+namespace phasekit::boxes {
+namespace {
+
+// For each mask of kLanes lanes, the 32-bit elements that move the lanes
+// of the mask to the front, in order.
+struct LaneCompaction {
+    alignas(32) std::int32_t order[16][8];
+    std::int32_t count[16];
+    constexpr LaneCompaction() : order(), count() {
+        for (int mask = 0; mask < 16; ++mask) {
+            int k = 0;
+            for (int lane = 0; lane < 4; ++lane)
+                if (mask & (1 << lane)) {
+                    order[mask][2 * k] = 2 * lane;
+                    order[mask][2 * k + 1] = 2 * lane + 1;
+                    ++k;
+                }
+            count[mask] = k;
+            for (int rest = 2 * k; rest < 8; ++rest) order[mask][rest] = rest;
+        }
+    }
+};
+constexpr LaneCompaction kCompaction{};
+
+}  // namespace
+
+bool follow_avx2_available() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+// One group of kLanes candidates in the walk of follow_avx2.
+struct Lanes {
+    const double* column;  // the group's first kept coordinates
+    const std::int32_t* points;
+    __m256d alive;
+    __m256d D;
+};
+
+// One coordinate of a group: the running maximum and the lanes still near
+// under r_max; returns the mask of those lanes.
+__attribute__((target("avx2"))) inline int step(Lanes& g, std::int32_t m, std::int32_t kept,
+                                                const double* y, std::int64_t offset,
+                                                __m256d home, __m256d r_max) {
+    __m256d value;
+    if (m <= kept) {
+        value = _mm256_loadu_pd(g.column + static_cast<std::int64_t>(m - 1) * kLanes);
+    } else {
+        const __m128i points = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.points));
+        value = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), y + offset, points, g.alive, 8);
+    }
+    const __m256d d = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, home));
+    g.D = _mm256_max_pd(d, g.D);  // a NaN difference leaves D
+    g.alive = _mm256_and_pd(g.alive, _mm256_cmp_pd(g.D, r_max, _CMP_LE_OQ));
+    return _mm256_movemask_pd(g.alive);
+}
+
+// The group of slots g .. g + kLanes - 1 with its lanes inside (before, end).
+__attribute__((target("avx2"))) inline Lanes lanes(const PlaneView& p, std::int64_t g,
+                                                   std::int64_t group, __m256i before,
+                                                   __m256i end, __m256d start) {
+    const __m256i lane = _mm256_add_epi64(_mm256_set1_epi64x(g), _mm256_setr_epi64x(0, 1, 2, 3));
+    const __m256d inside = _mm256_castsi256_pd(
+        _mm256_and_si256(_mm256_cmpgt_epi64(lane, before), _mm256_cmpgt_epi64(end, lane)));
+    return Lanes{p.quads + g / kLanes * group, p.members + g, inside, start};
+}
+
+// Stores the values of the lanes of `mask` at `to`; returns their number.
+__attribute__((target("avx2"))) inline std::int32_t keep(double* to, __m256d D, int mask) {
+    const __m256i order =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompaction.order[mask]));
+    _mm256_storeu_pd(to, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(D), order)));
+    return kCompaction.count[mask];
+}
+
+__attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_t a,
+                                                 std::int64_t from, std::int64_t to,
+                                                 NearSink& sink) {
+    if (from >= to) return;
+    const __m256d r_max = _mm256_set1_pd(p.r_max);
+    const __m256d start = _mm256_set1_pd(p.start);
+    const __m256i before = _mm256_set1_epi64x(from - 1);
+    const __m256i end = _mm256_set1_epi64x(to);
+    const double* home = p.y + a;
+    const double* y = p.y;
+    const std::int64_t tau = p.tau;
+    const std::int32_t kept = p.kept;
+    const std::int32_t mmax = p.mmax;
+    const std::int64_t group = static_cast<std::int64_t>(kept) * kLanes;
+    const bool* counted = sink.counted;
+    std::int32_t* __restrict fill = sink.fill;
+    // Two groups side by side, so that a walk's end (a branch the
+    // processor cannot foresee) comes once per 2 * kLanes candidates.
+    for (std::int64_t g = from / kLanes * kLanes; g < to; g += 2 * kLanes) {
+        make_room(sink);
+        double* __restrict values = sink.values;
+        Lanes first = lanes(p, g, group, before, end, start);
+        Lanes second = lanes(p, g + kLanes, group, before, end, start);
+        for (std::int32_t m = 1; m <= mmax; ++m) {
+            const std::int64_t offset = static_cast<std::int64_t>(m - 1) * tau;
+            const __m256d u = _mm256_broadcast_sd(home + offset);
+            const int mask_first = step(first, m, kept, y, offset, u, r_max);
+            const int mask_second = step(second, m, kept, y, offset, u, r_max);
+            if (counted[m - 1]) {
+                double* at = values + static_cast<std::int64_t>(m - 1) * kSinkRoom;
+                std::int32_t f = fill[m - 1];
+                f += keep(at + f, first.D, mask_first);
+                f += keep(at + f, second.D, mask_second);
+                fill[m - 1] = f;
+            }
+            if ((mask_first | mask_second) == 0) break;
+        }
+    }
+}
+
+}  // namespace phasekit::boxes
+
+#else
+
+namespace phasekit::boxes {
+
+bool follow_avx2_available() { return false; }
+void follow_avx2(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&) {}
+
+}  // namespace phasekit::boxes
+
+#endif
