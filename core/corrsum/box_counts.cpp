@@ -499,35 +499,58 @@ inline std::int32_t coordinates_of(const PlaneView& p, std::int64_t b) {
 
 namespace {
 
-// hist[(i % kCopies) * width + e] += 1 for each of the n values, e the
-// number of radii the value exceeds.
-void count_values(const Classifier& how, const double* values, std::int32_t n,
-                  std::int64_t* hist, std::int64_t width) {
-    constexpr std::int32_t copies = NearSink::kCopies;
-    std::int32_t i = 0;
-    if (how.table != nullptr) {
-        const ExceededTable& table = *how.table;
-        const std::uint8_t* entries = table.entries();
-        const int shift = table.shift();
-        const std::int64_t base = table.base();
-        // The table's entries from its base, so that a key indexes them.
-        const std::uint8_t* keyed = entries - base;
-        std::int64_t* copy[copies];
-        for (std::int32_t c = 0; c < copies; ++c) copy[c] = hist + c * width;
-        for (; i + copies <= n; i += copies) {
-            std::uint64_t bits[copies];
-            std::memcpy(bits, values + i, sizeof bits);
-            std::int32_t e[copies];
-            for (std::int32_t c = 0; c < copies; ++c) e[c] = keyed[bits[c] >> shift];
-            for (std::int32_t c = 0; c < copies; ++c) {
-                if (e[c] == ExceededTable::kExact) e[c] = radii_exceeded(how.radii, how.nf, values[i + c]);
-                ++copy[c][e[c]];
-            }
-        }
-        for (; i < n; ++i) ++hist[table(values[i])];
-    } else {
-        for (; i < n; ++i) ++hist[(i % copies) * width + radii_exceeded(how.radii, how.nf, values[i])];
+// bytes[i] = the number of radii values[i] exceeds, for i < n.
+void classify(const Classifier& how, const double* values, std::int32_t n, std::uint8_t* bytes) {
+    if (how.table == nullptr) {
+        for (std::int32_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<std::uint8_t>(radii_exceeded(how.radii, how.nf, values[i]));
+        return;
     }
+    const ExceededTable& table = *how.table;
+    const std::uint8_t* entries = table.entries();
+    const std::int64_t base = table.base();
+    const int shift = table.shift();
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::uint64_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        std::uint8_t e = entries[static_cast<std::int64_t>(bits >> shift) - base];
+        if (e == ExceededTable::kExact)
+            e = static_cast<std::uint8_t>(radii_exceeded(how.radii, how.nf, values[i]));
+        bytes[i] = e;
+    }
+}
+
+// near[q] += #{i < n : bytes[i] <= q} for q < nf.
+void count_bytes(const std::uint8_t* bytes, std::int32_t n, std::int32_t nf, std::int64_t* near) {
+    // Four histograms, so that runs of one byte do not chain their increments.
+    std::int32_t hist[4][256] = {};
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (std::int32_t c = 0; c < 4; ++c) ++hist[c][bytes[i + c]];
+    for (; i < n; ++i) ++hist[0][bytes[i]];
+    std::int64_t below = 0;
+    for (std::int32_t q = 0; q < nf; ++q) {
+        below += hist[0][q] + hist[1][q] + hist[2][q] + hist[3][q];
+        near[q] += below;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the bytes of dimension m and empties them.
+void count_held_bytes(NearSink& sink, std::int32_t m) {
+    std::uint8_t* bytes = sink.bytes + static_cast<std::int64_t>(m - 1) * (boxes::kByteRoom + boxes::kBytePad);
+    const std::int32_t n = sink.byte_fill[m - 1];
+    std::int64_t* near = sink.near + static_cast<std::int64_t>(m - 1) * sink.nf;
+    if (sink.wide && sink.nf < boxes::kBytePadValue) {
+        std::memset(bytes + n, boxes::kBytePadValue, boxes::kBytePad);
+        boxes::count_bytes_avx2(bytes, n, sink.nf, near);
+    } else {
+        count_bytes(bytes, n, sink.nf, near);
+    }
+    sink.byte_fill[m - 1] = 0;
 }
 
 }  // namespace
@@ -536,12 +559,19 @@ void boxes::drain(NearSink& sink) {
     const auto& how = *static_cast<const Classifier*>(sink.classifier);
     for (std::int32_t m = sink.lowest; m <= sink.mmax; ++m) {
         if (!sink.counted[m - 1]) continue;
-        count_values(how, sink.values + static_cast<std::int64_t>(m - 1) * kSinkRoom,
-                     sink.fill[m - 1],
-                     sink.hist + static_cast<std::int64_t>(m - 1) * NearSink::kCopies * sink.width,
-                     sink.width);
+        if (sink.byte_fill[m - 1] > kByteRoom - kSinkRoom) count_held_bytes(sink, m);
+        std::uint8_t* bytes = sink.bytes + static_cast<std::int64_t>(m - 1) * (kByteRoom + kBytePad);
+        classify(how, sink.values + static_cast<std::int64_t>(m - 1) * kSinkRoom, sink.fill[m - 1],
+                 bytes + sink.byte_fill[m - 1]);
+        sink.byte_fill[m - 1] += sink.fill[m - 1];
         sink.fill[m - 1] = 0;
     }
+}
+
+void boxes::finish(NearSink& sink) {
+    drain(sink);
+    for (std::int32_t m = sink.lowest; m <= sink.mmax; ++m)
+        if (sink.counted[m - 1]) count_held_bytes(sink, m);
 }
 
 void boxes::follow_pair(const PlaneView& p, std::int64_t a, std::int64_t t, NearSink& sink) {
@@ -570,18 +600,20 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
                  const double* radii, std::int32_t nf, std::int32_t nr, std::int32_t w,
                  LagRange lags, std::int64_t* far, PollPacer& pacer, CountingPath path) {
     const std::int32_t mmax = dims[nd - 1];
-    // hist[((m - 1) * kCopies + c) * width + e]: near pairs of dimension m
-    // that exceed e radii, in kCopies parts.
-    const std::int64_t width = nf + 1;
-    const std::int64_t copies = NearSink::kCopies;
-    std::int64_t* hist = obtain_zeroed<std::int64_t>(mmax * copies * width);
+    // near[(m - 1) * nf + q]: near pairs of dimension m under radius q.
+    std::int64_t* near = obtain_zeroed<std::int64_t>(static_cast<std::int64_t>(mmax) * nf);
+    auto* bytes = obtain<std::uint8_t>(static_cast<std::int64_t>(mmax) *
+                                       (boxes::kByteRoom + boxes::kBytePad));
+    std::int32_t* byte_fill = obtain_zeroed<std::int32_t>(mmax);
     double* values = obtain<double>(static_cast<std::int64_t>(mmax) * boxes::kSinkRoom);
     std::int32_t* fill = obtain_zeroed<std::int32_t>(mmax);
     bool* counted = obtain_zeroed<bool>(mmax);
     for (std::int32_t i = first; i < nd; ++i) counted[dims[i] - 1] = true;
     const ExceededTable table(radii, nf);
     const Classifier how{radii, nf, table.usable() ? &table : nullptr};
-    NearSink sink{values, fill, counted, dims[first], mmax, hist, width, &how};
+    const bool wide = path != CountingPath::portable && boxes::follow_avx2_available();
+    NearSink sink{values, fill, counted, dims[first], mmax, bytes,
+                  byte_fill, near, nf, wide, &how};
     // With positive radii a maximum of -inf (all differences NaN so far)
     // and any up to the table's lowest value exceed none alike, so the
     // maximum may start there.
@@ -589,7 +621,6 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
         plane.view(table.usable() ? table.lowest() : -std::numeric_limits<double>::infinity());
     // Points with all mmax coordinates: b < complete.
     const std::int64_t complete = static_cast<std::int64_t>(N) - static_cast<std::int64_t>(mmax - 1) * tau;
-    const bool wide = path != CountingPath::portable && boxes::follow_avx2_available();
     plane.for_each_candidate(
         lags, pacer,
         [&](std::int64_t a, std::int64_t from, std::int64_t to) {
@@ -607,23 +638,21 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
                 return y[b + static_cast<std::int64_t>(m - 1) * tau];
             }, sink);
         });
-    boxes::drain(sink);
+    boxes::finish(sink);
     for (std::int32_t i = first; i < nd; ++i) {
         const std::int64_t M = delay_vector_count(N, tau, dims[i]);
         if (correlation_set_empty(M, w)) continue;
         const std::int64_t P = lag_pair_count(M, lags);
-        const std::int64_t* counts = hist + static_cast<std::int64_t>(dims[i] - 1) * copies * width;
-        std::int64_t near_pairs = 0;
+        const std::int64_t* counts = near + static_cast<std::int64_t>(dims[i] - 1) * nf;
         std::int64_t* row = far + static_cast<std::int64_t>(i) * nr;
-        for (std::int32_t q = 0; q < nf; ++q) {
-            for (std::int64_t c = 0; c < copies; ++c) near_pairs += counts[c * width + q];
-            row[q] += P - near_pairs;
-        }
+        for (std::int32_t q = 0; q < nf; ++q) row[q] += P - counts[q];
     }
     work_free(counted);
     work_free(fill);
     work_free(values);
-    work_free(hist);
+    work_free(byte_fill);
+    work_free(bytes);
+    work_free(near);
 }
 
 // `visits`: plane->visits(), the pairs the plane will test.

@@ -22,29 +22,47 @@ constexpr std::int32_t kLanes = 4;
 constexpr std::int32_t kSinkRoom = 256;
 
 // Running maxima D_m <= r_max of the counted dimensions, counted in bulk:
-// hist[((m - 1) * kCopies + c) * width + e] += 1 for a value that exceeds e
-// of the radii, spread over kCopies copies so that successive increments
-// of one cell do not wait for each other.
+// each value becomes the byte e = the number of radii it exceeds, and
+// near[(m - 1) * nf + q] gains the values of dimension m with e <= q.
 //
 // A pair reaches dimension m only through every dimension below it, so no
 // dimension holds more values than the lowest counted one; all are counted
 // together once that one has fewer than kRoomAhead places left, which a
 // follower checks before each pair or group of pairs.
 struct NearSink {
-    static constexpr std::int32_t kCopies = 8;
     double* values;          // mmax * kSinkRoom, the values of dimension m at (m - 1) * kSinkRoom
     std::int32_t* fill;      // mmax
     const bool* counted;     // mmax: dimension m is listed (and m >= 2)
     std::int32_t lowest;     // the lowest counted dimension
     std::int32_t mmax;
-    std::int64_t* hist;      // mmax * kCopies * width
-    std::int64_t width;      // nf + 1
+    std::uint8_t* bytes;     // mmax * (kByteRoom + kBytePad), dimension m's at (m - 1) * that
+    std::int32_t* byte_fill; // mmax
+    std::int64_t* near;      // mmax * nf
+    std::int32_t nf;
+    bool wide;               // the bytes are counted by count_bytes_avx2
     // How a value's count of exceeded radii is found (box_counts.cpp).
     const void* classifier;
 };
 
-// Counts the values held by the sink and empties it.
+// Bytes held per dimension before they are counted.
+constexpr std::int32_t kByteRoom = 8 * kSinkRoom;
+
+// Bytes past the last value that count_bytes_avx2 may read; it reads them
+// as kBytePadValue, above every e.
+constexpr std::int32_t kBytePad = 32;
+constexpr std::uint8_t kBytePadValue = 127;
+
+// near[q] += #{i < n : bytes[i] <= q} for q < nf, with nf < kBytePadValue
+// and bytes[n .. n + kBytePad) set to kBytePadValue.
+void count_bytes_avx2(const std::uint8_t* bytes, std::int32_t n, std::int32_t nf,
+                      std::int64_t* near);
+
+// Moves the values held by the sink into its bytes, counting the bytes of
+// a dimension whenever they would not leave room for another drain.
 void drain(NearSink& sink);
+
+// Counts everything the sink holds (after the last pair).
+void finish(NearSink& sink);
 
 // Places a follower may fill (and write a whole vector into) after one
 // make_room: two groups of kLanes.

@@ -122,6 +122,29 @@ __attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_
     }
 }
 
+__attribute__((target("avx2"))) void count_bytes_avx2(const std::uint8_t* bytes,
+                                                      std::int32_t n, std::int32_t nf,
+                                                      std::int64_t* near) {
+    // Up to 255 / 1 increments per byte counter: n <= 255 * 32 per call.
+    for (std::int32_t q = 0; q < nf; ++q) {
+        // e <= q exactly when q + 1 > e (signed bytes, all below 128).
+        const __m256i above = _mm256_set1_epi8(static_cast<char>(q + 1));
+        __m256i total = _mm256_setzero_si256();
+        for (std::int32_t i0 = 0; i0 < n; i0 += 255 * 32) {
+            const std::int32_t i1 = n - i0 < 255 * 32 ? n : i0 + 255 * 32;
+            __m256i count = _mm256_setzero_si256();
+            for (std::int32_t i = i0; i < i1; i += 32) {
+                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+                count = _mm256_sub_epi8(count, _mm256_cmpgt_epi8(above, e));
+            }
+            total = _mm256_add_epi64(total, _mm256_sad_epu8(count, _mm256_setzero_si256()));
+        }
+        alignas(32) std::int64_t lanes[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+        near[q] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+}
+
 }  // namespace phasekit::boxes
 
 #else
@@ -130,6 +153,7 @@ namespace phasekit::boxes {
 
 bool follow_avx2_available() { return false; }
 void follow_avx2(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&) {}
+void count_bytes_avx2(const std::uint8_t*, std::int32_t, std::int32_t, std::int64_t*) {}
 
 }  // namespace phasekit::boxes
 
