@@ -66,7 +66,7 @@ void finish(NearSink& sink);
 
 // Places a follower may fill (and write a whole vector into) after one
 // make_room: two groups of kLanes.
-constexpr std::int32_t kRoomAhead = 2 * kLanes;
+constexpr std::int32_t kRoomAhead = 4 * kLanes;
 
 inline void make_room(NearSink& sink) {
     if (sink.fill[sink.lowest - 1] > kSinkRoom - kRoomAhead) drain(sink);

@@ -1,5 +1,7 @@
 // The following of candidate pairs with 256-bit vectors (box_follow.h).
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "corrsum/box_follow.h"
 #include "pairs/counting_paths.h"
@@ -37,6 +39,12 @@ constexpr LaneCompaction kCompaction{};
 bool follow_avx2_available() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
+
+// Groups walked side by side by the unrolled walk.
+constexpr int kGroups = 4;
+
+// Largest mmax with an unrolled walk.
+constexpr int kMaxFixed = 16;
 
 // One group of kLanes candidates in the walk of follow_avx2.
 struct Lanes {
@@ -82,10 +90,70 @@ __attribute__((target("avx2"))) inline std::int32_t keep(double* to, __m256d D, 
     return kCompaction.count[mask];
 }
 
+// follow_avx2 for mmax = M <= kKept (every coordinate in the groups): the
+// walk unrolled, so that the sink's fill counts stay in registers and the
+// values' stores do not wait on loads of them.
+template <int M>
+__attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64_t a,
+                                                  std::int64_t from, std::int64_t to,
+                                                  NearSink& sink) {
+    const __m256d r_max = _mm256_set1_pd(p.r_max);
+    const __m256d start = _mm256_set1_pd(p.start);
+    const __m256i before = _mm256_set1_epi64x(from - 1);
+    const __m256i end = _mm256_set1_epi64x(to);
+    const double* home = p.y + a;
+    const std::int64_t tau = p.tau;
+    const std::int64_t group = static_cast<std::int64_t>(M) * kLanes;
+    std::uint32_t counted = 0;
+    std::int32_t f[M];
+    for (int m = 0; m < M; ++m) {
+        counted |= static_cast<std::uint32_t>(sink.counted[m]) << m;
+        f[m] = sink.fill[m];
+    }
+    const std::int32_t lowest = sink.lowest - 1;
+    double* __restrict values = sink.values;
+    for (std::int64_t g = from / kLanes * kLanes; g < to; g += kGroups * kLanes) {
+        if (f[lowest] > kSinkRoom - kRoomAhead) {
+            for (int m = 0; m < M; ++m) sink.fill[m] = f[m];
+            drain(sink);
+            for (int m = 0; m < M; ++m) f[m] = 0;
+        }
+        Lanes walk[kGroups];
+        for (int k = 0; k < kGroups; ++k) walk[k] = lanes(p, g + k * kLanes, group, before, end, start);
+#pragma GCC unroll 16
+        for (int m = 0; m < M; ++m) {
+            const __m256d u = _mm256_broadcast_sd(home + m * tau);
+            int mask[kGroups];
+            int any = 0;
+            for (int k = 0; k < kGroups; ++k) {
+                mask[k] = step(walk[k], m + 1, M, nullptr, 0, u, r_max);
+                any |= mask[k];
+            }
+            if (counted >> m & 1) {
+                double* at = values + static_cast<std::int64_t>(m) * kSinkRoom;
+                for (int k = 0; k < kGroups; ++k) f[m] += keep(at + f[m], walk[k].D, mask[k]);
+            }
+            if (any == 0) break;
+        }
+    }
+    for (int m = 0; m < M; ++m) sink.fill[m] = f[m];
+}
+
+template <int... M>
+constexpr auto fixed_followers(std::integer_sequence<int, M...>) {
+    using Follower = void (*)(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&);
+    return std::array<Follower, sizeof...(M)>{&follow_fixed<M + 1>...};
+}
+
 __attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_t a,
                                                  std::int64_t from, std::int64_t to,
                                                  NearSink& sink) {
     if (from >= to) return;
+    static constexpr auto fixed = fixed_followers(std::make_integer_sequence<int, kMaxFixed>{});
+    if (p.mmax == p.kept && p.mmax <= kMaxFixed) {
+        fixed[p.mmax - 1](p, a, from, to, sink);
+        return;
+    }
     const __m256d r_max = _mm256_set1_pd(p.r_max);
     const __m256d start = _mm256_set1_pd(p.start);
     const __m256i before = _mm256_set1_epi64x(from - 1);
@@ -125,23 +193,36 @@ __attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_
 __attribute__((target("avx2"))) void count_bytes_avx2(const std::uint8_t* bytes,
                                                       std::int32_t n, std::int32_t nf,
                                                       std::int64_t* near) {
-    // Up to 255 / 1 increments per byte counter: n <= 255 * 32 per call.
-    for (std::int32_t q = 0; q < nf; ++q) {
-        // e <= q exactly when q + 1 > e (signed bytes, all below 128).
-        const __m256i above = _mm256_set1_epi8(static_cast<char>(q + 1));
-        __m256i total = _mm256_setzero_si256();
-        for (std::int32_t i0 = 0; i0 < n; i0 += 255 * 32) {
-            const std::int32_t i1 = n - i0 < 255 * 32 ? n : i0 + 255 * 32;
-            __m256i count = _mm256_setzero_si256();
+    // Four radii per pass over the bytes; byte counters take at most 255
+    // chunks before they are summed.
+    constexpr std::int32_t kRadii = 4;
+    constexpr std::int32_t kStretch = 255 * 32;
+    for (std::int32_t q0 = 0; q0 < nf; q0 += kRadii) {
+        // e <= q exactly when q + 1 > e (signed bytes, all below 128); a
+        // radius past nf counts nothing that is kept.
+        __m256i above[kRadii];
+        __m256i total[kRadii];
+        for (std::int32_t k = 0; k < kRadii; ++k) {
+            above[k] = _mm256_set1_epi8(static_cast<char>(q0 + k + 1));
+            total[k] = _mm256_setzero_si256();
+        }
+        for (std::int32_t i0 = 0; i0 < n; i0 += kStretch) {
+            const std::int32_t i1 = n - i0 < kStretch ? n : i0 + kStretch;
+            __m256i count[kRadii];
+            for (std::int32_t k = 0; k < kRadii; ++k) count[k] = _mm256_setzero_si256();
             for (std::int32_t i = i0; i < i1; i += 32) {
                 const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-                count = _mm256_sub_epi8(count, _mm256_cmpgt_epi8(above, e));
+                for (std::int32_t k = 0; k < kRadii; ++k)
+                    count[k] = _mm256_sub_epi8(count[k], _mm256_cmpgt_epi8(above[k], e));
             }
-            total = _mm256_add_epi64(total, _mm256_sad_epu8(count, _mm256_setzero_si256()));
+            for (std::int32_t k = 0; k < kRadii; ++k)
+                total[k] = _mm256_add_epi64(total[k], _mm256_sad_epu8(count[k], _mm256_setzero_si256()));
         }
-        alignas(32) std::int64_t lanes[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
-        near[q] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        for (std::int32_t k = 0; k < kRadii && q0 + k < nf; ++k) {
+            alignas(32) std::int64_t lanes[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total[k]);
+            near[q0 + k] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        }
     }
 }
 
