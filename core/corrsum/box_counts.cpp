@@ -413,9 +413,12 @@ class PlaneBoxes {
                             const std::int32_t* from = std::lower_bound(
                                 begin, end, first,
                                 [](std::int32_t v, std::int64_t x) { return v < x; });
-                            const std::int32_t* to = std::upper_bound(
-                                from, end, last,
-                                [](std::int64_t x, std::int32_t v) { return x < v; });
+                            const std::int32_t* to =
+                                last >= N_ ? end
+                                           : std::upper_bound(from, end, last,
+                                                              [](std::int64_t x, std::int32_t v) {
+                                                                  return x < v;
+                                                              });
                             run(a, from - members_, to - members_);
                             pacer.advance(2.0 * static_cast<double>(to - from) + kBoxUnits);
                         }
@@ -513,10 +516,15 @@ void classify(const Classifier& how, const double* values, std::int32_t n, std::
     for (std::int32_t i = 0; i < n; ++i) {
         std::uint64_t bits;
         std::memcpy(&bits, values + i, sizeof bits);
-        std::uint8_t e = entries[static_cast<std::int64_t>(bits >> shift) - base];
-        if (e == ExceededTable::kExact)
-            e = static_cast<std::uint8_t>(radii_exceeded(how.radii, how.nf, values[i]));
-        bytes[i] = e;
+        bytes[i] = entries[static_cast<std::int64_t>(bits >> shift) - base];
+    }
+    // Then the few values whose interval holds a radius.
+    std::uint8_t* at = bytes;
+    const std::uint8_t* end = bytes + n;
+    while ((at = static_cast<std::uint8_t*>(std::memchr(at, ExceededTable::kExact,
+                                                         static_cast<std::size_t>(end - at)))) != nullptr) {
+        *at = static_cast<std::uint8_t>(radii_exceeded(how.radii, how.nf, values[at - bytes]));
+        ++at;
     }
 }
 
@@ -626,9 +634,13 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
         [&](std::int64_t a, std::int64_t from, std::int64_t to) {
             std::int64_t split = from;
             if (wide) {
-                split = std::lower_bound(view.members + from, view.members + to, complete,
-                                         [](std::int32_t v, std::int64_t x) { return v < x; }) -
-                        view.members;
+                // Boxes list their points ascending: most runs end before
+                // the points that lack coordinates.
+                split = from == to || view.members[to - 1] < complete
+                            ? to
+                            : std::lower_bound(view.members + from, view.members + to, complete,
+                                               [](std::int32_t v, std::int64_t x) { return v < x; }) -
+                                  view.members;
                 boxes::follow_avx2(view, a, from, split, sink);
             }
             for (std::int64_t t = split; t < to; ++t) boxes::follow_pair(view, a, t, sink);
