@@ -704,10 +704,141 @@ std::int64_t plane_points(std::int32_t N, std::int32_t tau, const std::int32_t* 
     return 0;
 }
 
-// One tested pair costs about this many pair-coordinates of the bulk lag
-// scan (bench_grid_small_radii: about 17 ns per tested pair on Lorenz x
-// against 0.34 ns per pair-coordinate of the 512-bit scan).
-constexpr double kVisitCost = 50.0;
+// The work of the box count in units of one pair-coordinate of the bulk lag
+// scan: a tested pair costs kVisitCost, each coordinate it is followed
+// through kStepCost more (bench_grid_small_radii: on Lorenz x about 6 ns per
+// tested pair, 4 coordinates each, against 0.4 ns per pair-coordinate of
+// the 256-bit scan).
+constexpr double kVisitCost = 6.0;
+constexpr double kStepCost = 2.0;
+
+// Points of the plane sampled by its estimate.
+constexpr std::int64_t kSample = 1024;
+
+// Whether the plane's work, in the units above, stays below `budget`,
+// estimated on every pair of kSample points evenly spread over the points
+// (all of them when there are fewer): the pairs tested (those within the
+// reach of the boxes around a point in both leading coordinates) and the
+// coordinates they are followed through, scaled to all pairs of the plane
+// with lag at least w. The sampling stops once the budget is spent.
+bool plane_work_fits(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
+                     std::int32_t mmax, double r_max, std::int32_t w, double budget) {
+    PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // before the count knows its work
+    double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
+    bool any = false;
+    for (std::int64_t a = 0; a < points; ++a) {
+        pacer.advance(1.0);
+        const double u = y[a];
+        const double v = y[a + tau];
+        if (!finite(u) || !finite(v)) continue;
+        if (!any) {
+            lo0 = hi0 = u;
+            lo1 = hi1 = v;
+            any = true;
+        }
+        lo0 = u < lo0 ? u : lo0;
+        hi0 = u > hi0 ? u : hi0;
+        lo1 = v < lo1 ? v : lo1;
+        hi1 = v > hi1 ? v : hi1;
+    }
+    double most = std::floor(std::sqrt(2.0 * static_cast<double>(points)));
+    if (most > 0x1p20) most = 0x1p20;
+    if (most < 1.0) most = 1.0;
+    // How far apart two tested points lie, on average, on each axis.
+    auto reach = [&](double lo, double hi) {
+        const Axis axis = make_axis(lo, hi, r_max, static_cast<std::int32_t>(most));
+        return axis.count == 1 ? std::numeric_limits<double>::infinity()
+                               : (kReach + 0.5) * axis.side;
+    };
+    const double reach0 = reach(lo0, hi0);
+    const double reach1 = reach(lo1, hi1);
+    const std::int64_t n = points < kSample ? points : kSample;
+    auto sample = [&](std::int64_t i) { return i * points / n; };
+    double pairs = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        // Partners j > i lie at least w later from the first such j on.
+        std::int64_t j = i + 1;
+        while (j < n && sample(j) - sample(i) < w) ++j;
+        pairs += static_cast<double>(n - j);
+    }
+    if (pairs == 0.0) return true;
+    const double scale = static_cast<double>(correlation_pair_count(points, w)) / pairs;
+    double work = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::int64_t a = sample(i);
+        pacer.advance(static_cast<double>(n - i));
+        for (std::int64_t j = i + 1; j < n; ++j) {
+            const std::int64_t b = sample(j);
+            // A NaN difference keeps the pair.
+            if (b - a < w || std::fabs(y[a] - y[b]) > reach0 ||
+                std::fabs(y[a + tau] - y[b + tau]) > reach1)
+                continue;
+            work += kVisitCost;
+            const std::int64_t available = (N - 1 - b) / tau + 1;
+            const std::int64_t last = available < mmax ? available : mmax;
+            double largest = -std::numeric_limits<double>::infinity();
+            for (std::int64_t m = 0; m < last; ++m) {
+                const double d = std::fabs(y[a + m * tau] - y[b + m * tau]);
+                largest = d > largest ? d : largest;
+                work += kStepCost;
+                if (largest > r_max) break;
+            }
+        }
+        if (work * scale >= budget) return false;
+    }
+    return true;
+}
+
+// Far counts by boxes over the pairs whose lag lies in `lags` (first >= 0):
+// dimension one by the bulk lag scan over those lags (sorted values know no
+// lags), the others by the plane's boxes.
+void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+                   std::int32_t nd, const double* radii, std::int32_t nr, LagRange lags,
+                   std::int64_t* far, CountingPath path) {
+    const std::int32_t nf = finite_radii(radii, nr);
+    if (nf == 0 || lags.first >= N || lags.end <= lags.first) return;
+    const auto w = static_cast<std::int32_t>(lags.first);
+    if (dims[0] == 1) {
+        PairCountScratch scratch;
+        far_pair_counts_using(path, VectorColumns{y, tau, 1, N, tau}, dims, 1, radii, nr, lags,
+                              far, scratch);
+        release_pair_count_scratch(scratch);
+    }
+    const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
+    const std::int64_t points = plane_points(N, tau, dims, nd);
+    if (first_plane == nd || points == 0) return;
+    const PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
+    PollPacer pacer(2.0 * plane.visits());
+    count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, nr, w, lags, far, pacer, path);
+}
+
+// Whether counting by boxes the pairs with lag in `lags` (first >= w)
+// costs less than the bulk lag scan, for a largest finite radius below
+// +inf.
+bool boxes_pay(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+               std::int32_t nd, const double* radii, std::int32_t nf, std::int32_t w,
+               LagRange lags) {
+    const std::int32_t mmax = dims[nd - 1];
+    // Pairs of the N samples with lag in the range, and the part they are of
+    // all pairs with lag at least w.
+    const LagRange from_w{w, kEveryLag};
+    const double all = static_cast<double>(lag_pair_count(N, from_w));
+    const double part = static_cast<double>(lag_pair_count(N, lags));
+    if (part == 0.0) return false;
+    const double bulk = part * static_cast<double>(mmax);
+    double cost = 0.0;
+    if (dims[0] == 1) {
+        const bool whole = lags.first == w && lags.end == kEveryLag;
+        const double n = static_cast<double>(N);
+        const double window = static_cast<double>(w < N ? w : N);
+        cost += whole ? n * (std::log2(n) + static_cast<double>(nf) + window) : part;
+    }
+    const std::int64_t points = plane_points(N, tau, dims, nd);
+    if (cost >= bulk) return false;
+    if (nf == 0 || points == 0) return true;
+    // The plane's share of the lags in the range is that of all its pairs.
+    return plane_work_fits(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) * (all / part));
+}
 
 }  // namespace
 
@@ -725,6 +856,14 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
     count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, plane.visits(), path);
 }
 
+void far_pair_counts_by_boxes_in_lags(const double* y, std::int32_t N, std::int32_t tau,
+                                      const std::int32_t* dims, std::int32_t nd,
+                                      const double* radii, std::int32_t nr, LagRange lags,
+                                      std::int64_t* far, CountingPath path) {
+    if (lags.first < 0) lags.first = 0;
+    count_in_lags(y, N, tau, dims, nd, radii, nr, lags, far, path);
+}
+
 bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
                                   const std::int32_t* dims, std::int32_t nd,
                                   const double* radii, std::int32_t nr, std::int32_t w,
@@ -732,22 +871,21 @@ bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t 
     if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
     const std::int32_t nf = finite_radii(radii, nr);
     if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
-    const double n = static_cast<double>(N);
-    const double window = static_cast<double>(w < N ? w : N);
-    const double bulk = static_cast<double>(correlation_pair_count(N, w)) *
-                        static_cast<double>(dims[nd - 1]);
-    double cost = n * (std::log2(n) + static_cast<double>(nf) + window);
-    const std::int64_t points = plane_points(N, tau, dims, nd);
-    if (nf == 0 || points == 0) {
-        if (cost >= bulk) return false;
-        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0, CountingPath::avx512);
-        return true;
-    }
-    PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    const double visits = plane.visits();
-    cost += kVisitCost * visits;
-    if (cost >= bulk) return false;
-    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, visits, CountingPath::avx512);
+    if (!boxes_pay(y, N, tau, dims, nd, radii, nf, w, LagRange{w, kEveryLag})) return false;
+    far_pair_counts_by_boxes(y, N, tau, dims, nd, radii, nr, w, far);
+    return true;
+}
+
+bool far_pair_counts_in_lags_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
+                                          const std::int32_t* dims, std::int32_t nd,
+                                          const double* radii, std::int32_t nr, std::int32_t w,
+                                          LagRange lags, std::int64_t* far) {
+    if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
+    const std::int32_t nf = finite_radii(radii, nr);
+    if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
+    if (lags.first < w) lags.first = w;
+    if (!boxes_pay(y, N, tau, dims, nd, radii, nf, w, lags)) return false;
+    count_in_lags(y, N, tau, dims, nd, radii, nr, lags, far, CountingPath::avx512);
     return true;
 }
 

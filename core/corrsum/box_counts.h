@@ -47,4 +47,23 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               std::int32_t nr, std::int32_t w, std::int64_t* far,
                               CountingPath path = CountingPath::avx512);
 
+// The far counts of the pairs whose lag b - a lies in `lags` (a negative
+// first counts from 0), as far_pair_counts_in_lags gives them for the same
+// vectors, by boxes whatever they cost: counts over any split of the lags
+// add up to the whole. Dimension one is counted by the bulk lag scan over
+// the range (its sorted values know no lags).
+void far_pair_counts_by_boxes_in_lags(const double* y, std::int32_t N, std::int32_t tau,
+                                      const std::int32_t* dims, std::int32_t nd,
+                                      const double* radii, std::int32_t nr, LagRange lags,
+                                      std::int64_t* far, CountingPath path = CountingPath::avx512);
+
+// far_pair_counts_by_boxes_in_lags over the lags of `lags` from w on, when
+// its estimated cost is below that of the bulk scan over them; returns
+// false, adding nothing, otherwise (and for a largest finite radius of
+// +inf).
+bool far_pair_counts_in_lags_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
+                                          const std::int32_t* dims, std::int32_t nd,
+                                          const double* radii, std::int32_t nr, std::int32_t w,
+                                          LagRange lags, std::int64_t* far);
+
 }  // namespace phasekit

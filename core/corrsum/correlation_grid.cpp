@@ -126,10 +126,15 @@ void correlation_grid_far_counts(std::int64_t* far, Series x, std::int32_t tau,
     if (lags.first < w) lags.first = w;
     if (plan.nd > 0) {
         double* y = normalised_copy(x);
-        PairCountScratch scratch;
-        far_pair_counts_in_lags(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd,
-                                plan.ascending, k, lags, plan.far, scratch);
-        release_pair_count_scratch(scratch);
+        // As in the whole grid: for small radii only pairs near in the
+        // leading coordinates are visited.
+        if (!far_pair_counts_in_lags_if_boxes_pay(y, N, tau, plan.listed, plan.nd, plan.ascending,
+                                                  k, w, lags, plan.far)) {
+            PairCountScratch scratch;
+            far_pair_counts_in_lags(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd,
+                                    plan.ascending, k, lags, plan.far, scratch);
+            release_pair_count_scratch(scratch);
+        }
         work_free(y);
     }
     for (std::int32_t j = 0; j < n; ++j)

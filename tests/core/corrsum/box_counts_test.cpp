@@ -15,6 +15,7 @@
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
 #include "pairs/correlation_sum.h"
+#include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
@@ -26,6 +27,14 @@ using namespace phasekit;
 using phasekit::testing::SameBits;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The grid's working copy of a series, as a vector.
+std::vector<double> normalised_copy_kept(Series x) {
+    double* y = normalised_copy(x);
+    std::vector<double> kept(y, y + x.length);
+    work_free(y);
+    return kept;
+}
 const double kInf = std::numeric_limits<double>::infinity();
 
 struct Inputs : phasekit::testing::RandomDraws {
@@ -66,8 +75,24 @@ struct Inputs : phasekit::testing::RandomDraws {
     }
 };
 
-TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
+// Each way of following the candidates, on this processor or skipped.
+class BoxPaths : public ::testing::TestWithParam<CountingPath> {
+  protected:
+    void SetUp() override {
+        if (!counting_path_available(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(EachPath, BoxPaths,
+                         ::testing::Values(CountingPath::portable, CountingPath::avx2),
+                         [](const ::testing::TestParamInfo<CountingPath>& info) {
+                             return info.param == CountingPath::portable ? "portable" : "avx2";
+                         });
+
+// The whole lag range, and the same counted in two to four parts of it.
+TEST_P(BoxPaths, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
     Inputs in;
+    phasekit::testing::RandomDraws cuts(77);
     PairCountScratch scratch;
     for (int iteration = 0; iteration < 1500; ++iteration) {
         const int N = iteration % 50 == 0 ? in.uniform(300, 1500) : in.uniform(2, 120);
@@ -87,11 +112,20 @@ TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
         std::vector<std::int64_t> boxed(dims.size() * radii.size(), 0);
         std::vector<std::int64_t> bulk(boxed.size(), 0);
         far_pair_counts_by_boxes(y.data(), N, tau, dims.data(), nd, radii.data(), nr, w,
-                                 boxed.data());
+                                 boxed.data(), GetParam());
         far_pair_counts_using(CountingPath::portable, VectorColumns{y.data(), tau, 1, N, tau},
                               dims.data(), nd, radii.data(), nr, w, bulk.data(), scratch);
         ASSERT_EQ(bulk, boxed) << "iteration " << iteration << " N " << N << " tau " << tau
                                << " w " << w;
+        std::vector<std::int64_t> parts(boxed.size(), 0);
+        std::int64_t first = w;
+        for (int p = cuts.uniform(1, 3); p >= 0; --p) {
+            const std::int64_t end = p == 0 ? kEveryLag : first + cuts.uniform(0, N / 2 + 1);
+            far_pair_counts_by_boxes_in_lags(y.data(), N, tau, dims.data(), nd, radii.data(), nr,
+                                             LagRange{first, end}, parts.data(), GetParam());
+            first = end;
+        }
+        ASSERT_EQ(bulk, parts) << "iteration " << iteration << " in parts";
         if (N > 200) continue;
         for (std::int32_t i = 0; i < nd; ++i)
             for (std::int32_t q = 0; q < nr; ++q)
@@ -100,6 +134,46 @@ TEST(BoxCounts, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
                                       boxed[i * nr + q]),
                     correlation_sum_definition(y.data(), N, tau, dims[i], radii[q], w)))
                     << "iteration " << iteration << " m " << dims[i] << " r " << radii[q];
+    }
+    release_pair_count_scratch(scratch);
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
+// Shapes the random inputs above do not reach: vectors longer than the
+// coordinates kept beside each boxed point, more radii than the byte
+// counts by compares take, runs of near pairs long enough to fill the
+// buffers of near values many times, on smooth series with many near pairs.
+TEST_P(BoxPaths, LongVectorsAndManyRadiiOnSmoothSeries) {
+    struct Shape {
+        std::int32_t N, tau, mmax, radii;
+        double widest;
+    };
+    const Shape shapes[] = {
+        {1500, 1, 20, 5, 0.02},   // 20 coordinates, 4 beyond the kept ones
+        {1000, 3, 6, 140, 0.05},  // 140 radii
+        {2000, 2, 10, 20, 0.01},  // the benchmark's shape, smaller
+        {400, 7, 17, 3, 0.3},     // wide radii: long walks to the series' end
+    };
+    PairCountScratch scratch;
+    for (const Shape& shape : shapes) {
+        std::vector<double> y(shape.N);
+        for (std::int32_t i = 0; i < shape.N; ++i)
+            y[i] = 0.4 * std::sin(0.031 * i) + 0.1 * std::sin(0.23 * i) * std::cos(0.0071 * i);
+        std::vector<std::int32_t> dims;
+        for (std::int32_t m = 1; m <= shape.mmax; m += (m % 3 == 0 ? 2 : 1)) dims.push_back(m);
+        if (dims.back() != shape.mmax) dims.push_back(shape.mmax);
+        std::vector<double> radii(shape.radii);
+        for (std::int32_t q = 0; q < shape.radii; ++q)
+            radii[q] = shape.widest * std::pow(0.9, shape.radii - 1 - q);
+        const auto nd = static_cast<std::int32_t>(dims.size());
+        std::vector<std::int64_t> boxed(dims.size() * radii.size(), 0), bulk(boxed.size(), 0);
+        far_pair_counts_by_boxes(y.data(), shape.N, shape.tau, dims.data(), nd, radii.data(),
+                                 shape.radii, 5, boxed.data(), GetParam());
+        far_pair_counts_using(CountingPath::portable,
+                              VectorColumns{y.data(), shape.tau, 1, shape.N, shape.tau},
+                              dims.data(), nd, radii.data(), shape.radii, 5, bulk.data(), scratch);
+        EXPECT_EQ(bulk, boxed) << "N " << shape.N << " mmax " << shape.mmax << " radii "
+                               << shape.radii;
     }
     release_pair_count_scratch(scratch);
     EXPECT_EQ(0u, work_blocks_outstanding());
@@ -155,6 +229,35 @@ TEST(BoxCounts, TheGridTakesThemForSmallRadiiWithTheDefinitionsBits) {
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
+// The grid in parts of its lags takes the boxes for small radii too; the
+// parts add up to the grid's bits.
+TEST(BoxCounts, GridPartsTakeThemForSmallRadiiAndAddUpToTheGrid) {
+    std::vector<double> x(3000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(0.05 * static_cast<double>(i)) + 0.3 * std::sin(0.173 * static_cast<double>(i));
+    const Series s{x.data(), 3000};
+    const std::vector<std::int32_t> dims = {1, 2, 4, 3};
+    const std::vector<double> radii = {0.01, 0.003};
+    const std::int32_t tau = 5, w = 7;
+    const std::vector<double> y(normalised_copy_kept(s));
+    const std::vector<std::int32_t> listed = {1, 2, 3, 4};
+    const std::vector<double> ascending = {0.003, 0.01};
+    std::vector<std::int64_t> far(8, 0);
+    EXPECT_TRUE(far_pair_counts_in_lags_if_boxes_pay(y.data(), 3000, tau, listed.data(), 4,
+                                                     ascending.data(), 2, w, LagRange{0, 900},
+                                                     far.data()));
+    std::vector<std::int64_t> whole(8, 0), part(8, 0);
+    for (const LagRange lags : {LagRange{-3, 10}, LagRange{10, 1000}, LagRange{1000, kEveryLag}}) {
+        correlation_grid_far_counts(part.data(), s, tau, dims.data(), 4, radii.data(), 2, w, lags);
+        for (std::size_t c = 0; c < whole.size(); ++c) whole[c] += part[c];
+    }
+    std::vector<double> merged(8), plain(8);
+    correlation_grid_from_far_counts(merged.data(), whole.data(), 3000, tau, dims.data(), 4, 2, w);
+    correlation_grid_definition(plain.data(), s, tau, dims.data(), 4, radii.data(), 2, w);
+    EXPECT_TRUE(SameBits(merged, plain));
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
 // Radii as wide as the series leave nothing to skip: the bulk scan is kept.
 TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
     std::vector<double> y(3000);
@@ -168,6 +271,10 @@ TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
     const std::vector<double> infinite = {0.1, kInf};
     EXPECT_FALSE(far_pair_counts_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4, infinite.data(),
                                               2, 10, far.data()));
+    EXPECT_FALSE(far_pair_counts_in_lags_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4,
+                                                      radii.data(), 2, 10, LagRange{0, 2000},
+                                                      far.data()));
+    EXPECT_EQ(std::vector<std::int64_t>(8, 0), far);
 }
 
 }  // namespace
