@@ -285,8 +285,9 @@ using boxes::PlaneView;
 // of kLanes slots (box_follow.h).
 class PlaneBoxes {
   public:
+    // one_lead: the points boxed by y[a] alone (the line of dimension one).
     PlaneBoxes(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
-               std::int32_t mmax, double r_max)
+               std::int32_t mmax, double r_max, bool one_lead = false)
         : y_(y), N_(N), tau_(tau), points_(points),
           mmax_(mmax), kept_(mmax < kKept ? mmax : kKept), r_max_(r_max) {
         // The boxing happens before the count knows its work: it polls
@@ -297,7 +298,7 @@ class PlaneBoxes {
         for (std::int64_t a = 0; a < points_; ++a) {
             pacer.advance(1.0);
             const double u = y_[a];
-            const double v = y_[a + tau_];
+            const double v = one_lead ? 0.0 : y_[a + tau_];
             if (!finite(u) || !finite(v)) {
                 ++wild_;
                 continue;
@@ -316,14 +317,14 @@ class PlaneBoxes {
         if (most > 0x1p20) most = 0x1p20;
         if (most < 1.0) most = 1.0;
         axis0_ = make_axis(lo0, hi0, r_max, static_cast<std::int32_t>(most));
-        axis1_ = make_axis(lo1, hi1, r_max, static_cast<std::int32_t>(most));
+        if (!one_lead) axis1_ = make_axis(lo1, hi1, r_max, static_cast<std::int32_t>(most));
         boxes_ = static_cast<std::int64_t>(axis0_.count) * axis1_.count;
         start_ = obtain_zeroed<std::int64_t>(boxes_ + 1);
         box_ = obtain<std::int64_t>(points_);
         for (std::int64_t a = 0; a < points_; ++a) {
             pacer.advance(8.0);  // two divisions and a scattered count
             const double u = y_[a];
-            const double v = y_[a + tau_];
+            const double v = one_lead ? 0.0 : y_[a + tau_];
             if (!finite(u) || !finite(v)) {
                 box_[a] = -1;
                 continue;
@@ -713,23 +714,26 @@ constexpr double kVisitCost = 6.0;
 constexpr double kStepCost = 2.0;
 
 // Points of the plane sampled by its estimate.
-constexpr std::int64_t kSample = 1024;
+constexpr std::int64_t kSample = 512;
 
-// Whether the plane's work, in the units above, stays below `budget`,
-// estimated on every pair of kSample points evenly spread over the points
-// (all of them when there are fewer): the pairs tested (those within the
-// reach of the boxes around a point in both leading coordinates) and the
-// coordinates they are followed through, scaled to all pairs of the plane
-// with lag at least w. The sampling stops once the budget is spent.
-bool plane_work_fits(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
-                     std::int32_t mmax, double r_max, std::int32_t w, double budget) {
+// The plane's work in the units above, estimated on every pair of kSample
+// points evenly spread over the points (all of them when there are fewer):
+// the pairs tested (those within the reach of the boxes around a point in
+// the leading coordinates) and the coordinates they are followed through,
+// scaled to all pairs of the plane with lag at least w. The sampling stops
+// once the work reaches `budget` (it returns at least that then).
+// one_lead: the line of dimension one, boxed by y[a] alone.
+double sampled_work(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
+                    std::int32_t mmax, double r_max, std::int32_t w, double budget,
+                    bool one_lead) {
+    const std::int64_t second = one_lead ? 0 : tau;
     PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // before the count knows its work
     double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
     bool any = false;
     for (std::int64_t a = 0; a < points; ++a) {
         pacer.advance(1.0);
         const double u = y[a];
-        const double v = y[a + tau];
+        const double v = y[a + second];
         if (!finite(u) || !finite(v)) continue;
         if (!any) {
             lo0 = hi0 = u;
@@ -751,7 +755,7 @@ bool plane_work_fits(const double* y, std::int32_t N, std::int32_t tau, std::int
                                : (kReach + 0.5) * axis.side;
     };
     const double reach0 = reach(lo0, hi0);
-    const double reach1 = reach(lo1, hi1);
+    const double reach1 = one_lead ? std::numeric_limits<double>::infinity() : reach(lo1, hi1);
     const std::int64_t n = points < kSample ? points : kSample;
     auto sample = [&](std::int64_t i) { return i * points / n; };
     double pairs = 0.0;
@@ -761,7 +765,7 @@ bool plane_work_fits(const double* y, std::int32_t N, std::int32_t tau, std::int
         while (j < n && sample(j) - sample(i) < w) ++j;
         pairs += static_cast<double>(n - j);
     }
-    if (pairs == 0.0) return true;
+    if (pairs == 0.0) return 0.0;
     const double scale = static_cast<double>(correlation_pair_count(points, w)) / pairs;
     double work = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
@@ -771,7 +775,7 @@ bool plane_work_fits(const double* y, std::int32_t N, std::int32_t tau, std::int
             const std::int64_t b = sample(j);
             // A NaN difference keeps the pair.
             if (b - a < w || std::fabs(y[a] - y[b]) > reach0 ||
-                std::fabs(y[a + tau] - y[b + tau]) > reach1)
+                std::fabs(y[a + second] - y[b + second]) > reach1)
                 continue;
             work += kVisitCost;
             const std::int64_t available = (N - 1 - b) / tau + 1;
@@ -784,14 +788,14 @@ bool plane_work_fits(const double* y, std::int32_t N, std::int32_t tau, std::int
                 if (largest > r_max) break;
             }
         }
-        if (work * scale >= budget) return false;
+        if (work * scale >= budget) return work * scale;
     }
-    return true;
+    return work * scale;
 }
 
 // Far counts by boxes over the pairs whose lag lies in `lags` (first >= 0):
-// dimension one by the bulk lag scan over those lags (sorted values know no
-// lags), the others by the plane's boxes.
+// dimension one by boxes over y[a] alone (sorted values know no lags), the
+// others by the plane's boxes.
 void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
                    std::int32_t nd, const double* radii, std::int32_t nr, LagRange lags,
                    std::int64_t* far, CountingPath path) {
@@ -799,10 +803,9 @@ void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std:
     if (nf == 0 || lags.first >= N || lags.end <= lags.first) return;
     const auto w = static_cast<std::int32_t>(lags.first);
     if (dims[0] == 1) {
-        PairCountScratch scratch;
-        far_pair_counts_using(path, VectorColumns{y, tau, 1, N, tau}, dims, 1, radii, nr, lags,
-                              far, scratch);
-        release_pair_count_scratch(scratch);
+        const PlaneBoxes line(y, N, tau, N, 1, radii[nf - 1], true);
+        PollPacer pacer(2.0 * line.visits());
+        count_plane(line, y, N, tau, dims, 0, 1, radii, nf, nr, w, lags, far, pacer, path);
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     const std::int64_t points = plane_points(N, tau, dims, nd);
@@ -826,18 +829,24 @@ bool boxes_pay(const double* y, std::int32_t N, std::int32_t tau, const std::int
     const double part = static_cast<double>(lag_pair_count(N, lags));
     if (part == 0.0) return false;
     const double bulk = part * static_cast<double>(mmax);
+    const bool whole = lags.first == w && lags.end == kEveryLag;
     double cost = 0.0;
-    if (dims[0] == 1) {
-        const bool whole = lags.first == w && lags.end == kEveryLag;
+    if (dims[0] == 1 && whole) {
         const double n = static_cast<double>(N);
         const double window = static_cast<double>(w < N ? w : N);
-        cost += whole ? n * (std::log2(n) + static_cast<double>(nf) + window) : part;
+        cost += n * (std::log2(n) + static_cast<double>(nf) + window);
     }
-    const std::int64_t points = plane_points(N, tau, dims, nd);
     if (cost >= bulk) return false;
-    if (nf == 0 || points == 0) return true;
-    // The plane's share of the lags in the range is that of all its pairs.
-    return plane_work_fits(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) * (all / part));
+    if (nf == 0) return true;
+    // A range's share of the work is taken to be its share of the pairs.
+    const double share = part / all;
+    if (dims[0] == 1 && !whole)
+        cost += share * sampled_work(y, N, tau, N, 1, radii[nf - 1], w, (bulk - cost) / share, true);
+    const std::int64_t points = plane_points(N, tau, dims, nd);
+    if (cost >= bulk || points == 0) return cost < bulk;
+    cost += share * sampled_work(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) / share,
+                                 false);
+    return cost < bulk;
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
 // The far counts of the pairs whose lag b - a lies in `lags` (a negative
 // first counts from 0), as far_pair_counts_in_lags gives them for the same
 // vectors, by boxes whatever they cost: counts over any split of the lags
-// add up to the whole. Dimension one is counted by the bulk lag scan over
-// the range (its sorted values know no lags).
+// add up to the whole. Dimension one is counted by boxes over the values
+// alone (its sorted values know no lags).
 void far_pair_counts_by_boxes_in_lags(const double* y, std::int32_t N, std::int32_t tau,
                                       const std::int32_t* dims, std::int32_t nd,
                                       const double* radii, std::int32_t nr, LagRange lags,
