@@ -168,7 +168,8 @@ std::int32_t neighbour_subtree_cuts(std::int32_t* cuts, std::int32_t points,
 void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
                           double* split_part, const double* x, std::int32_t points,
                           std::int32_t tau, std::int32_t d, std::int32_t levels,
-                          std::int32_t first, std::int32_t end, double progress_from) {
+                          std::int32_t first, std::int32_t end, std::int32_t depth,
+                          double progress_from) {
     if (points <= 0 || end <= first) return;
     if (levels < 0) levels = 0;
     const std::int32_t most = levels >= 30 ? points : std::min<std::int32_t>(points, 1 << levels);
@@ -179,7 +180,7 @@ void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
     PollPacer pacer(1.0, {progress_from, 0.0});
     for (std::int32_t s = 0; s < subtrees; ++s) {
         if (cuts[s] < first || cuts[s + 1] > end) continue;
-        tree.build(cuts[s] - first, cuts[s + 1] - first, -1, pacer);
+        tree.build(cuts[s] - first, cuts[s + 1] - first, depth < 0 ? -1 : depth, pacer);
     }
     work_free(cuts);
 }
@@ -235,7 +236,7 @@ void nearest_neighbours_of(std::int32_t* neighbour, const double* x, std::int32_
     auto* axis = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
     auto* split = static_cast<double*>(work_malloc(count * sizeof(double)));
     neighbour_tree_top(order, axis, split, x, points, tau, d, 0, progress_from);
-    neighbour_tree_below(order, axis, split, x, points, tau, d, 0, 0, points, progress_from);
+    neighbour_tree_below(order, axis, split, x, points, tau, d, 0, 0, points, -1, progress_from);
     nearest_neighbours_in_tree(neighbour, order, axis, split, x, points, tau, d, w, first, end,
                                progress_from, progress_width);
     work_free(split);

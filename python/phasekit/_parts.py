@@ -7,8 +7,8 @@ the whole call, and the core finishes them with the whole call's order of
 floating-point operations, so every split gives the whole call's bits.
 
 The nearest-neighbour calls find the neighbour of each point in a search
-tree that is itself built in parts (its top levels, then its subtrees),
-queried by parts over ranges of points; the neighbour lists, laid side by
+tree that is itself built in parts (its top levels one level at a time,
+then its subtrees), queried by parts over ranges of points; the neighbour lists, laid side by
 side, are finished over the whole list in index order.
 
 A plan is a list of pieces, each a module-level function and its
@@ -108,13 +108,18 @@ def entropy_piece(x, tau, dims, bmax, w, first, end, progress=None):
     return _core.divergence_entropy_part(x, tau, dims, bmax, w, first, end, progress)
 
 
+# Levels at least as many as any tree has (2^31 points, leaves of 8).
+TREE_HEIGHT = 64
+
+
 def tree_top_piece(x, points, tau, d, levels, progress=None):
     return _core.neighbour_tree_top(x, points, tau, d, levels, progress)
 
 
-def tree_below_piece(x, points, tau, d, levels, order, axis, split, first, end, progress=None):
+def tree_piece(x, points, tau, d, levels, order, axis, split, first, end, depth,
+               progress=None):
     return _core.neighbour_tree_below(x, points, tau, d, levels, order, axis, split, first, end,
-                                      progress)
+                                      depth, progress)
 
 
 def neighbours_piece(x, points, tau, d, w, order, axis, split, first, end, progress=None):
@@ -210,50 +215,72 @@ def _point_cuts(points, parts):
     return sorted(set(points * k // parts for k in range(parts + 1)))
 
 
+# Query pieces for each piece of the other calls: a query piece reads a
+# shared tree and costs little to start, so more of them even out the load.
+QUERY_PIECES_PER_PIECE = 4
+
+
 def _neighbour_lists_plan(x, searches, w, parts, span, then):
     """The nearest neighbours of each search (points, tau, d) in parts, as
-    stages: the tops of the trees, their subtrees, the queries; `then` gets
-    the lists, in the order of the searches. The parts go to the searches
-    in proportion to their points; `span` is the share of the call's
-    progress they cover."""
-    from_, width = span
-    spans = [(from_, 0.02 * width), (from_ + 0.02 * width, 0.18 * width),
-             (from_ + 0.2 * width, 0.8 * width)]
+    stages: each tree's top levels one level at a time (the nodes of a
+    level in parts of their own), then the subtrees below them, then the
+    queries over ranges of points; `then` gets the neighbour lists of the
+    searches, in order, laid side by side. The parts go to the searches in
+    proportion to their points; `span` is the share of the call's progress
+    they cover."""
     total = sum(points for points, _, _ in searches)
     shares = [max(1, round(parts * points / total)) if total else 1 for points, _, _ in searches]
     # Levels enough for a subtree per share; a tree of few points has fewer.
     levels = [math.ceil(math.log2(share)) for share in shares]
-    tops = [(tree_top_piece, (x, points, tau, d, top))
-            for (points, tau, d), top in zip(searches, levels)]
+    stages = max(levels, default=0) + 1  # the roots, the levels below, the subtrees
+    from_, width = span
+    tree_width = 0.2 * width / stages
+    trees = []
 
-    def built_tops(trees):
+    def roots():
+        """Each tree's root node, or the whole tree when it is not split."""
+        pieces = [(tree_top_piece, (x, points, tau, d, 1 if last > 0 else TREE_HEIGHT))
+                  for (points, tau, d), last in zip(searches, levels)]
+
+        def built(tops):
+            trees.extend([list(top) for top in tops])
+            return tree_stage(1)
+
+        return Stage(pieces, built, (from_, tree_width))
+
+    def tree_stage(level):
+        """The nodes `level` levels down, one level deep (the subtrees, all
+        the way down, at each search's last level)."""
+        if level >= stages:
+            return queries()
         pieces, owners = [], []
-        for s, ((points, tau, d), top, tree) in enumerate(zip(searches, levels, trees)):
-            cuts = _core.neighbour_subtree_cuts(points, top).tolist()
+        for s, ((points, tau, d), last, tree) in enumerate(zip(searches, levels, trees)):
+            if level > last:
+                continue
+            depth = -1 if level == last else 1
+            cuts = _core.neighbour_subtree_cuts(points, level).tolist()
             for first, end in _ranges(cuts):
-                pieces.append((tree_below_piece, (x, points, tau, d, top, *tree, first, end)))
+                pieces.append((tree_piece, (x, points, tau, d, level, *tree, first, end, depth)))
                 owners.append((s, first, end))
-        return Stage(pieces, lambda built: built_trees(trees, owners, built), spans[1])
 
-    def built_trees(trees, owners, subtrees):
-        for (s, first, end), built in zip(owners, subtrees):
-            for whole, part in zip(trees[s], built):
-                whole[first:end] = part
-        pieces, owners = [], []
-        for s, ((points, tau, d), share, tree) in enumerate(zip(searches, shares, trees)):
-            for first, end in _ranges(_point_cuts(points, share)):
+        def built(parts):
+            for (s, first, end), part in zip(owners, parts):
+                for whole, built_part in zip(trees[s], part):
+                    whole[first:end] = built_part
+            return tree_stage(level + 1)
+
+        return Stage(pieces, built, (from_ + level * tree_width, tree_width))
+
+    def queries():
+        pieces = []
+        for (points, tau, d), share, tree in zip(searches, shares, trees):
+            for first, end in _ranges(_point_cuts(points, share * QUERY_PIECES_PER_PIECE)):
                 pieces.append((neighbours_piece, (x, points, tau, d, w, *tree, first, end)))
-                owners.append(s)
-        return Stage(pieces, lambda found: then(laid_side_by_side(owners, found)), spans[2])
+        return Stage(pieces, lambda found: then(
+            np.concatenate(found) if found else np.zeros(0, dtype=np.int32)),
+            (from_ + 0.2 * width, 0.8 * width))
 
-    def laid_side_by_side(owners, found):
-        lists = [[] for _ in searches]
-        for s, neighbours in zip(owners, found):
-            lists[s].append(neighbours)
-        return [np.concatenate(parts) if parts else np.zeros(0, dtype=np.int32)
-                for parts in lists]
-
-    return Stage(tops, built_tops, spans[0])
+    return roots()
 
 
 def false_neighbour_scan_plan(x, tau, mmax, w, parts):
@@ -261,12 +288,9 @@ def false_neighbour_scan_plan(x, tau, mmax, w, parts):
     _core.false_neighbour_scan_check(x, tau, mmax, w)
     N = len(x)
     searches = [(N - d * tau, tau, d) for d in range(1, mmax + 2) if N - d * tau > 0]
-
-    def finish(lists):
-        joined = np.concatenate(lists) if lists else np.zeros(0, dtype=np.int32)
-        return _core.false_neighbour_scan_finish(joined, x, tau, mmax)
-
-    return _neighbour_lists_plan(x, searches, w, parts, (0.0, 1.0), finish)
+    return _neighbour_lists_plan(
+        x, searches, w, parts, (0.0, 1.0),
+        lambda lists: _core.false_neighbour_scan_finish(lists, x, tau, mmax))
 
 
 def lyapunov_divergence_plan(x, tau, m, w, K, parts):
@@ -275,8 +299,7 @@ def lyapunov_divergence_plan(x, tau, m, w, K, parts):
     P = _core.lyapunov_divergence_list_length(len(x), tau, m, K)
     searches = [(P, tau, m)] if P > 0 else []
 
-    def finish(lists):
-        neighbour = lists[0] if lists else np.zeros(0, dtype=np.int32)
+    def finish(neighbour):
         return Stage([(divergence_finish_piece, (neighbour, x, tau, m, K))],
                      lambda results: results[0], (0.6, 0.4))
 

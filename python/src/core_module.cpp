@@ -460,9 +460,10 @@ py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::in
 // arrays given.
 using Indices = py::array_t<std::int32_t, py::array::c_style>;
 
-Indices indices(std::int64_t length) {
+// Zeroed, or left for the core to fill whole (without the GIL).
+Indices indices(std::int64_t length, bool zeroed = true) {
     Indices list(static_cast<py::ssize_t>(length < 0 ? 0 : length));
-    std::memset(list.mutable_data(), 0, static_cast<std::size_t>(list.size()) * 4);
+    if (zeroed) std::memset(list.mutable_data(), 0, static_cast<std::size_t>(list.size()) * 4);
     return list;
 }
 
@@ -484,13 +485,15 @@ py::tuple neighbour_tree_top_binding(const Vector& x, std::int32_t points, std::
                                      std::int32_t d, std::int32_t levels,
                                      const py::object& progress) {
     require_tree_shape(x, points, tau, d);
-    Indices order = indices(points), axis = indices(points);
+    Indices order = indices(points, false), axis = indices(points, false);
     Vector split(static_cast<py::ssize_t>(points));
-    std::memset(split.mutable_data(), 0, static_cast<std::size_t>(points) * sizeof(double));
     std::int32_t* order_out = order.mutable_data();
     std::int32_t* axis_out = axis.mutable_data();
     double* split_out = split.mutable_data();
     run_core(progress, [&] {
+        // The entries no node sets are zero, so that equal trees are equal arrays.
+        std::memset(axis_out, 0, static_cast<std::size_t>(points) * sizeof(std::int32_t));
+        std::memset(split_out, 0, static_cast<std::size_t>(points) * sizeof(double));
         neighbour_tree_top(order_out, axis_out, split_out, x.data(), points, tau, d, levels);
     });
     return py::make_tuple(order, axis, split);
@@ -509,26 +512,30 @@ py::tuple neighbour_tree_below_binding(const Vector& x, std::int32_t points, std
                                        std::int32_t d, std::int32_t levels, const Indices& order,
                                        const Indices& axis, const Vector& split,
                                        std::int32_t first, std::int32_t end,
-                                       const py::object& progress) {
+                                       std::int32_t depth, const py::object& progress) {
     require_tree_shape(x, points, tau, d);
     require_tree(order, axis, split, points);
     if (first < 0 || end < first || end > points) throw py::value_error("not a range of the tree");
     const std::size_t length = static_cast<std::size_t>(end - first);
-    Indices order_part = indices(end - first), axis_part = indices(end - first);
+    Indices order_part = indices(end - first, false), axis_part = indices(end - first, false);
     Vector split_part(static_cast<py::ssize_t>(length));
     std::int32_t* order_out = order_part.mutable_data();
     std::int32_t* axis_out = axis_part.mutable_data();
     double* split_out = split_part.mutable_data();
-    std::memcpy(order_out, order.data() + first, length * sizeof(std::int32_t));
-    std::memcpy(axis_out, axis.data() + first, length * sizeof(std::int32_t));
-    std::memcpy(split_out, split.data() + first, length * sizeof(double));
-    for (std::size_t p = 0; p < length; ++p) {
-        if (order_out[p] < 0 || order_out[p] >= points) throw py::value_error("not a tree's order");
-    }
-    run_core(progress, [&] {
-        neighbour_tree_below(order_out, axis_out, split_out, x.data(), points, tau, d, levels,
-                             first, end);
+    bool is_order = true;
+    run_core(progress, [&] {  // the copies too without the GIL
+        std::memcpy(order_out, order.data() + first, length * sizeof(std::int32_t));
+        std::memcpy(axis_out, axis.data() + first, length * sizeof(std::int32_t));
+        std::memcpy(split_out, split.data() + first, length * sizeof(double));
+        for (std::size_t p = 0; p < length; ++p) {
+            if (order_out[p] < 0 || order_out[p] >= points) is_order = false;
+        }
+        if (is_order) {
+            neighbour_tree_below(order_out, axis_out, split_out, x.data(), points, tau, d,
+                                 levels, first, end, depth);
+        }
     });
+    if (!is_order) throw py::value_error("not a tree's order");
     return py::make_tuple(order_part, axis_part, split_part);
 }
 
@@ -540,7 +547,7 @@ Indices nearest_neighbours_part(const Vector& x, std::int32_t points, std::int32
     require_tree(order, axis, split, points);
     if (w < 1) throw py::value_error("w must be at least 1");
     if (first < 0 || end < first || end > points) throw py::value_error("not a range of points");
-    Indices neighbour = indices(end - first);
+    Indices neighbour = indices(end - first, false);
     std::int32_t* out = neighbour.mutable_data();
     run_core(progress, [&] {
         nearest_neighbours_in_tree(out, order.data(), axis.data(), split.data(), x.data(), points,
@@ -672,7 +679,8 @@ PYBIND11_MODULE(_core, m) {
     m.def("neighbour_tree_below", &neighbour_tree_below_binding, py::arg("x").noconvert(),
           py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("levels"),
           py::arg("order").noconvert(), py::arg("axis").noconvert(),
-          py::arg("split").noconvert(), py::arg("first"), py::arg("end"), py::arg("progress"));
+          py::arg("split").noconvert(), py::arg("first"), py::arg("end"), py::arg("depth"),
+          py::arg("progress"));
     m.def("nearest_neighbours_part", &nearest_neighbours_part, py::arg("x").noconvert(),
           py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("w"),
           py::arg("order").noconvert(), py::arg("axis").noconvert(),

@@ -74,20 +74,31 @@ def test_nearest_neighbour_calls_give_the_bits_of_one_worker(name, call, series)
 
 
 def test_nearest_neighbour_parts_share_one_tree_built_in_parts():
-    # Subtrees built in separate parts and laid side by side: the tree built whole.
+    # Nodes and subtrees built in separate parts and laid side by side: the
+    # tree built whole, whether the top levels are built at once or one
+    # level at a time.
     x = LORENZ[:5000]
     points, tau, d = 4990, 5, 3
-    whole = _core.neighbour_tree_top(x, points, tau, d, 0, None)
-    whole = _core.neighbour_tree_below(x, points, tau, d, 0, *whole, 0, points, None)
-    for levels in (1, 4, 9):
-        tree = _core.neighbour_tree_top(x, points, tau, d, levels, None)
-        cuts = _core.neighbour_subtree_cuts(points, levels).tolist()
-        assert cuts[0] == 0 and cuts[-1] == points and len(cuts) == 2**levels + 1
+
+    def below(tree, level, depth):
+        cuts = _core.neighbour_subtree_cuts(points, level).tolist()
+        assert cuts[0] == 0 and cuts[-1] == points and len(cuts) == 2**level + 1
         for first, end in zip(cuts[:-1], cuts[1:]):
-            built = _core.neighbour_tree_below(x, points, tau, d, levels, *tree, first, end, None)
+            built = _core.neighbour_tree_below(x, points, tau, d, level, *tree, first, end,
+                                               depth, None)
             for array, part in zip(tree, built):
                 array[first:end] = part
-        assert [a.tobytes() for a in tree] == [a.tobytes() for a in whole], levels
+        return tree
+
+    whole = below(_core.neighbour_tree_top(x, points, tau, d, 0, None), 0, -1)
+    for levels in (1, 4, 9):
+        at_once = below(_core.neighbour_tree_top(x, points, tau, d, levels, None), levels, -1)
+        tree = _core.neighbour_tree_top(x, points, tau, d, 0, None)
+        for level in range(levels):
+            tree = below(tree, level, 1)
+        by_level = below(tree, levels, -1)
+        for built in (at_once, by_level):
+            assert [a.tobytes() for a in built] == [a.tobytes() for a in whole], levels
     assert _core.blocks_outstanding() == 0
 
 

@@ -169,13 +169,11 @@ struct SearchTree {
     }
 };
 
-// The tree built whole, or its top `levels` levels and then the subtrees in
-// random groups, each group in arrays of its own copied from the top's.
-SearchTree tree_in_parts(std::mt19937_64& random, const std::vector<double>& x, std::int32_t P,
-                         std::int32_t tau, std::int32_t d, std::int32_t levels) {
-    SearchTree tree(P);
-    neighbour_tree_top(tree.order.data(), tree.axis.data(), tree.split.data(), x.data(), P, tau, d,
-                       levels);
+// The subtrees `levels` levels down built `depth` levels deep in random
+// groups, each group in arrays of its own copied from the tree's.
+void build_in_groups(std::mt19937_64& random, SearchTree& tree, const std::vector<double>& x,
+                     std::int32_t P, std::int32_t tau, std::int32_t d, std::int32_t levels,
+                     std::int32_t depth) {
     std::vector<std::int32_t> cuts(P + 1);
     const std::int32_t subtrees = neighbour_subtree_cuts(cuts.data(), P, levels);
     EXPECT_LE(subtrees, levels >= 30 ? P : std::min(P, 1 << levels));
@@ -190,13 +188,27 @@ SearchTree tree_in_parts(std::mt19937_64& random, const std::vector<double>& x, 
         std::copy(tree.axis.begin() + first, tree.axis.begin() + end, part.axis.begin());
         std::copy(tree.split.begin() + first, tree.split.begin() + end, part.split.begin());
         neighbour_tree_below(part.order.data(), part.axis.data(), part.split.data(), x.data(), P,
-                             tau, d, levels, first, end);
+                             tau, d, levels, first, end, depth);
         std::copy(part.order.begin(), part.order.end(), built.order.begin() + first);
         std::copy(part.axis.begin(), part.axis.end(), built.axis.begin() + first);
         std::copy(part.split.begin(), part.split.end(), built.split.begin() + first);
     }
+    tree = built;
+}
+
+// The tree built whole (levels = 0), or its top `levels` levels at once or
+// one level at a time, then the subtrees below them, in random groups.
+SearchTree tree_in_parts(std::mt19937_64& random, const std::vector<double>& x, std::int32_t P,
+                         std::int32_t tau, std::int32_t d, std::int32_t levels) {
+    SearchTree tree(P);
+    const bool level_by_level = random() % 2 == 0;
+    neighbour_tree_top(tree.order.data(), tree.axis.data(), tree.split.data(), x.data(), P, tau, d,
+                       level_by_level ? 0 : levels);
+    for (std::int32_t k = 0; level_by_level && k < levels; ++k)
+        build_in_groups(random, tree, x, P, tau, d, k, 1);
+    build_in_groups(random, tree, x, P, tau, d, levels, -1);
     EXPECT_EQ(work_blocks_outstanding(), 0u);
-    return built;
+    return tree;
 }
 
 // The neighbours found through a tree built in parts, queried in parts.
