@@ -8,8 +8,9 @@ floating-point operations, so every split gives the whole call's bits.
 
 The nearest-neighbour calls find the neighbour of each point in a search
 tree that is itself built in parts (its top levels one level at a time,
-then its subtrees), queried by parts over ranges of points; the neighbour lists, laid side by
-side, are finished over the whole list in index order.
+then its subtrees) and queried by parts over ranges of points; the
+neighbour lists, laid side by side, are finished over the whole list in
+index order.
 
 A plan is a list of pieces, each a module-level function and its
 arguments (so that it can be shipped to another process), and a function
