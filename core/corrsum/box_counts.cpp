@@ -334,8 +334,8 @@ class PlaneBoxes {
         }
         for (std::int64_t b = 0; b < boxes_; ++b) start_[b + 1] += start_[b];
         const std::int64_t boxed = points_ - wild_;
-        // Room for a whole group past the last slot (read, never counted).
-        const std::int64_t slots = (boxed / kLanes + 2) * kLanes;
+        // Room for the groups read past the last slot (never counted).
+        const std::int64_t slots = (boxed / kLanes + 1 + boxes::kGroupsAtOnce) * kLanes;
         members_ = obtain_zeroed<std::int32_t>(slots);
         quads_ = obtain_zeroed<double>(slots * kept_);
         std::int64_t* fill = obtain<std::int64_t>(boxes_);
@@ -514,11 +514,15 @@ void classify(const Classifier& how, const double* values, std::int32_t n, std::
     const std::uint8_t* entries = table.entries();
     const std::int64_t base = table.base();
     const int shift = table.shift();
+    std::uint32_t exact = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         std::uint64_t bits;
         std::memcpy(&bits, values + i, sizeof bits);
-        bytes[i] = entries[static_cast<std::int64_t>(bits >> shift) - base];
+        const std::uint8_t e = entries[static_cast<std::int64_t>(bits >> shift) - base];
+        exact |= (e + 1u) >> 8;  // 1 for kExact
+        bytes[i] = e;
     }
+    if (exact == 0) return;
     // Then the few values whose interval holds a radius.
     std::uint8_t* at = bytes;
     const std::uint8_t* end = bytes + n;

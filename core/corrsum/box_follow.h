@@ -18,6 +18,10 @@ namespace phasekit::boxes {
 // Candidates followed side by side by the kernels (one 256-bit vector).
 constexpr std::int32_t kLanes = 4;
 
+// Groups of kLanes candidates a kernel walks at once; it reads (and never
+// counts) up to this many groups past the last slot of a run.
+constexpr std::int32_t kGroupsAtOnce = 4;
+
 // Values a sink holds per dimension before it counts them.
 constexpr std::int32_t kSinkRoom = 256;
 
@@ -65,8 +69,8 @@ void drain(NearSink& sink);
 void finish(NearSink& sink);
 
 // Places a follower may fill (and write a whole vector into) after one
-// make_room: two groups of kLanes.
-constexpr std::int32_t kRoomAhead = 4 * kLanes;
+// make_room: the groups it walks at once.
+constexpr std::int32_t kRoomAhead = kGroupsAtOnce * kLanes;
 
 inline void make_room(NearSink& sink) {
     if (sink.fill[sink.lowest - 1] > kSinkRoom - kRoomAhead) drain(sink);
@@ -76,7 +80,7 @@ inline void make_room(NearSink& sink) {
 // slot t is quads[((t / kLanes) * kept + c) * kLanes + t % kLanes], so the
 // candidates of a box run are read kLanes at a time, each group's
 // coordinates in one stretch. members[t] is the point of slot t, ascending
-// in each box; both arrays reach a whole group past the last slot.
+// in each box; both arrays reach kGroupsAtOnce groups past the last slot.
 struct PlaneView {
     const double* y;
     std::int64_t N;

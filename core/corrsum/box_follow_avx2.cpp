@@ -40,9 +40,6 @@ bool follow_avx2_available() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
-// Groups walked side by side by the unrolled walk.
-constexpr int kGroups = 4;
-
 // Largest mmax with an unrolled walk.
 constexpr int kMaxFixed = 16;
 
@@ -90,9 +87,11 @@ __attribute__((target("avx2"))) inline std::int32_t keep(double* to, __m256d D, 
     return kCompaction.count[mask];
 }
 
-// follow_avx2 for mmax = M <= kKept (every coordinate in the groups): the
-// walk unrolled, so that the sink's fill counts stay in registers and the
-// values' stores do not wait on loads of them.
+// follow_avx2 for mmax = M <= kMaxFixed (every coordinate in the groups):
+// the walk unrolled, so that the sink's fill counts stay in registers and
+// the values' stores do not wait on loads of them; kGroupsAtOnce groups
+// side by side, so that a walk's end (a branch the processor cannot
+// foresee) comes once per kGroupsAtOnce * kLanes candidates.
 template <int M>
 __attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64_t a,
                                                   std::int64_t from, std::int64_t to,
@@ -112,26 +111,26 @@ __attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64
     }
     const std::int32_t lowest = sink.lowest - 1;
     double* __restrict values = sink.values;
-    for (std::int64_t g = from / kLanes * kLanes; g < to; g += kGroups * kLanes) {
+    for (std::int64_t g = from / kLanes * kLanes; g < to; g += kGroupsAtOnce * kLanes) {
         if (f[lowest] > kSinkRoom - kRoomAhead) {
             for (int m = 0; m < M; ++m) sink.fill[m] = f[m];
             drain(sink);
             for (int m = 0; m < M; ++m) f[m] = 0;
         }
-        Lanes walk[kGroups];
-        for (int k = 0; k < kGroups; ++k) walk[k] = lanes(p, g + k * kLanes, group, before, end, start);
+        Lanes walk[kGroupsAtOnce];
+        for (int k = 0; k < kGroupsAtOnce; ++k) walk[k] = lanes(p, g + k * kLanes, group, before, end, start);
 #pragma GCC unroll 16
         for (int m = 0; m < M; ++m) {
             const __m256d u = _mm256_broadcast_sd(home + m * tau);
-            int mask[kGroups];
+            int mask[kGroupsAtOnce];
             int any = 0;
-            for (int k = 0; k < kGroups; ++k) {
+            for (int k = 0; k < kGroupsAtOnce; ++k) {
                 mask[k] = step(walk[k], m + 1, M, nullptr, 0, u, r_max);
                 any |= mask[k];
             }
             if (counted >> m & 1) {
                 double* at = values + static_cast<std::int64_t>(m) * kSinkRoom;
-                for (int k = 0; k < kGroups; ++k) f[m] += keep(at + f[m], walk[k].D, mask[k]);
+                for (int k = 0; k < kGroupsAtOnce; ++k) f[m] += keep(at + f[m], walk[k].D, mask[k]);
             }
             if (any == 0) break;
         }
