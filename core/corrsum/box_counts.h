@@ -11,8 +11,9 @@
 //     so the near partners of an element form one run), less the near pairs
 //     inside the window (lag below w), plus the self-pairs when w = 0;
 //   - dimensions >= 2: the points (y_a, y_{a+tau}) are put in boxes whose
-//     sides exceed r_max, and only pairs in neighbouring boxes are visited,
-//     coordinate by coordinate, until the pair is far under every radius.
+//     sides exceed r_max / 2, and only pairs in boxes at most two apart on
+//     each axis are visited, coordinate by coordinate, until the pair is far
+//     under the largest radius (box_follow.h).
 // A NaN difference never makes a pair far, and an infinite sample differs
 // by NaN from an equal one, so points with a non-finite leading coordinate
 // are paired with every point. The counts are integers: they equal those of
@@ -28,8 +29,9 @@ namespace phasekit {
 // Adds to far[i * nr + q] the far count of dimension dims[i] and radius
 // radii[q] of the delay vectors of y (length N, delay tau >= 1) with window
 // w >= 0, exactly as far_pair_counts does for VectorColumns{y, tau, 1, N,
-// tau}, when the estimated cost of counting by boxes is below that of
-// visiting every pair; returns false, adding nothing, otherwise (and for a
+// tau}, when the estimated cost of counting by boxes (sampled on a few
+// hundred points, without building the boxes) is below that of the bulk lag
+// scan; returns false, adding nothing, otherwise (and for a
 // largest finite radius of +inf). dims ascending and distinct, each >= 1;
 // radii ascending with any NaN last. A listed dimension whose pair set is
 // empty or defined as empty (M_m <= 1 or M_m <= w) gets nothing added.

@@ -8,7 +8,8 @@
 // has. Each D_m <= r_max of a counted dimension m is handed to a NearSink;
 // the sink turns the values into counts by the number of radii each
 // exceeds, in bulk, so that the following itself has no table look-up, no
-// histogram and no branch per pair.
+// histogram and (in the vector kernel) no branch per pair, only one per
+// group of candidates.
 #pragma once
 
 #include <cstdint>
