@@ -382,8 +382,9 @@ class PlaneBoxes {
         return total / 2.0 + static_cast<double>(wild_) * static_cast<double>(points_);
     }
 
-    // Units of pacing of for_each_candidate: a tested pair two (the test
-    // and the walk), a neighbouring box searched kBoxUnits.
+    // Units of pacing of for_each_candidate: a tested pair one, and one
+    // more for each coordinate walked (which `run` and `pair` return), a
+    // neighbouring box searched kBoxUnits.
     static constexpr double kBoxUnits = 16.0;
 
     // Every pair (a, b), a <= b, whose lag b - a lies in `lags` and whose
@@ -392,7 +393,8 @@ class PlaneBoxes {
     // [from, to) of that box whose points b have their lag in `lags`
     // (points differing by more than r_max in a leading coordinate lie
     // in boxes further apart); and pair(a, b) for every pair with a point
-    // whose leading coordinates are not both finite.
+    // whose leading coordinates are not both finite. Both return the
+    // coordinates they walked.
     template <typename Run, typename Pair>
     void for_each_candidate(LagRange lags, PollPacer& pacer, Run&& run, Pair&& pair) const {
         for (std::int32_t i = 0; i < axis0_.count; ++i)
@@ -420,8 +422,8 @@ class PlaneBoxes {
                                                               [](std::int64_t x, std::int32_t v) {
                                                                   return x < v;
                                                               });
-                            run(a, from - members_, to - members_);
-                            pacer.advance(2.0 * static_cast<double>(to - from) + kBoxUnits);
+                            const std::int64_t walked = run(a, from - members_, to - members_);
+                            pacer.advance(static_cast<double>((to - from) + walked) + kBoxUnits);
                         }
                     }
                 }
@@ -436,7 +438,7 @@ class PlaneBoxes {
                 const std::int64_t a = p < q ? p : q;
                 const std::int64_t b = p < q ? q : p;
                 if (b - a < lags.first || b - a >= lags.end) continue;
-                pair(a, b);
+                pacer.advance(static_cast<double>(pair(a, b)));
             }
         }
     }
@@ -468,6 +470,11 @@ class PlaneBoxes {
     double* quads_ = nullptr;            // first kept_ coordinates of members_, by groups
 };
 
+// Units of pacing per pair the boxes test: the test and the coordinates
+// walked for it, about six lane-coordinates on a sampled flow
+// (bench_grid_small_radii).
+constexpr double kUnitsPerVisit = 7.0;
+
 // How a sink finds the number of radii a value exceeds: by the table when
 // it is usable, else by search.
 struct Classifier {
@@ -478,19 +485,21 @@ struct Classifier {
 
 // Follows the pair (a, b) of the series' points, b having `last` of the
 // first mmax coordinates, reading the coordinates of b by `coordinate`.
+// Returns the coordinates walked.
 template <typename Coordinate>
-inline void follow(const PlaneView& p, std::int64_t a, std::int32_t last, Coordinate&& coordinate,
-                   NearSink& sink) {
+inline std::int64_t follow(const PlaneView& p, std::int64_t a, std::int32_t last,
+                           Coordinate&& coordinate, NearSink& sink) {
     boxes::make_room(sink);
     double largest = p.start;
     for (std::int32_t m = 1; m <= last; ++m) {
         const double d = std::fabs(p.y[a + static_cast<std::int64_t>(m - 1) * p.tau] - coordinate(m));
         largest = d > largest ? d : largest;  // a NaN difference leaves it
-        if (largest > p.r_max) return;
+        if (largest > p.r_max) return m;
         if (sink.counted[m - 1])
             sink.values[static_cast<std::int64_t>(m - 1) * boxes::kSinkRoom + sink.fill[m - 1]++] =
                 largest;
     }
+    return last;
 }
 
 // Coordinates of the first mmax that point b has: b + (m - 1) * tau < N.
@@ -587,10 +596,11 @@ void boxes::finish(NearSink& sink) {
         if (sink.counted[m - 1]) count_held_bytes(sink, m);
 }
 
-void boxes::follow_pair(const PlaneView& p, std::int64_t a, std::int64_t t, NearSink& sink) {
+std::int64_t boxes::follow_pair(const PlaneView& p, std::int64_t a, std::int64_t t,
+                                NearSink& sink) {
     const std::int64_t b = p.members[t];
     const double* group = p.quads + (t / kLanes) * p.kept * kLanes + t % kLanes;
-    follow(p, a, coordinates_of(p, b), [&](std::int32_t m) {
+    return follow(p, a, coordinates_of(p, b), [&](std::int32_t m) {
         return m <= p.kept ? group[(m - 1) * kLanes]
                            : p.y[b + static_cast<std::int64_t>(m - 1) * p.tau];
     }, sink);
@@ -637,6 +647,7 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     plane.for_each_candidate(
         lags, pacer,
         [&](std::int64_t a, std::int64_t from, std::int64_t to) {
+            std::int64_t walked = 0;
             std::int64_t split = from;
             if (wide) {
                 // Boxes list their points ascending: most runs end before
@@ -646,12 +657,13 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
                             : std::lower_bound(view.members + from, view.members + to, complete,
                                                [](std::int32_t v, std::int64_t x) { return v < x; }) -
                                   view.members;
-                boxes::follow_avx2(view, a, from, split, sink);
+                walked += boxes::follow_avx2(view, a, from, split, sink);
             }
-            for (std::int64_t t = split; t < to; ++t) boxes::follow_pair(view, a, t, sink);
+            for (std::int64_t t = split; t < to; ++t) walked += boxes::follow_pair(view, a, t, sink);
+            return walked;
         },
         [&](std::int64_t a, std::int64_t b) {
-            follow(view, a, coordinates_of(view, b), [&](std::int32_t m) {
+            return follow(view, a, coordinates_of(view, b), [&](std::int32_t m) {
                 return y[b + static_cast<std::int64_t>(m - 1) * tau];
             }, sink);
         });
@@ -680,10 +692,10 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
     // A NaN radius is exceeded by no difference: its far counts stay 0.
     if (nf == 0) return;
     // Units: the sort, the runs and the window of dimension one, and the plane's
-    // tests, searches and walks (about twice its tests).
+    // tests, searches and walks.
     const double window = static_cast<double>(w < N ? w : N);
     PollPacer pacer(sort_units(N) + static_cast<double>(N) * (nf + window) +
-                    (plane != nullptr ? 2.0 * visits : 0.0));
+                    (plane != nullptr ? kUnitsPerVisit * visits : 0.0));
     if (dims[0] == 1 && !correlation_set_empty(N, w)) {
         std::int64_t* near = obtain<std::int64_t>(nf);
         near_counts_dimension_one(y, N, radii, nf, w, near, pacer);
@@ -717,8 +729,10 @@ std::int64_t plane_points(std::int32_t N, std::int32_t tau, const std::int32_t* 
 constexpr double kVisitCost = 6.0;
 constexpr double kStepCost = 2.0;
 
-// Points of the plane sampled by its estimate.
+// Points of the plane sampled by its estimate, and the coordinates its
+// walks may take in all.
 constexpr std::int64_t kSample = 512;
+constexpr double kSampleSteps = 4e6;
 
 // The plane's work in the units above, estimated on every pair of kSample
 // points evenly spread over the points (all of them when there are fewer):
@@ -772,14 +786,17 @@ double sampled_work(const double* y, std::int32_t N, std::int32_t tau, std::int6
     if (pairs == 0.0) return 0.0;
     const double scale = static_cast<double>(correlation_pair_count(points, w)) / pairs;
     double work = 0.0;
+    double walked = 0.0;
+    double sampled = 0.0;  // pairs of the rows done
     for (std::int64_t i = 0; i < n; ++i) {
         const std::int64_t a = sample(i);
-        pacer.advance(static_cast<double>(n - i));
+        const double row_start = walked;
         for (std::int64_t j = i + 1; j < n; ++j) {
             const std::int64_t b = sample(j);
+            if (b - a < w) continue;
+            sampled += 1.0;
             // A NaN difference keeps the pair.
-            if (b - a < w || std::fabs(y[a] - y[b]) > reach0 ||
-                std::fabs(y[a + second] - y[b + second]) > reach1)
+            if (std::fabs(y[a] - y[b]) > reach0 || std::fabs(y[a + second] - y[b + second]) > reach1)
                 continue;
             work += kVisitCost;
             const std::int64_t available = (N - 1 - b) / tau + 1;
@@ -789,10 +806,15 @@ double sampled_work(const double* y, std::int32_t N, std::int32_t tau, std::int6
                 const double d = std::fabs(y[a + m * tau] - y[b + m * tau]);
                 largest = d > largest ? d : largest;
                 work += kStepCost;
+                walked += 1.0;
                 if (largest > r_max) break;
             }
         }
+        pacer.advance(static_cast<double>(n - i) + (walked - row_start));
         if (work * scale >= budget) return work * scale;
+        // Long walks (many dimensions, all near): the rows so far stand for
+        // the rest.
+        if (walked > kSampleSteps && sampled > 0.0) return work * scale * (pairs / sampled);
     }
     return work * scale;
 }
@@ -808,14 +830,14 @@ void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std:
     const auto w = static_cast<std::int32_t>(lags.first);
     if (dims[0] == 1) {
         const PlaneBoxes line(y, N, tau, N, 1, radii[nf - 1], true);
-        PollPacer pacer(2.0 * line.visits());
+        PollPacer pacer(kUnitsPerVisit * line.visits());
         count_plane(line, y, N, tau, dims, 0, 1, radii, nf, nr, w, lags, far, pacer, path);
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (first_plane == nd || points == 0) return;
     const PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    PollPacer pacer(2.0 * plane.visits());
+    PollPacer pacer(kUnitsPerVisit * plane.visits());
     count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, nr, w, lags, far, pacer, path);
 }
 

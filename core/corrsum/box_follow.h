@@ -95,16 +95,17 @@ struct PlaneView {
 };
 
 // Follows the pair (a, members[t]), a < members[t] or a = members[t],
-// into the sink.
-void follow_pair(const PlaneView& plane, std::int64_t a, std::int64_t t, NearSink& sink);
+// into the sink; returns the coordinates walked.
+std::int64_t follow_pair(const PlaneView& plane, std::int64_t a, std::int64_t t, NearSink& sink);
 
 // Follows the pairs (a, members[t]) for from <= t < to, every candidate
 // with all mmax coordinates (members[t] + (mmax - 1) * tau < N), with
 // 256-bit vectors (x86-64 with AVX2), kLanes candidates at a time; the
 // values reach the sink in another order than follow_pair's, which
-// changes no count.
+// changes no count. Returns the coordinates walked by all lanes, those of
+// pairs that had ended included.
 bool follow_avx2_available();
-void follow_avx2(const PlaneView& plane, std::int64_t a, std::int64_t from, std::int64_t to,
-                 NearSink& sink);
+std::int64_t follow_avx2(const PlaneView& plane, std::int64_t a, std::int64_t from,
+                         std::int64_t to, NearSink& sink);
 
 }  // namespace phasekit::boxes

@@ -93,7 +93,7 @@ __attribute__((target("avx2"))) inline std::int32_t keep(double* to, __m256d D, 
 // side by side, so that a walk's end (a branch the processor cannot
 // foresee) comes once per kGroupsAtOnce * kLanes candidates.
 template <int M>
-__attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64_t a,
+__attribute__((target("avx2"))) std::int64_t follow_fixed(const PlaneView& p, std::int64_t a,
                                                   std::int64_t from, std::int64_t to,
                                                   NearSink& sink) {
     const __m256d r_max = _mm256_set1_pd(p.r_max);
@@ -111,6 +111,7 @@ __attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64
     }
     const std::int32_t lowest = sink.lowest - 1;
     double* __restrict values = sink.values;
+    std::int64_t steps = 0;
     for (std::int64_t g = from / kLanes * kLanes; g < to; g += kGroupsAtOnce * kLanes) {
         if (f[lowest] > kSinkRoom - kRoomAhead) {
             for (int m = 0; m < M; ++m) sink.fill[m] = f[m];
@@ -119,6 +120,7 @@ __attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64
         }
         Lanes walk[kGroupsAtOnce];
         for (int k = 0; k < kGroupsAtOnce; ++k) walk[k] = lanes(p, g + k * kLanes, group, before, end, start);
+        std::int32_t walked = M;
 #pragma GCC unroll 16
         for (int m = 0; m < M; ++m) {
             const __m256d u = _mm256_broadcast_sd(home + m * tau);
@@ -132,26 +134,31 @@ __attribute__((target("avx2"))) void follow_fixed(const PlaneView& p, std::int64
                 double* at = values + static_cast<std::int64_t>(m) * kSinkRoom;
                 for (int k = 0; k < kGroupsAtOnce; ++k) f[m] += keep(at + f[m], walk[k].D, mask[k]);
             }
-            if (any == 0) break;
+            if (any == 0) {
+                walked = m + 1;
+                break;
+            }
         }
+        steps += walked;
     }
     for (int m = 0; m < M; ++m) sink.fill[m] = f[m];
+    return steps * kGroupsAtOnce * kLanes;
 }
 
 template <int... M>
 constexpr auto fixed_followers(std::integer_sequence<int, M...>) {
-    using Follower = void (*)(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&);
+    using Follower =
+        std::int64_t (*)(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&);
     return std::array<Follower, sizeof...(M)>{&follow_fixed<M + 1>...};
 }
 
-__attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_t a,
-                                                 std::int64_t from, std::int64_t to,
-                                                 NearSink& sink) {
-    if (from >= to) return;
+__attribute__((target("avx2"))) std::int64_t follow_avx2(const PlaneView& p, std::int64_t a,
+                                                         std::int64_t from, std::int64_t to,
+                                                         NearSink& sink) {
+    if (from >= to) return 0;
     static constexpr auto fixed = fixed_followers(std::make_integer_sequence<int, kMaxFixed>{});
     if (p.mmax == p.kept && p.mmax <= kMaxFixed) {
-        fixed[p.mmax - 1](p, a, from, to, sink);
-        return;
+        return fixed[p.mmax - 1](p, a, from, to, sink);
     }
     const __m256d r_max = _mm256_set1_pd(p.r_max);
     const __m256d start = _mm256_set1_pd(p.start);
@@ -167,11 +174,13 @@ __attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_
     std::int32_t* __restrict fill = sink.fill;
     // Two groups side by side, so that a walk's end (a branch the
     // processor cannot foresee) comes once per 2 * kLanes candidates.
+    std::int64_t steps = 0;
     for (std::int64_t g = from / kLanes * kLanes; g < to; g += 2 * kLanes) {
         make_room(sink);
         double* __restrict values = sink.values;
         Lanes first = lanes(p, g, group, before, end, start);
         Lanes second = lanes(p, g + kLanes, group, before, end, start);
+        std::int32_t walked = mmax;
         for (std::int32_t m = 1; m <= mmax; ++m) {
             const std::int64_t offset = static_cast<std::int64_t>(m - 1) * tau;
             const __m256d u = _mm256_broadcast_sd(home + offset);
@@ -184,9 +193,14 @@ __attribute__((target("avx2"))) void follow_avx2(const PlaneView& p, std::int64_
                 f += keep(at + f, second.D, mask_second);
                 fill[m - 1] = f;
             }
-            if ((mask_first | mask_second) == 0) break;
+            if ((mask_first | mask_second) == 0) {
+                walked = m;
+                break;
+            }
         }
+        steps += walked;
     }
+    return steps * 2 * kLanes;
 }
 
 __attribute__((target("avx2"))) void count_bytes_avx2(const std::uint8_t* bytes,
@@ -232,7 +246,9 @@ __attribute__((target("avx2"))) void count_bytes_avx2(const std::uint8_t* bytes,
 namespace phasekit::boxes {
 
 bool follow_avx2_available() { return false; }
-void follow_avx2(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&) {}
+std::int64_t follow_avx2(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&) {
+    return 0;
+}
 void count_bytes_avx2(const std::uint8_t*, std::int32_t, std::int32_t, std::int64_t*) {}
 
 }  // namespace phasekit::boxes
