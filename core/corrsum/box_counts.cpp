@@ -386,6 +386,8 @@ class PlaneBoxes {
     // more for each coordinate walked (which `run` and `pair` return), a
     // neighbouring box searched kBoxUnits.
     static constexpr double kBoxUnits = 16.0;
+    // Candidates of one box handed to `run` at a time.
+    static constexpr std::int64_t kRunPiece = 1024;
 
     // Every pair (a, b), a <= b, whose lag b - a lies in `lags` and whose
     // two leading coordinates may differ by at most r_max: for each boxed
@@ -422,8 +424,16 @@ class PlaneBoxes {
                                                               [](std::int64_t x, std::int32_t v) {
                                                                   return x < v;
                                                               });
-                            const std::int64_t walked = run(a, from - members_, to - members_);
-                            pacer.advance(static_cast<double>((to - from) + walked) + kBoxUnits);
+                            // Long runs in pieces, so that the host is polled
+                            // between them however long the walks.
+                            for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
+                                const std::int32_t* piece_end =
+                                    to - piece > kRunPiece ? piece + kRunPiece : to;
+                                const std::int64_t walked =
+                                    run(a, piece - members_, piece_end - members_);
+                                pacer.advance(static_cast<double>((piece_end - piece) + walked));
+                            }
+                            pacer.advance(kBoxUnits);
                         }
                     }
                 }
