@@ -1,6 +1,7 @@
 // The 256-bit counting paths (x86-64 with AVX2): lag by lag for any
 // contiguous columns, and over a stream of lags for delay vectors.
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "pairs/counting_paths.h"
@@ -91,6 +92,114 @@ __attribute__((target("avx2"))) void lag_buckets(
         _mm256_store_si256(reinterpret_cast<__m256i*>(counts), c);
         for (std::int64_t e = 0; e < n; ++e) b[i + e] = static_cast<std::uint8_t>(counts[e]);
     }
+}
+
+// The same bytes from the high 32-bit words, eight differences per compare.
+// For d >= +0, d > r exactly when the bits of d, read as an unsigned 64-bit
+// integer, exceed those of r, so d > r follows from the high words alone
+// whenever they differ: with t(r) the high word of r >= +0 (the sign of -0.0
+// cleared), -1 for r < 0 (exceeded by every d >= +0) and INT32_MAX for a NaN
+// radius (exceeded by nothing), d > r == (hi(d) > t(r)) as signed integers
+// unless hi(d) == t(r). A NaN difference, turned into -inf, has a negative
+// high word below every t and exceeds nothing, as it should. With the radii
+// ascending the t ascend too, so the count b of the t below hi(d) points at
+// the only radii whose t can equal hi(d), from t[b] on: a lane where t[b]
+// equals hi(d) is counted again with the double compares, and all the
+// others are exact as they stand.
+inline std::int32_t high_word_threshold(double r) {
+    if (r != r) return std::numeric_limits<std::int32_t>::max();
+    if (r < 0.0) return -1;
+    std::uint64_t bits;
+    std::memcpy(&bits, &r, sizeof bits);
+    return static_cast<std::int32_t>((bits >> 32) & 0x7FFFFFFFu);
+}
+
+// Counts of eight differences, #{q < R : d > radii[q]}, by the double
+// compares, laid out as high_word_counts lays out its lanes.
+template <int R>
+__attribute__((target("avx2"))) inline __m256i double_counts(__m256d d0, __m256d d1,
+                                                             const double* radii) {
+    __m256i c0 = _mm256_setzero_si256(), c1 = _mm256_setzero_si256();
+    for (int q = 0; q < R; ++q) {
+        const __m256d r = _mm256_set1_pd(radii[q]);
+        c0 = _mm256_sub_epi64(c0, _mm256_castpd_si256(_mm256_cmp_pd(d0, r, _CMP_GT_OQ)));
+        c1 = _mm256_sub_epi64(c1, _mm256_castpd_si256(_mm256_cmp_pd(d1, r, _CMP_GT_OQ)));
+    }
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(c0), _mm256_castsi256_ps(c1),
+                                                 _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// b[i] = #{q < R : |base[i] - base[i + lag]| > radii[q]} for from <= i < to,
+// 1 <= R <= 15 radii ascending (NaN last). The counts of eight differences
+// d[i..i+8) sit in the order i + (0 1 4 5 2 3 6 7) of their 32-bit lanes
+// (the high words of two vectors of four, as vshufps takes them), which
+// the byte shuffle at the store undoes.
+template <int R>
+__attribute__((target("avx2"))) void lag_bytes_high_words(
+    const double* base, std::int64_t lag, std::int64_t from, std::int64_t to,
+    const double* radii, std::uint8_t* b) {
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d lowest = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
+    __m256i t[R];
+    // t[q] for q < R, then a value no high word takes (the lanes above every radius).
+    std::int32_t table[16];
+    for (int q = 0; q < 16; ++q)
+        table[q] = q < R ? high_word_threshold(radii[q]) : std::numeric_limits<std::int32_t>::min();
+    for (int q = 0; q < R; ++q) t[q] = _mm256_set1_epi32(table[q]);
+    const __m256i low_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
+    const __m256i high_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8));
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
+                                           0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    std::int64_t i = from;
+    for (; i + 32 <= to; i += 32) {
+        __m256i c[4];
+        for (int v = 0; v < 4; ++v) {
+            const double* a = base + i + 8 * v;
+            const __m256d d0 = _mm256_max_pd(
+                _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_loadu_pd(a), _mm256_loadu_pd(a + lag))),
+                lowest);
+            const __m256d d1 = _mm256_max_pd(
+                _mm256_andnot_pd(sign, _mm256_sub_pd(_mm256_loadu_pd(a + 4),
+                                                     _mm256_loadu_pd(a + 4 + lag))),
+                lowest);
+            const __m256i h = _mm256_castps_si256(_mm256_shuffle_ps(
+                _mm256_castpd_ps(d0), _mm256_castpd_ps(d1), _MM_SHUFFLE(3, 1, 3, 1)));
+            __m256i n = _mm256_setzero_si256();
+            for (int q = 0; q < R; ++q) n = _mm256_sub_epi32(n, _mm256_cmpgt_epi32(h, t[q]));
+            __m256i at = _mm256_permutevar8x32_epi32(low_table, n);
+            if (R >= 8)
+                at = _mm256_blendv_epi8(at, _mm256_permutevar8x32_epi32(high_table, n),
+                                        _mm256_cmpgt_epi32(n, seven));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(at, h)) != 0)
+                n = double_counts<R>(d0, d1, radii);
+            c[v] = n;
+        }
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(c[0], c[1]),
+                                                  _mm256_packs_epi32(c[2], c[3]));
+        const __m256i ordered = _mm256_shuffle_epi8(
+            _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)), order);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), ordered);
+    }
+    if (i < to) lag_buckets<0>(base, lag, i, to, radii, R, b);
+}
+
+// Bytes of a lag by the high words for up to 15 radii, else by the double
+// compares of lag_buckets; `padded` >= n radii, NaN past n.
+__attribute__((target("avx2"))) void lag_bytes(const double* base, std::int64_t lag,
+                                               std::int64_t from, std::int64_t to,
+                                               const double* radii, std::int32_t n,
+                                               std::int32_t padded, std::uint8_t* b) {
+    if (n <= 15) {
+        with_constant<15>(n, [&](auto R) {
+            if constexpr (decltype(R)::value > 0)
+                lag_bytes_high_words<decltype(R)::value>(base, lag, from, to, radii, b);
+        });
+        return;
+    }
+    with_constant<3>(padded / 4, [&](auto R) {
+        lag_buckets<decltype(R)::value>(base, lag, from, to, radii, padded, b);
+    });
 }
 
 // Combines coordinate bytes into B (B[a] = max(B[a], c[a]) for a < len;
@@ -230,12 +339,7 @@ void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* d
                 if (len <= 0) break;
                 const std::int64_t start = static_cast<std::int64_t>(j) * c.col_step;
                 const std::int64_t from = start > done ? start : done;
-                if (start + len > from) {
-                    with_constant<3>(padded / 4, [&](auto R) {
-                        lag_buckets<decltype(R)::value>(c.base, k, from, start + len, part,
-                                                        padded, b);
-                    });
-                }
+                if (start + len > from) lag_bytes(c.base, k, from, start + len, part, n, padded, b);
                 if (start + len > done) done = start + len;
             }
             pacer.advance(static_cast<double>(n1) * (padded / 4));
@@ -273,10 +377,7 @@ struct StreamOps256 {
     static constexpr std::int32_t kThresholds = 6;
     static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
                       std::int32_t n, std::uint8_t* S) {
-        const std::int32_t padded = (n + 3) / 4 * 4;
-        with_constant<3>(padded / 4, [&](auto R) {
-            lag_buckets<decltype(R)::value>(base, k, 0, n1, radii, padded, S);
-        });
+        lag_bytes(base, k, 0, n1, radii, n, (n + 3) / 4 * 4, S);
     }
     static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
                       std::int32_t q0, std::int32_t g, std::int64_t* total) {
@@ -298,6 +399,10 @@ void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dim
                                  LagRange range, std::int64_t* far, PairCountScratch& scratch,
                                  ProgressSpan progress) {
     far_pair_counts_stream<StreamOps256>(c, dims, nd, radii, nr, range, far, scratch, progress);
+}
+
+StreamPieces stream_pieces_avx2() {
+    return StreamPieces{StreamOps256::kThresholds, StreamOps256::bytes, StreamOps256::count};
 }
 
 }  // namespace phasekit::pairs

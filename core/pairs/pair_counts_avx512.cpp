@@ -139,6 +139,10 @@ void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* d
     far_pair_counts_stream<StreamOps512>(c, dims, nd, radii, nr, range, far, scratch, progress);
 }
 
+StreamPieces stream_pieces_avx512() {
+    return StreamPieces{StreamOps512::kThresholds, StreamOps512::bytes, StreamOps512::count};
+}
+
 }  // namespace phasekit::pairs
 
 #endif
