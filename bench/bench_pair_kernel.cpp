@@ -6,7 +6,8 @@
 //    first-level cache, per position of a lag (all ten dimensions, ten
 //    radii): the byte maximum and compares alone, the conversion of
 //    differences to bytes alone, and their sum, the most the kernel can
-//    reach per core.
+//    reach per core; and the counting as a histogram of the byte maxima in
+//    place of one compare per radius.
 //  - The whole kernel per pair on a sample of long lags (the series does not
 //    fit the second-level cache) and of short lags (the stream of many
 //    lags), beside the plain element-by-element loops on the same lags.
@@ -110,6 +111,41 @@ void BM_CountInCache(benchmark::State& state) {
                              kResident, q0, std::min(pieces.thresholds, 10 - q0),
                              total.data() + q0);
         benchmark::DoNotOptimize(total.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kResident);
+}
+
+// The counting of BM_CountInCache as a histogram of the byte maxima: the
+// path's maximum alone (no threshold), then the bytes of each dimension
+// tallied into four interleaved tables of 256 counts, whose sums above
+// each radius's byte are the far counts. A histogram by vector compares
+// would take one compare per byte value, as many as the thresholds.
+void BM_HistogramInCache(benchmark::State& state) {
+    const auto path = static_cast<CountingPath>(state.range(0));
+    if (skipped(state, path)) return;
+    const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
+    const std::int64_t pad = (kDims - 1) * kDelay;
+    std::vector<std::uint8_t> S(kResident + pad + 64), W(kResident + 64);
+    pieces.bytes(series().data(), 1000, kResident + pad, radii().data(), 10, S.data());
+    std::vector<std::int64_t> far(kDims * 10);
+    std::vector<std::uint32_t> tables(4 * 256);
+    for (auto _ : state) {
+        for (std::int32_t m = 1; m <= kDims; ++m) {
+            pieces.count(W.data(), S.data() + (m - 1) * kDelay, m == 1, kResident, 0, 0, nullptr);
+            std::fill(tables.begin(), tables.end(), 0u);
+            for (std::int64_t p = 0; p < kResident; p += 4) {
+                ++tables[W[p]];
+                ++tables[256 + W[p + 1]];
+                ++tables[512 + W[p + 2]];
+                ++tables[768 + W[p + 3]];
+            }
+            std::int64_t above = 0;
+            for (int b = 255; b >= 1; --b) {
+                above += tables[b] + tables[256 + b] + tables[512 + b] + tables[768 + b];
+                if (b <= 10) far[(m - 1) * 10 + b - 1] += above;
+            }
+        }
+        benchmark::DoNotOptimize(far.data());
     }
     state.SetItemsProcessed(state.iterations() * kResident);
 }
@@ -274,6 +310,7 @@ constexpr int kAvx512 = static_cast<int>(CountingPath::avx512);
 constexpr int kPortable = static_cast<int>(CountingPath::portable);
 
 BENCHMARK(BM_CountInCache)->Arg(kAvx2)->Arg(kAvx512)->MinTime(0.5);
+BENCHMARK(BM_HistogramInCache)->Arg(kAvx2)->Arg(kAvx512)->MinTime(0.5);
 BENCHMARK(BM_BytesInCache)->Arg(kAvx2)->Arg(kAvx512)->MinTime(0.5);
 BENCHMARK(BM_Kernel)
     ->ArgsProduct({{kPortable, kAvx2, kAvx512}, {0, 1}})
@@ -305,6 +342,12 @@ int main(int argc, char** argv) {
             std::printf("pair kernel, %s, data in L1, ns per pair (10 dimensions x 10 radii): "
                         "counting %.3f, bytes %.3f, both %.3f\n",
                         name, count_ns, bytes_ns, roof);
+            const auto histogram = seconds.find("BM_HistogramInCache" + arg);
+            if (histogram != seconds.end())
+                std::printf("pair kernel, %s, data in L1: counting by a histogram of the byte "
+                            "maxima %.3f ns per pair, %.2f x the compares\n",
+                            name, histogram->second / kResident * 1e9,
+                            histogram->second / count->second);
             for (int sample = 0; sample < 2; ++sample) {
                 const std::string s = "/" + std::to_string(sample);
                 const auto fast = seconds.find("BM_Kernel" + arg + s);

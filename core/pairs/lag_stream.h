@@ -57,10 +57,15 @@ constexpr std::int64_t kBatch = 16384;
 constexpr std::int64_t kTileLags = 64;
 constexpr std::int64_t kLeastTiled = 2048;
 
+// Each tile makes the bytes of the (mmax - 1) s positions after it too, so
+// the stream takes the lags whole where these would add more than an
+// eighth to a tile's bytes.
+constexpr bool tiles_pay(std::int64_t pad) { return pad <= kSpan / 8; }
+
 // The positions a block of lags whose last lag is `last` counts in tiles.
 inline std::int64_t tiled_positions(std::int64_t count, std::int64_t last, std::int64_t pad) {
     const std::int64_t A = count - last - pad;
-    return A < kLeastTiled ? 0 : A / 64 * 64;
+    return A < kLeastTiled || !tiles_pay(pad) ? 0 : A / 64 * 64;
 }
 
 template <class Ops>
@@ -78,7 +83,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     if (lag_end <= w) return;
     // The longest stretch of a lag that goes into the stream: a whole lag of
     // a block without tiles, or what follows the tiles.
-    std::int64_t longest = kLeastTiled + kTileLags + 64 + pad;
+    std::int64_t longest = tiles_pay(pad) ? kLeastTiled + kTileLags + 64 + pad : c.count - w;
     if (longest > c.count - w) longest = c.count - w;
     const std::int64_t cap = longest + pad > kBatch ? longest + pad : kBatch;
     const std::int32_t chunk = nr < kChunk ? nr : kChunk;

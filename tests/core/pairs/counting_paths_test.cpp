@@ -172,7 +172,8 @@ TEST_P(CountingPaths, GiveThePortableCounts) {
 // 8192 positions, over 64 lags at a time) beside the stream: a range of a
 // few hundred lags anywhere in the lags, starting and ending inside a block
 // and crossing from tiled blocks into blocks too short to tile, a window
-// anywhere, delays up to 12 and dimensions up to 10, whose last pairs end
+// anywhere, delays up to 12 (and some up to 200, which leave the lags to
+// the stream) and dimensions up to 10, whose last pairs end
 // at any position of a tile. The radii, 1 to 15 (the 256-bit bytes from
 // the high words) and now and then 16 to 20 or 130, meet differences a few
 // bits off their own.
@@ -184,8 +185,9 @@ TEST_P(CountingPaths, CountTilesAsThePortableLoops) {
     for (int iteration = 0; iteration < 80; ++iteration) {
         const int N = iteration % 8 == 0 ? in.uniform(8300, 20000) : in.uniform(2100, 9000);
         const auto x = in.series(N, true);
-        const std::int32_t tau = in.uniform(0, 12);
-        const std::int32_t mmax = in.uniform(1, 10);
+        // Now and then delays so long that the lags go into the stream whole.
+        const std::int32_t tau = iteration % 10 == 5 ? in.uniform(130, 200) : in.uniform(0, 12);
+        const std::int32_t mmax = iteration % 10 == 5 ? in.uniform(8, 10) : in.uniform(1, 10);
         std::vector<std::int32_t> dims;
         for (std::int32_t m = 1; m <= mmax; ++m)
             if (m == mmax || in.uniform(0, 1) == 1) dims.push_back(m);
