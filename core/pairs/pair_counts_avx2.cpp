@@ -373,8 +373,40 @@ namespace {
 
 // The 256-bit pieces: bytes of a lag by lag_buckets (the radii padded to a
 // multiple of four), counting by combine_and_count.
+// The stream's counting for the first G <= 12 radii: as combine_and_count
+// with q0 = 0 over len positions (a multiple of 64), the thresholds 0 ..
+// G - 1 known when compiled, so that they need no registers of their own
+// and all G byte counters stay in registers in one pass. The counters are
+// summed every 4096 positions, before a byte can wrap.
+template <int G>
+__attribute__((target("avx2"))) void count_span256(std::uint8_t* W, const std::uint8_t* S,
+                                                   bool first, std::int64_t len,
+                                                   std::int64_t* total) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lanes[G > 0 ? G : 1];
+    for (int g = 0; g < G; ++g) lanes[g] = zero;
+    for (std::int64_t p0 = 0; p0 < len; p0 += 4096) {
+        const std::int64_t p1 = len - p0 < 4096 ? len : p0 + 4096;
+        __m256i acc[G > 0 ? G : 1];
+        for (int g = 0; g < G; ++g) acc[g] = zero;
+        for (std::int64_t p = p0; p < p1; p += 32) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + p));
+            if (!first) v = _mm256_max_epu8(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + p)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(W + p), v);
+            for (int g = 0; g < G; ++g)
+                acc[g] = _mm256_sub_epi8(acc[g], _mm256_cmpgt_epi8(v, _mm256_set1_epi8(static_cast<char>(g))));
+        }
+        for (int g = 0; g < G; ++g) lanes[g] = _mm256_add_epi64(lanes[g], _mm256_sad_epu8(acc[g], zero));
+    }
+    for (int g = 0; g < G; ++g) {
+        alignas(32) std::int64_t l[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(l), lanes[g]);
+        total[g] += (l[0] + l[1]) + (l[2] + l[3]);
+    }
+}
+
 struct StreamOps256 {
-    static constexpr std::int32_t kThresholds = 6;
+    static constexpr std::int32_t kThresholds = 12;
     static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
                       std::int32_t n, std::uint8_t* S) {
         lag_bytes(base, k, 0, n1, radii, n, (n + 3) / 4 * 4, S);
@@ -385,7 +417,22 @@ struct StreamOps256 {
             combine_and_count_any(W, S, first, len, q0, 0, nullptr);
             return;
         }
-        __m256i lanes[kThresholds];
+        if (q0 == 0 && S != nullptr) {
+            with_constant<kThresholds>(g, [&](auto G) {
+                if constexpr (decltype(G)::value > 0)
+                    count_span256<decltype(G)::value>(W, S, first, len, total);
+            });
+            return;
+        }
+        // Radii past the first twelve: six at a time over W as it stands.
+        for (std::int32_t g0 = 0; g0 < g; g0 += 6)
+            count_group(W, len, q0 + g0, g - g0 < 6 ? g - g0 : 6, total + g0);
+    }
+    static void count_group(std::uint8_t* W, std::int64_t len, std::int32_t q0, std::int32_t g,
+                            std::int64_t* total) {
+        __m256i lanes[6];
+        const std::uint8_t* S = nullptr;
+        const bool first = false;
         for (std::int32_t e = 0; e < g; ++e) store_zero(lanes + e);
         combine_and_count_any(W, S, first, len, q0, g, lanes);
         for (std::int32_t e = 0; e < g; ++e) total[e] += lane_total(lanes + e);
