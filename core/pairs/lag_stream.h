@@ -1,6 +1,7 @@
 // The stream form of far_pair_counts, shared by the 256-bit and the 512-bit
-// path: each supplies the bytes of one lag (Ops::bytes) and the counting of
-// a span of the stream under up to Ops::kThresholds radii (Ops::count).
+// path: each supplies the bytes of a stretch of one lag (Ops::bytes) and the
+// counting of a span of bytes under up to Ops::kThresholds radii
+// (Ops::count).
 #pragma once
 
 #include <cstdint>
@@ -40,20 +41,21 @@ constexpr std::int64_t kSpan = 8192;
 // Stream bytes gathered before they are counted, when no lag is longer.
 constexpr std::int64_t kBatch = 16384;
 
-// Tiles. A long lag streamed whole reads its stretch of the series from
-// memory (the series outgrows the second-level cache long before the work
-// does) and writes and reads back its bytes. So the lags are taken in blocks
-// of kTileLags consecutive lags, and the positions that are pairs of every
-// dimension in every lag of the block, a < count - (last lag) - (mmax - 1) s,
-// rounded down to a multiple of 64, are counted in tiles of at most kSpan
-// positions, one lag of the block after another: the tile's bytes, of its
-// positions and the (mmax - 1) s after them, are made and counted at once,
-// and the series stays in cache across the block, whose lags read almost
-// the same stretch. Every position of a tile is a pair, so its counts are
-// far counts as they stand. The rest of each lag, from the end of the tiles
-// on, goes into the stream; a block whose tiles would be shorter than
-// kLeastTiled positions goes into the stream whole, so short lags keep the
-// stream's freedom from work per lag.
+// Tiles. A long lag streamed whole reads its stretch of the series from the
+// shared last-level cache or memory (the series outgrows the second-level
+// cache long before the work does) and writes and reads back its bytes, a
+// traffic that every core counting at once adds to. So the lags are taken
+// in blocks of kTileLags consecutive lags, and the positions that are pairs
+// of every dimension in every lag of the block, a < count - (last lag) -
+// (mmax - 1) s, rounded down to a multiple of 64, are counted in tiles of
+// at most kSpan positions, one lag of the block after another: the tile's
+// bytes, of its positions and the (mmax - 1) s after them, are made and
+// counted at once, and the series stays in cache across the block, whose
+// lags read almost the same stretch. Every position of a tile is a pair, so
+// its counts are far counts as they stand. The rest of each lag, from the
+// end of the tiles on, goes into the stream; a block whose tiles would be
+// shorter than kLeastTiled positions goes into the stream whole, so short
+// lags keep the stream's freedom from work per lag.
 constexpr std::int64_t kTileLags = 64;
 constexpr std::int64_t kLeastTiled = 2048;
 
