@@ -5,7 +5,8 @@
 //  - Roofline: the two pieces of each wide path on data held in the
 //    first-level cache, per position of a lag (all ten dimensions, ten
 //    radii): the byte maximum and compares alone, the conversion of
-//    differences to bytes alone, and their sum, the most the kernel can
+//    differences to bytes alone (and of a series on the steps of a
+//    converter), and their sum, the most the kernel can
 //    reach per core; and the counting as a histogram of the byte maxima in
 //    place of one compare per radius.
 //  - The whole kernel per pair on a sample of long lags (the series does not
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -150,15 +152,29 @@ void BM_HistogramInCache(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kResident);
 }
 
+// The series on a grid of 1/200 of its range, as a recording's samples lie
+// on the steps of its converter: most differences are then level with a
+// radius (0.05 = 10 steps) to within rounding.
+const std::vector<double>& quantized() {
+    static const std::vector<double> y = [] {
+        std::vector<double> x(series().begin(), series().begin() + kResident + 1024);
+        for (double& v : x) v = std::nearbyint(v * 200.0) / 200.0;
+        return x;
+    }();
+    return y;
+}
+
 // The conversion of kResident differences to bytes, the series in L1.
+// Arguments: path, and 1 for the quantized series.
 void BM_BytesInCache(benchmark::State& state) {
     const auto path = static_cast<CountingPath>(state.range(0));
     if (skipped(state, path)) return;
     const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
     std::vector<std::uint8_t> S(kResident + 64);
+    const double* x = state.range(1) == 1 ? quantized().data() : series().data();
     // Lag 64: both reads fall in the same kResident + 64 doubles.
     for (auto _ : state) {
-        pieces.bytes(series().data(), 64, kResident, radii().data(), 10, S.data());
+        pieces.bytes(x, 64, kResident, radii().data(), 10, S.data());
         benchmark::DoNotOptimize(S.data());
     }
     state.SetItemsProcessed(state.iterations() * kResident);
@@ -311,7 +327,7 @@ constexpr int kPortable = static_cast<int>(CountingPath::portable);
 
 BENCHMARK(BM_CountInCache)->Arg(kAvx2)->Arg(kAvx512)->MinTime(0.5);
 BENCHMARK(BM_HistogramInCache)->Arg(kAvx2)->Arg(kAvx512)->MinTime(0.5);
-BENCHMARK(BM_BytesInCache)->Arg(kAvx2)->Arg(kAvx512)->MinTime(0.5);
+BENCHMARK(BM_BytesInCache)->ArgsProduct({{kAvx2, kAvx512}, {0, 1}})->MinTime(0.5);
 BENCHMARK(BM_Kernel)
     ->ArgsProduct({{kPortable, kAvx2, kAvx512}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
@@ -334,7 +350,8 @@ int main(int argc, char** argv) {
         for (const auto& [path, name] : {std::pair{kAvx2, "avx2"}, std::pair{kAvx512, "avx512"}}) {
             const std::string arg = "/" + std::to_string(path);
             const auto count = seconds.find("BM_CountInCache" + arg);
-            const auto bytes = seconds.find("BM_BytesInCache" + arg);
+            const auto bytes = seconds.find("BM_BytesInCache" + arg + "/0");
+            const auto quantized_bytes = seconds.find("BM_BytesInCache" + arg + "/1");
             if (count == seconds.end() || bytes == seconds.end()) continue;
             const double count_ns = count->second / kResident * 1e9;
             const double bytes_ns = bytes->second / kResident * 1e9;
@@ -342,6 +359,10 @@ int main(int argc, char** argv) {
             std::printf("pair kernel, %s, data in L1, ns per pair (10 dimensions x 10 radii): "
                         "counting %.3f, bytes %.3f, both %.3f\n",
                         name, count_ns, bytes_ns, roof);
+            if (quantized_bytes != seconds.end())
+                std::printf("pair kernel, %s, data in L1: bytes of a series on a grid of "
+                            "1/200 of its range %.3f ns per pair\n",
+                            name, quantized_bytes->second / kResident * 1e9);
             const auto histogram = seconds.find("BM_HistogramInCache" + arg);
             if (histogram != seconds.end())
                 std::printf("pair kernel, %s, data in L1: counting by a histogram of the byte "

@@ -103,9 +103,11 @@ __attribute__((target("avx2"))) void lag_buckets(
 // unless hi(d) == t(r). A NaN difference, turned into -inf, has a negative
 // high word below every t and exceeds nothing, as it should. With the radii
 // ascending the t ascend too, so the count b of the t below hi(d) points at
-// the only radii whose t can equal hi(d), from t[b] on: a lane where t[b]
-// equals hi(d) is counted again with the double compares, and all the
-// others are exact as they stand.
+// the only radii whose t can equal hi(d), from t[b] on. When no two radii
+// >= +0 share a high word, only r_b can: a lane level with t[b] adds
+// lo(d) > lo(r_b) (unsigned), read from a table of the low words as t[b] is
+// from the table of the t. Otherwise the lanes of eight differences with
+// such a lane are counted again with the double compares.
 inline std::int32_t high_word_threshold(double r) {
     if (r != r) return std::numeric_limits<std::int32_t>::max();
     if (r < 0.0) return -1;
@@ -143,11 +145,22 @@ __attribute__((target("avx2"))) void lag_bytes_high_words(
     __m256i t[R];
     // t[q] for q < R, then a value no high word takes (the lanes above every radius).
     std::int32_t table[16];
-    for (int q = 0; q < 16; ++q)
+    // The low words of the radii, offset by INT32_MIN for signed compares.
+    std::int32_t lows[16];
+    bool distinct = true;  // no two radii >= +0 share a high word
+    for (int q = 0; q < 16; ++q) {
         table[q] = q < R ? high_word_threshold(radii[q]) : std::numeric_limits<std::int32_t>::min();
+        std::uint64_t bits = 0;
+        if (q < R) std::memcpy(&bits, &radii[q], sizeof bits);
+        lows[q] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) ^ 0x80000000u);
+        if (q > 0 && q < R && table[q] >= 0 && table[q] == table[q - 1]) distinct = false;
+    }
     for (int q = 0; q < R; ++q) t[q] = _mm256_set1_epi32(table[q]);
     const __m256i low_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
     const __m256i high_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8));
+    const __m256i low_lows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lows));
+    const __m256i high_lows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lows + 8));
+    const __m256i flip = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
     const __m256i seven = _mm256_set1_epi32(7);
     const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
                                            0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
@@ -167,12 +180,26 @@ __attribute__((target("avx2"))) void lag_bytes_high_words(
                 _mm256_castpd_ps(d0), _mm256_castpd_ps(d1), _MM_SHUFFLE(3, 1, 3, 1)));
             __m256i n = _mm256_setzero_si256();
             for (int q = 0; q < R; ++q) n = _mm256_sub_epi32(n, _mm256_cmpgt_epi32(h, t[q]));
+            const __m256i upper = _mm256_cmpgt_epi32(n, seven);
             __m256i at = _mm256_permutevar8x32_epi32(low_table, n);
             if (R >= 8)
-                at = _mm256_blendv_epi8(at, _mm256_permutevar8x32_epi32(high_table, n),
-                                        _mm256_cmpgt_epi32(n, seven));
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(at, h)) != 0)
-                n = double_counts<R>(d0, d1, radii);
+                at = _mm256_blendv_epi8(at, _mm256_permutevar8x32_epi32(high_table, n), upper);
+            const __m256i level = _mm256_cmpeq_epi32(at, h);
+            if (_mm256_movemask_epi8(level) != 0) {
+                if (distinct) {
+                    __m256i low_r = _mm256_permutevar8x32_epi32(low_lows, n);
+                    if (R >= 8)
+                        low_r = _mm256_blendv_epi8(low_r, _mm256_permutevar8x32_epi32(high_lows, n),
+                                                   upper);
+                    const __m256i low_d = _mm256_xor_si256(
+                        flip, _mm256_castps_si256(_mm256_shuffle_ps(
+                                  _mm256_castpd_ps(d0), _mm256_castpd_ps(d1), _MM_SHUFFLE(2, 0, 2, 0))));
+                    n = _mm256_sub_epi32(
+                        n, _mm256_and_si256(level, _mm256_cmpgt_epi32(low_d, low_r)));
+                } else {
+                    n = double_counts<R>(d0, d1, radii);
+                }
+            }
             c[v] = n;
         }
         const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(c[0], c[1]),

@@ -216,7 +216,8 @@ TEST_P(CountingPaths, CountTilesAsThePortableLoops) {
 // last place either side of it, a few low-word bits above it (the same
 // high 32 bits) and below (the next high word down), zeros of both signs,
 // subnormals, infinities, NaN. Every run of 32 differences holds such
-// lanes. The radii are 6 (one table of high words) or 12 (two), NaN last.
+// lanes. The radii are 6 (one table of high words) or 12 (two), NaN last;
+// some share a high word, some do not.
 TEST_P(CountingPaths, CountDifferencesLevelWithTheRadiiExactly) {
     const CountingPath path = GetParam();
     if (!counting_path_available(path)) GTEST_SKIP() << "this processor lacks the path";
@@ -245,6 +246,10 @@ TEST_P(CountingPaths, CountDifferencesLevelWithTheRadiiExactly) {
         {{-kInf, 0.0, tiny, 2 * tiny, below, q, std::nextafter(q, 1.0), above, 0.5, 1.0, kInf,
           kNaN},
          {62, 56, 52, 50, 44, 38, 34, 28, 20, 12, 0, 0}},
+        // Radii >= +0 of distinct high words (level lanes settled by the low words).
+        {{0.0, below, q, 0.5, 1.0, 2.0}, {56, 44, 38, 20, 12, 8}},
+        {{-1.0, 0.0, 0.125, below, q, 0.375, 0.5, 0.75, 1.0, 2.0, 3.0, kNaN},
+         {62, 56, 46, 44, 38, 26, 20, 16, 12, 8, 6, 0}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> far =
