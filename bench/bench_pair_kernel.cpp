@@ -12,17 +12,18 @@
 //  - The whole kernel per pair on a sample of long lags (the series does not
 //    fit the second-level cache) and of short lags (the stream of many
 //    lags), beside the plain element-by-element loops on the same lags.
-//  - Many cores: the lags [w, N) split into as many parts of equal work as
-//    there are cores, the first 10^8 pairs of each part counted by one thread
-//    after another, then by one thread per part at once (benchmarks may
-//    start threads; the plug-ins never do), the best of three runs each.
-//    Prints the speed-up over one thread and the efficiency per core, and
-//    whether both give the same counts; beside it the same for the in-cache
-//    pieces alone, which move no data: what the machine gives when memory
-//    is not in the way.
+//  - Many cores: the lags [w, N) split into four parts of equal work per
+//    core, the first 2.5 10^7 pairs of each part counted by one thread, then
+//    by one thread per core, each taking the next part not yet taken, as the
+//    Python workers share a call (benchmarks may start threads; the plug-ins
+//    never do); the best of three runs each. Prints the speed-up over one
+//    thread and the efficiency per core, and whether both give the same
+//    counts; beside it the same for the in-cache pieces alone, which move no
+//    data: what the machine gives when memory is not in the way.
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -48,7 +49,10 @@ constexpr std::int32_t kDelay = 10;
 constexpr std::int32_t kWindow = 50;
 constexpr std::int32_t kDims = 10;
 constexpr std::int64_t kResident = 8192;  // positions of the in-cache runs
-constexpr std::int64_t kPartPairs = 100000000;
+// Work split among threads as the Python workers split it: a few parts per
+// thread, each taken by the next thread free.
+constexpr int kPartsPerThread = 4;
+constexpr std::int64_t kPartPairs = 100000000 / kPartsPerThread;
 
 const std::vector<std::int32_t>& dims() {
     static const std::vector<std::int32_t> d = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -230,6 +234,20 @@ double best_of_three(Work&& work) {
     return best;
 }
 
+// Runs part(0), ..., part(parts - 1) on `threads` threads, each taking the
+// next part not yet taken.
+template <class Part>
+void on_threads(int threads, int parts, Part&& part) {
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int p = next++; p < parts; p = next++) part(p);
+    };
+    std::vector<std::thread> running;
+    for (int t = 1; t < threads; ++t) running.emplace_back(work);
+    work();
+    for (std::thread& t : running) t.join();
+}
+
 // The first kPartPairs positions of each of `parts` parts of equal work of
 // the lags [w, N).
 std::vector<phasekit::LagRange> part_samples(int parts) {
@@ -249,11 +267,11 @@ std::vector<phasekit::LagRange> part_samples(int parts) {
 }
 
 // The samples of every part by one thread (argument 1) or by one thread per
-// part at once (argument 0), the counts of all parts added.
+// core (argument 0), the counts of all parts added.
 void BM_Cores(benchmark::State& state) {
     const auto path = CountingPath::avx512;  // the widest this processor has
     const bool one_thread = state.range(0) == 1;
-    const std::vector<phasekit::LagRange> samples = part_samples(cores());
+    const std::vector<phasekit::LagRange> samples = part_samples(kPartsPerThread * cores());
     series();
     std::vector<std::int64_t> sum;
     for (auto _ : state) state.SetIterationTime(best_of_three([&] {
@@ -263,13 +281,8 @@ void BM_Cores(benchmark::State& state) {
             far[p] = counts_in(path, samples[p], scratch);
             phasekit::release_pair_count_scratch(scratch);
         };
-        if (one_thread) {
-            for (std::size_t p = 0; p < samples.size(); ++p) count_part(p);
-        } else {
-            std::vector<std::thread> threads;
-            for (std::size_t p = 0; p < samples.size(); ++p) threads.emplace_back(count_part, p);
-            for (std::thread& t : threads) t.join();
-        }
+        on_threads(one_thread ? 1 : cores(), static_cast<int>(samples.size()),
+                   [&](int p) { count_part(static_cast<std::size_t>(p)); });
         sum.assign(far[0].size(), 0);
         for (const auto& f : far)
             for (std::size_t c = 0; c < f.size(); ++c) sum[c] += f[c];
@@ -278,9 +291,10 @@ void BM_Cores(benchmark::State& state) {
 }
 
 // The in-cache pieces (bytes then counting of kResident positions, as
-// BM_CountInCache and BM_BytesInCache) repeated 12000 times, by one thread
-// per part after another (argument 1) or all at once (argument 0): how the
-// machine itself scales with no memory traffic, beside BM_Cores.
+// BM_CountInCache and BM_BytesInCache) repeated 3000 times in each of four
+// parts per core, by one thread (argument 1) or by one thread per core
+// (argument 0): how the machine itself scales with no memory traffic,
+// beside BM_Cores.
 void BM_CoresInCache(benchmark::State& state) {
     const phasekit::pairs::StreamPieces pieces =
         phasekit::pairs::stream_pieces(phasekit::counting_path_available(CountingPath::avx512)
@@ -291,7 +305,7 @@ void BM_CoresInCache(benchmark::State& state) {
         return;
     }
     const bool one_thread = state.range(0) == 1;
-    const int parts = cores();
+    const int parts = kPartsPerThread * cores();
     series();
     std::vector<std::int64_t> sums(parts);
     for (auto _ : state) state.SetIterationTime(best_of_three([&] {
@@ -299,8 +313,8 @@ void BM_CoresInCache(benchmark::State& state) {
             const std::int64_t pad = (kDims - 1) * kDelay;
             std::vector<std::uint8_t> S(kResident + pad + 64), W(kResident + 64);
             std::vector<std::int64_t> total(10);
-            for (int repeat = 0; repeat < 12000; ++repeat) {
-                pieces.bytes(series().data() + 10000 * p, 64, kResident + pad, radii().data(), 10,
+            for (int repeat = 0; repeat < 12000 / kPartsPerThread; ++repeat) {
+                pieces.bytes(series().data() + 10000 * (p % 64), 64, kResident + pad, radii().data(), 10,
                              S.data());
                 for (std::int32_t m = 1; m <= kDims; ++m)
                     for (std::int32_t q0 = 0; q0 < 10; q0 += pieces.thresholds)
@@ -310,13 +324,7 @@ void BM_CoresInCache(benchmark::State& state) {
             }
             sums[p] = total[0];
         };
-        if (one_thread) {
-            for (int p = 0; p < parts; ++p) run_part(p);
-        } else {
-            std::vector<std::thread> threads;
-            for (int p = 0; p < parts; ++p) threads.emplace_back(run_part, p);
-            for (std::thread& t : threads) t.join();
-        }
+        on_threads(one_thread ? 1 : cores(), parts, run_part);
         benchmark::DoNotOptimize(sums.data());
     }));
 }
@@ -397,10 +405,11 @@ int main(int argc, char** argv) {
         const auto every = seconds.find("BM_Cores/0");
         if (one != seconds.end() && every != seconds.end()) {
             const double speedup = one->second / every->second;
-            std::printf("pair kernel on %d cores, N = %d, %d parts of equal work, 10^8 pairs "
-                        "of each: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f, %.2f per "
-                        "core (load average %.1f), same counts: %s\n",
-                        k, kLength, k, one->second, k, every->second, speedup, speedup / k, load,
+            std::printf("pair kernel on %d cores, N = %d, %d parts of equal work, 2.5 10^7 "
+                        "pairs of each: 1 thread %.2f s, %d threads %.2f s, speed-up %.2f, %.2f "
+                        "per core (load average %.1f), same counts: %s\n",
+                        k, kLength, kPartsPerThread * k, one->second, k, every->second, speedup,
+                        speedup / k, load,
                         kept()["one thread"] == kept()["every core"] ? "yes" : "NO");
         }
         const auto one_in_cache = seconds.find("BM_CoresInCache/1");
