@@ -1,7 +1,7 @@
 // The stream form of far_pair_counts, shared by the 256-bit and the 512-bit
-// path: each supplies the bytes of a stretch of one lag (Ops::bytes) and the
-// counting of a span of bytes under up to Ops::kThresholds radii
-// (Ops::count).
+// path: each supplies the bytes of a stretch of one lag (Ops::bytes, the
+// radii of a chunk made ready once by Ops::prepare) and the counting of a
+// span of bytes under up to Ops::kThresholds radii (Ops::count).
 #pragma once
 
 #include <cstdint>
@@ -133,6 +133,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         for (std::int32_t q = 0; q < padded; ++q)
             part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
+        const typename Ops::Radii prepared = Ops::prepare(part, n);
         for (std::int32_t sl = 0; sl < nd; ++sl) pairs[sl] = 0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e) counted[e] = 0;
         // Counts len positions (a multiple of 64, at most kSpan) of the bytes
@@ -183,7 +184,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                 const std::int64_t len = A - a0 < kSpan ? A - a0 : kSpan;
                 for (std::int64_t k = k0; k < k1; ++k) {
                     pacer.advance(static_cast<double>(len + pad) * ((n + 3) / 4));
-                    Ops::bytes(c.base + a0, k, len + pad, part, n, tile);
+                    Ops::bytes(c.base + a0, k, len + pad, prepared, tile);
                     count_positions(tile, len, far + r0, nr);
                 }
             }
@@ -191,7 +192,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
             for (std::int64_t k = k0; k < k1; ++k) {
                 const std::int64_t rest = c.count - k - A;
                 if (used + rest + pad > cap) count_stream();
-                Ops::bytes(c.base + A, k, rest, part, n, S + used);
+                Ops::bytes(c.base + A, k, rest, prepared, S + used);
                 std::memset(S + used + rest, kPad, static_cast<std::size_t>(pad));
                 for (std::int32_t sl = 0; sl < nd; ++sl) {
                     const std::int64_t p = rest - static_cast<std::int64_t>(dims[sl] - 1) * s;

@@ -116,8 +116,36 @@ inline std::int32_t high_word_threshold(double r) {
     return static_cast<std::int32_t>((bits >> 32) & 0x7FFFFFFFu);
 }
 
+// The radii of a chunk as the bytes take them, prepared once per chunk:
+// n radii ascending (NaN last), padded with NaN to `padded`, and for n <= 15
+// the tables of lag_bytes_high_words: t of each radius then INT32_MIN (a
+// value no high word takes, the lanes above every radius), the low words
+// offset by INT32_MIN for signed compares, and whether no two radii >= +0
+// share a high word.
+struct BucketRadii {
+    const double* radii;
+    std::int32_t n;
+    std::int32_t padded;
+    std::int32_t highs[16];
+    std::int32_t lows[16];
+    bool distinct;
+};
+
+BucketRadii bucket_radii(const double* radii, std::int32_t n, std::int32_t padded) {
+    BucketRadii r{radii, n, padded, {}, {}, true};
+    for (int q = 0; q < 16; ++q) {
+        const bool held = q < n && n <= 15;
+        r.highs[q] = held ? high_word_threshold(radii[q]) : std::numeric_limits<std::int32_t>::min();
+        std::uint64_t bits = 0;
+        if (held) std::memcpy(&bits, &radii[q], sizeof bits);
+        r.lows[q] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) ^ 0x80000000u);
+        if (held && q > 0 && r.highs[q] >= 0 && r.highs[q] == r.highs[q - 1]) r.distinct = false;
+    }
+    return r;
+}
+
 // Counts of eight differences, #{q < R : d > radii[q]}, by the double
-// compares, laid out as high_word_counts lays out its lanes.
+// compares, laid out as lag_bytes_high_words lays out its lanes.
 template <int R>
 __attribute__((target("avx2"))) inline __m256i double_counts(__m256d d0, __m256d d1,
                                                              const double* radii) {
@@ -139,27 +167,17 @@ __attribute__((target("avx2"))) inline __m256i double_counts(__m256d d0, __m256d
 template <int R>
 __attribute__((target("avx2"))) void lag_bytes_high_words(
     const double* base, std::int64_t lag, std::int64_t from, std::int64_t to,
-    const double* radii, std::uint8_t* b) {
+    const BucketRadii& radii, std::uint8_t* b) {
     const __m256d sign = _mm256_set1_pd(-0.0);
     const __m256d lowest = _mm256_set1_pd(-std::numeric_limits<double>::infinity());
     __m256i t[R];
-    // t[q] for q < R, then a value no high word takes (the lanes above every radius).
-    std::int32_t table[16];
-    // The low words of the radii, offset by INT32_MIN for signed compares.
-    std::int32_t lows[16];
-    bool distinct = true;  // no two radii >= +0 share a high word
-    for (int q = 0; q < 16; ++q) {
-        table[q] = q < R ? high_word_threshold(radii[q]) : std::numeric_limits<std::int32_t>::min();
-        std::uint64_t bits = 0;
-        if (q < R) std::memcpy(&bits, &radii[q], sizeof bits);
-        lows[q] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits) ^ 0x80000000u);
-        if (q > 0 && q < R && table[q] >= 0 && table[q] == table[q - 1]) distinct = false;
-    }
-    for (int q = 0; q < R; ++q) t[q] = _mm256_set1_epi32(table[q]);
-    const __m256i low_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
-    const __m256i high_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + 8));
-    const __m256i low_lows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lows));
-    const __m256i high_lows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lows + 8));
+    for (int q = 0; q < R; ++q) t[q] = _mm256_set1_epi32(radii.highs[q]);
+    const bool distinct = radii.distinct;
+    const __m256i low_table = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii.highs));
+    const __m256i high_table =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii.highs + 8));
+    const __m256i low_lows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii.lows));
+    const __m256i high_lows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radii.lows + 8));
     const __m256i flip = _mm256_set1_epi32(std::numeric_limits<std::int32_t>::min());
     const __m256i seven = _mm256_set1_epi32(7);
     const __m256i order = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,
@@ -197,7 +215,7 @@ __attribute__((target("avx2"))) void lag_bytes_high_words(
                     n = _mm256_sub_epi32(
                         n, _mm256_and_si256(level, _mm256_cmpgt_epi32(low_d, low_r)));
                 } else {
-                    n = double_counts<R>(d0, d1, radii);
+                    n = double_counts<R>(d0, d1, radii.radii);
                 }
             }
             c[v] = n;
@@ -208,24 +226,23 @@ __attribute__((target("avx2"))) void lag_bytes_high_words(
             _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)), order);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), ordered);
     }
-    if (i < to) lag_buckets<0>(base, lag, i, to, radii, R, b);
+    if (i < to) lag_buckets<0>(base, lag, i, to, radii.radii, R, b);
 }
 
 // Bytes of a lag by the high words for up to 15 radii, else by the double
-// compares of lag_buckets; `padded` >= n radii, NaN past n.
+// compares of lag_buckets.
 __attribute__((target("avx2"))) void lag_bytes(const double* base, std::int64_t lag,
                                                std::int64_t from, std::int64_t to,
-                                               const double* radii, std::int32_t n,
-                                               std::int32_t padded, std::uint8_t* b) {
-    if (n <= 15) {
-        with_constant<15>(n, [&](auto R) {
+                                               const BucketRadii& radii, std::uint8_t* b) {
+    if (radii.n <= 15 && to - from >= 32) {
+        with_constant<15>(radii.n, [&](auto R) {
             if constexpr (decltype(R)::value > 0)
                 lag_bytes_high_words<decltype(R)::value>(base, lag, from, to, radii, b);
         });
         return;
     }
-    with_constant<3>(padded / 4, [&](auto R) {
-        lag_buckets<decltype(R)::value>(base, lag, from, to, radii, padded, b);
+    with_constant<3>(radii.padded / 4, [&](auto R) {
+        lag_buckets<decltype(R)::value>(base, lag, from, to, radii.radii, radii.padded, b);
     });
 }
 
@@ -358,6 +375,7 @@ void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* d
             store_zero(totals + e);
         for (std::int32_t q = 0; q < padded; ++q)
             part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
+        const BucketRadii prepared = bucket_radii(part, n, padded);
         for (std::int64_t k = w; k < lag_end; ++k) {
             const std::int64_t n1 = c.count - k;
             std::int64_t done = 0;
@@ -366,7 +384,7 @@ void far_pair_counts_bucketed_avx2(const VectorColumns& c, const std::int32_t* d
                 if (len <= 0) break;
                 const std::int64_t start = static_cast<std::int64_t>(j) * c.col_step;
                 const std::int64_t from = start > done ? start : done;
-                if (start + len > from) lag_bytes(c.base, k, from, start + len, part, n, padded, b);
+                if (start + len > from) lag_bytes(c.base, k, from, start + len, prepared, b);
                 if (start + len > done) done = start + len;
             }
             pacer.advance(static_cast<double>(n1) * (padded / 4));
@@ -434,9 +452,18 @@ __attribute__((target("avx2"))) void count_span256(std::uint8_t* W, const std::u
 
 struct StreamOps256 {
     static constexpr std::int32_t kThresholds = 12;
-    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
-                      std::int32_t n, std::uint8_t* S) {
-        lag_bytes(base, k, 0, n1, radii, n, (n + 3) / 4 * 4, S);
+    using Radii = BucketRadii;
+    // n radii padded with NaN to a multiple of four.
+    static Radii prepare(const double* radii, std::int32_t n) {
+        return bucket_radii(radii, n, (n + 3) / 4 * 4);
+    }
+    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const Radii& radii,
+                      std::uint8_t* S) {
+        lag_bytes(base, k, 0, n1, radii, S);
+    }
+    static void bytes_of(const double* base, std::int64_t k, std::int64_t n1,
+                         const double* radii, std::int32_t n, std::uint8_t* S) {
+        bytes(base, k, n1, prepare(radii, n), S);
     }
     static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
                       std::int32_t q0, std::int32_t g, std::int64_t* total) {
@@ -476,7 +503,7 @@ void far_pair_counts_stream_avx2(const VectorColumns& c, const std::int32_t* dim
 }
 
 StreamPieces stream_pieces_avx2() {
-    return StreamPieces{StreamOps256::kThresholds, StreamOps256::bytes, StreamOps256::count};
+    return StreamPieces{StreamOps256::kThresholds, StreamOps256::bytes_of, StreamOps256::count};
 }
 
 }  // namespace phasekit::pairs
