@@ -6,9 +6,11 @@
 //    first-level cache, per position of a lag (all ten dimensions, ten
 //    radii): the byte maximum and compares alone, the conversion of
 //    differences to bytes alone (and of a series on the steps of a
-//    converter), and their sum, the most the kernel can
-//    reach per core; and the counting as a histogram of the byte maxima in
-//    place of one compare per radius.
+//    converter), and their sum, about the most the kernel can reach per
+//    core (the kernel runs the same pieces on data it keeps in cache, so it
+//    may come in a little under the sum of their separate runs); and the
+//    counting as a histogram of the byte maxima in place of one compare per
+//    radius.
 //  - The whole kernel per pair on a sample of long lags (the series does not
 //    fit the second-level cache) and of short lags (the stream of many
 //    lags), beside the plain element-by-element loops on the same lags.
@@ -384,7 +386,7 @@ int main(int argc, char** argv) {
                 if (fast == seconds.end()) continue;
                 const double ns = fast->second / sample_pairs[sample] * 1e9;
                 std::printf("pair kernel, %s, N = %d, %s: %.3f ns per pair, %.2f x the "
-                            "in-cache limit",
+                            "in-cache pieces",
                             name, kLength, kSampleNames[sample], ns, ns / roof);
                 if (plain != seconds.end()) {
                     const bool same = kept()[std::to_string(path) + s] ==
