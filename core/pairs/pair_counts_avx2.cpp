@@ -444,8 +444,8 @@ __attribute__((target("avx2"))) void count_span256(std::uint8_t* W, const std::u
         for (int g = 0; g < G; ++g) lanes[g] = _mm256_add_epi64(lanes[g], _mm256_sad_epu8(acc[g], zero));
     }
     for (int g = 0; g < G; ++g) {
-        alignas(32) std::int64_t l[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(l), lanes[g]);
+        std::int64_t l[4];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l), lanes[g]);
         total[g] += (l[0] + l[1]) + (l[2] + l[3]);
     }
 }
