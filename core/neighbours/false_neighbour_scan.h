@@ -22,6 +22,18 @@ namespace phasekit {
 void false_neighbour_scan(double* E1, double* E2, const double* x, std::int32_t n,
                           std::int32_t tau, std::int32_t mmax, std::int32_t w);
 
+// The neighbour lists false_neighbour_scan forms, as its parts compute
+// them: list d (d = 1 ... mmax+1) holds the nearest neighbours
+// (nearest_neighbour.h) of the M_d points of dimension d, max(0, M_d)
+// entries, the lists laid one after another; their total length.
+std::int64_t false_neighbour_list_length(std::int32_t n, std::int32_t tau, std::int32_t mmax);
+
+// false_neighbour_scan finished from those lists, with its bits: every
+// sum over the whole list of a dimension in index order.
+void false_neighbour_scan_from_neighbours(double* E1, double* E2, const std::int32_t* neighbours,
+                                          const double* x, std::int32_t n, std::int32_t tau,
+                                          std::int32_t mmax);
+
 // The defining computation: every neighbour found by visiting every
 // candidate. Same contract; false_neighbour_scan gives its bits.
 void false_neighbour_scan_definition(double* E1, double* E2, const double* x,

@@ -21,6 +21,22 @@ namespace phasekit {
 void lyapunov_divergence(double* y, double* count, const double* x, std::int32_t n,
                          std::int32_t tau, std::int32_t m, std::int32_t w, std::int32_t K);
 
+// P, the length of the neighbour list lyapunov_divergence forms (0 when
+// P <= 0): the nearest neighbours (nearest_neighbour.h) of the points
+// 0 ... P-1 among the candidates 0 ... P-1 in dimension m.
+std::int32_t lyapunov_divergence_list_length(std::int32_t n, std::int32_t tau, std::int32_t m,
+                                             std::int32_t K);
+
+// lyapunov_divergence finished from that list (as its parts compute it),
+// with its bits: each k's sum over the whole list in index order. The host
+// is polled with the progress placed in [progress_from, progress_from +
+// progress_width].
+void lyapunov_divergence_from_neighbours(double* y, double* count, const std::int32_t* neighbour,
+                                         const double* x, std::int32_t n, std::int32_t tau,
+                                         std::int32_t m, std::int32_t K,
+                                         double progress_from = 0.0,
+                                         double progress_width = 1.0);
+
 // The defining computation: every neighbour found by visiting every
 // candidate, and each k summed on its own. Same contract;
 // lyapunov_divergence gives its bits.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 
 namespace phasekit {
@@ -31,8 +32,12 @@ struct Tree {
         return x[point + static_cast<std::int64_t>(c) * tau];
     }
 
-    void build(std::int32_t lo, std::int32_t hi) {
-        if (hi - lo <= kLeafSize) return;
+    // The nodes over [lo, hi) down to `levels` levels below it (all of
+    // them when levels < 0). Indices are those of the arrays, so a subtree
+    // built in arrays that start at its first entry is the same subtree.
+    void build(std::int32_t lo, std::int32_t hi, std::int32_t levels, PollPacer& pacer) {
+        if (hi - lo <= kLeafSize || levels == 0) return;
+        pacer.advance(static_cast<double>(hi - lo) * (d + 2));
         // Split on the coordinate of widest spread in this node.
         std::int32_t widest = 0;
         double widest_spread = -1.0;
@@ -56,10 +61,23 @@ struct Tree {
                          });
         axis[mid] = widest;
         split[mid] = coordinate(order[mid], widest);
-        build(lo, mid);
-        build(mid, hi);
+        build(lo, mid, levels - 1, pacer);
+        build(mid, hi, levels - 1, pacer);
     }
 };
+
+// The nodes `levels` levels below [lo, hi), or the leaves above them, in
+// index order: their first indices, then `hi`, appended to cuts.
+void append_cuts(std::int32_t* cuts, std::int32_t& count, std::int32_t lo, std::int32_t hi,
+                 std::int32_t levels) {
+    if (hi - lo <= kLeafSize || levels == 0) {
+        cuts[count++] = lo;
+        return;
+    }
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    append_cuts(cuts, count, lo, mid, levels - 1);
+    append_cuts(cuts, count, mid, hi, levels - 1);
+}
 
 struct Query {
     const Tree& tree;
@@ -115,7 +133,86 @@ struct Query {
     }
 };
 
+// Whether no point has a neighbour, known without the search (which would
+// visit every pair): a window as long as the candidates leaves no pair,
+// and a constant stretch puts every pair at distance 0.
+bool no_neighbour_anywhere(const double* x, std::int32_t points, std::int32_t tau,
+                           std::int32_t d, std::int32_t w) {
+    const std::int64_t used = points + static_cast<std::int64_t>(d - 1) * tau;
+    std::int64_t differing = 1;
+    while (differing < used && x[differing] == x[0]) ++differing;
+    return w >= points || differing == used;
+}
+
 }  // namespace
+
+void neighbour_tree_top(std::int32_t* order, std::int32_t* axis, double* split, const double* x,
+                        std::int32_t points, std::int32_t tau, std::int32_t d,
+                        std::int32_t levels, double progress_from) {
+    if (points <= 0) return;
+    for (std::int32_t j = 0; j < points; ++j) order[j] = j;
+    if (levels <= 0) return;
+    Tree tree{x, order, axis, split, tau, d};
+    PollPacer pacer(1.0, {progress_from, 0.0});
+    tree.build(0, points, levels, pacer);
+}
+
+std::int32_t neighbour_subtree_cuts(std::int32_t* cuts, std::int32_t points,
+                                    std::int32_t levels) {
+    std::int32_t count = 0;
+    if (points > 0) append_cuts(cuts, count, 0, points, levels < 0 ? 0 : levels);
+    cuts[count] = points > 0 ? points : 0;
+    return count;
+}
+
+void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
+                          double* split_part, const double* x, std::int32_t points,
+                          std::int32_t tau, std::int32_t d, std::int32_t levels,
+                          std::int32_t first, std::int32_t end, std::int32_t depth,
+                          double progress_from) {
+    if (points <= 0 || end <= first) return;
+    if (levels < 0) levels = 0;
+    const std::int32_t most = levels >= 30 ? points : std::min<std::int32_t>(points, 1 << levels);
+    auto* cuts = static_cast<std::int32_t*>(
+        work_malloc((static_cast<std::size_t>(most) + 1) * sizeof(std::int32_t)));
+    const std::int32_t subtrees = neighbour_subtree_cuts(cuts, points, levels);
+    Tree tree{x, order_part, axis_part, split_part, tau, d};
+    PollPacer pacer(1.0, {progress_from, 0.0});
+    for (std::int32_t s = 0; s < subtrees; ++s) {
+        if (cuts[s] < first || cuts[s + 1] > end) continue;
+        tree.build(cuts[s] - first, cuts[s + 1] - first, depth < 0 ? -1 : depth, pacer);
+    }
+    work_free(cuts);
+}
+
+void nearest_neighbours_in_tree(std::int32_t* neighbour, const std::int32_t* order,
+                                const std::int32_t* axis, const double* split, const double* x,
+                                std::int32_t points, std::int32_t tau, std::int32_t d,
+                                std::int32_t w, std::int32_t first, std::int32_t end,
+                                double progress_from, double progress_width) {
+    if (first < 0) first = 0;
+    if (end > points) end = points;
+    if (points <= 0 || end <= first) return;
+    if (no_neighbour_anywhere(x, points, tau, d, w)) {
+        for (std::int32_t i = first; i < end; ++i) neighbour[i - first] = -1;
+        return;
+    }
+    // The search only reads the tree.
+    const Tree tree{x, const_cast<std::int32_t*>(order), const_cast<std::int32_t*>(axis),
+                    const_cast<double*>(split), tau, d};
+    std::int64_t visited_since_poll = 0;
+    const double queries = static_cast<double>(end - first);
+    for (std::int32_t i = first; i < end; ++i) {
+        Query query{tree, i, w};
+        query.search(0, points, 0.0);
+        neighbour[i - first] = query.best == kNone ? -1 : query.best;
+        visited_since_poll += query.visited;
+        if (visited_since_poll >= kVisitsPerPoll) {
+            visited_since_poll = 0;
+            work_poll(progress_from + progress_width * ((i - first + 1.0) / queries));
+        }
+    }
+}
 
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
                         std::int32_t tau, std::int32_t d, std::int32_t w, double progress_from,
@@ -130,13 +227,7 @@ void nearest_neighbours_of(std::int32_t* neighbour, const double* x, std::int32_
     if (first < 0) first = 0;
     if (end > points) end = points;
     if (points <= 0 || end <= first) return;
-    // A window as long as the candidates leaves no pair, and a constant
-    // stretch puts every pair at distance 0: no neighbour anywhere, found
-    // without the search (which would visit every pair).
-    const std::int64_t used = points + static_cast<std::int64_t>(d - 1) * tau;
-    std::int64_t differing = 1;
-    while (differing < used && x[differing] == x[0]) ++differing;
-    if (w >= points || differing == used) {
+    if (no_neighbour_anywhere(x, points, tau, d, w)) {
         for (std::int32_t i = first; i < end; ++i) neighbour[i - first] = -1;
         return;
     }
@@ -144,23 +235,10 @@ void nearest_neighbours_of(std::int32_t* neighbour, const double* x, std::int32_
     auto* order = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
     auto* axis = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
     auto* split = static_cast<double*>(work_malloc(count * sizeof(double)));
-    for (std::int32_t j = 0; j < points; ++j) order[j] = j;
-    Tree tree{x, order, axis, split, tau, d};
-    tree.build(0, points);
-
-    std::int64_t visited_since_poll = 0;
-    const double queries = static_cast<double>(end - first);
-    for (std::int32_t i = first; i < end; ++i) {
-        Query query{tree, i, w};
-        query.search(0, points, 0.0);
-        neighbour[i - first] = query.best == kNone ? -1 : query.best;
-        visited_since_poll += query.visited;
-        if (visited_since_poll >= kVisitsPerPoll) {
-            visited_since_poll = 0;
-            work_poll(progress_from + progress_width * ((i - first + 1.0) / queries));
-        }
-    }
-
+    neighbour_tree_top(order, axis, split, x, points, tau, d, 0, progress_from);
+    neighbour_tree_below(order, axis, split, x, points, tau, d, 0, 0, points, -1, progress_from);
+    nearest_neighbours_in_tree(neighbour, order, axis, split, x, points, tau, d, w, first, end,
+                               progress_from, progress_width);
     work_free(split);
     work_free(axis);
     work_free(order);

@@ -46,6 +46,45 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
                         std::int32_t tau, std::int32_t d, std::int32_t w,
                         double progress_from = 0.0, double progress_width = 1.0);
 
+// The search tree of nearest_neighbours in parts, so that one tree serves
+// queries from many threads or machines. The tree over the candidates
+// 0 ... points-1 is held in three arrays of `points` entries (order, axis,
+// split). neighbour_tree_top fills order and builds the nodes of the top
+// `levels` levels (none for levels <= 0); below them lie the subtrees
+// whose index ranges neighbour_subtree_cuts gives; neighbour_tree_below
+// builds those within [first, end) (two of the cuts), `depth` levels deep
+// (all the way when depth < 0), in arrays holding the tree's entries
+// first ... end-1, starting from those built above them. Parts over any
+// grouping of the subtrees, laid side by side, give the tree that
+// nearest_neighbours builds whole (levels = 0 and one part); so do the
+// top levels built one level at a time (levels = k, depth = 1, for
+// k = 0, 1, ...), whose nodes can be built apart too. The host is polled
+// while building, with the progress left at progress_from.
+void neighbour_tree_top(std::int32_t* order, std::int32_t* axis, double* split, const double* x,
+                        std::int32_t points, std::int32_t tau, std::int32_t d,
+                        std::int32_t levels, double progress_from = 0.0);
+
+// cuts[0] = 0 < cuts[1] < ... < cuts[s] = points, the ranges of the s
+// subtrees below the top `levels` levels (a leaf above them stands as a
+// subtree); returns s, at most min(points, 2^levels). cuts holds s + 1
+// entries.
+std::int32_t neighbour_subtree_cuts(std::int32_t* cuts, std::int32_t points,
+                                    std::int32_t levels);
+
+void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
+                          double* split_part, const double* x, std::int32_t points,
+                          std::int32_t tau, std::int32_t d, std::int32_t levels,
+                          std::int32_t first, std::int32_t end, std::int32_t depth = -1,
+                          double progress_from = 0.0);
+
+// nearest_neighbours_of over a tree built as above (only read, so any
+// number of threads may share it).
+void nearest_neighbours_in_tree(std::int32_t* neighbour, const std::int32_t* order,
+                                const std::int32_t* axis, const double* split, const double* x,
+                                std::int32_t points, std::int32_t tau, std::int32_t d,
+                                std::int32_t w, std::int32_t first, std::int32_t end,
+                                double progress_from = 0.0, double progress_width = 1.0);
+
 // One part of nearest_neighbours: the neighbours of the points
 // first <= i < end (within 0 ... points-1) into neighbour[i - first], among
 // all the candidates. Each point's neighbour is an index of its own, so

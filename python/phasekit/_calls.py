@@ -57,7 +57,17 @@ def _run_split(function, progress, workers, plan_name, *arguments):
     runner = _parts.runner_for(workers, function)
     if runner is None:
         return None
-    return runner.run(getattr(_parts, plan_name)(*arguments, runner.pieces))
+    plan = getattr(_parts, plan_name)(*arguments, runner.pieces)
+    if not progress:
+        return runner.run(plan)
+    bar = ProgressBar(function)
+    finished = False
+    try:
+        result = runner.run(plan, bar)
+        finished = True
+        return result
+    finally:
+        bar.close(finished)
 
 
 def _flow(function, x0, h, N, parameters, progress):
@@ -756,7 +766,7 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     return _run(function, progress, _core.divergence_entropy, x, fs, tau, dims, bmax, w)
 
 
-def false_neighbour_scan(x, tau, mmax, w, *, progress=False):
+def false_neighbour_scan(x, tau, mmax, w, *, progress=False, workers=1):
     """Averaged false nearest neighbours: the embedding dimension.
 
     Parameters
@@ -772,6 +782,12 @@ def false_neighbour_scan(x, tau, mmax, w, *, progress=False):
         least w samples away from it (1 excludes only the point itself).
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). Each dimension's
+        search tree is built in parts and queried over ranges of points;
+        the neighbours, laid side by side, are summed over the whole list
+        in index order, so every number of workers gives the same bits.
 
     Returns
     -------
@@ -818,10 +834,13 @@ def false_neighbour_scan(x, tau, mmax, w, *, progress=False):
     tau = _convert.count(tau, "tau", function)
     mmax = _convert.count(mmax, "mmax", function)
     w = _convert.count(w, "w", function)
+    split = _run_split(function, progress, workers, "false_neighbour_scan_plan", x, tau, mmax, w)
+    if split is not None:
+        return FalseNeighbours(*split)
     return FalseNeighbours(*_run(function, progress, _core.false_neighbour_scan, x, tau, mmax, w))
 
 
-def lyapunov_divergence(x, tau, m, w, K, *, progress=False):
+def lyapunov_divergence(x, tau, m, w, K, *, progress=False, workers=1):
     """Mean log divergence of nearest neighbours: the largest Lyapunov exponent.
 
     Parameters
@@ -838,6 +857,12 @@ def lyapunov_divergence(x, tau, m, w, K, *, progress=False):
         Number of steps followed, at least 0.
     progress : bool, optional
         Show a progress bar (tqdm) once the call has run for a second.
+    workers : int or None, optional
+        Threads to share the call's work among (default 1: this thread
+        only; None: every core this process may use). The search tree is
+        built in parts and queried over ranges of points; the sums over
+        the neighbours run over the whole list in index order, on one
+        thread, so every number of workers gives the same bits.
 
     Returns
     -------
@@ -885,5 +910,8 @@ def lyapunov_divergence(x, tau, m, w, K, *, progress=False):
     m = _convert.count(m, "m", function)
     w = _convert.count(w, "w", function)
     K = _convert.count(K, "K", function)
+    split = _run_split(function, progress, workers, "lyapunov_divergence_plan", x, tau, m, w, K)
+    if split is not None:
+        return LyapunovDivergence(*split)
     return LyapunovDivergence(*_run(function, progress, _core.lyapunov_divergence,
                                     x, tau, m, w, K))

@@ -6,14 +6,24 @@ mutual information). The counts of the parts add up, exactly, to those of
 the whole call, and the core finishes them with the whole call's order of
 floating-point operations, so every split gives the whole call's bits.
 
+The nearest-neighbour calls find the neighbour of each point in a search
+tree that is itself built in parts (its top levels one level at a time,
+then its subtrees) and queried by parts over ranges of points; the
+neighbour lists, laid side by side, are finished over the whole list in
+index order.
+
 A plan is a list of pieces, each a module-level function and its
 arguments (so that it can be shipped to another process), and a function
-that turns the pieces' results, in order, into the call's result. The
-thread pool here and ``phasekit.dask`` run the same plans.
+that turns the pieces' results, in order, into the call's result, or into
+the next Stage of the plan. The thread pool here and ``phasekit.dask`` run
+the same plans.
 """
 
+import math
 import os
 import threading
+import time
+from collections import namedtuple
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -64,6 +74,15 @@ def _added(results):
     return total
 
 
+class Stage(namedtuple("Stage", ["pieces", "finish", "span"])):
+    """One stage of a plan: its pieces, the finish of their results (the
+    call's result or the next Stage), and the span (from, width) of the
+    call's progress its pieces cover."""
+
+    def __new__(cls, pieces, finish, span=(0.0, 1.0)):
+        return super().__new__(cls, pieces, finish, span)
+
+
 # The pieces: module-level, so that they can be pickled by reference.
 
 def grid_piece(x, tau, dims, radii, w, first, end, progress=None):
@@ -88,6 +107,29 @@ def lag_information_piece(x, L, first, end, B, progress=None):
 
 def entropy_piece(x, tau, dims, bmax, w, first, end, progress=None):
     return _core.divergence_entropy_part(x, tau, dims, bmax, w, first, end, progress)
+
+
+# Levels at least as many as any tree has (2^31 points, leaves of 8).
+TREE_HEIGHT = 64
+
+
+def tree_top_piece(x, points, tau, d, levels, progress=None):
+    return _core.neighbour_tree_top(x, points, tau, d, levels, progress)
+
+
+def tree_piece(x, points, tau, d, levels, order, axis, split, first, end, depth,
+               progress=None):
+    return _core.neighbour_tree_below(x, points, tau, d, levels, order, axis, split, first, end,
+                                      depth, progress)
+
+
+def neighbours_piece(x, points, tau, d, w, order, axis, split, first, end, progress=None):
+    return _core.nearest_neighbours_part(x, points, tau, d, w, order, axis, split, first, end,
+                                         progress)
+
+
+def divergence_finish_piece(neighbour, x, tau, m, K, progress=None):
+    return _core.lyapunov_divergence_finish(neighbour, x, tau, m, K, progress)
 
 
 # The plans, for `parts` pieces of about equal work.
@@ -167,18 +209,163 @@ def entropy_plan(x, fs, tau, dims, bmax, w, parts):
     return pieces, finish
 
 
+def _point_cuts(points, parts):
+    """Cuts of the points 0 ... points-1 into ranges of about equal length:
+    every query costs about the same."""
+    parts = max(1, min(parts, points))
+    return sorted(set(points * k // parts for k in range(parts + 1)))
+
+
+# Query pieces for each piece of the other calls: a query piece reads a
+# shared tree and costs little to start, so more of them even out the load.
+QUERY_PIECES_PER_PIECE = 4
+
+
+def _neighbour_lists_plan(x, searches, w, parts, span, then):
+    """The nearest neighbours of each search (points, tau, d) in parts, as
+    stages: each tree's top levels one level at a time (the nodes of a
+    level in parts of their own), then the subtrees below them, then the
+    queries over ranges of points; `then` gets the neighbour lists of the
+    searches, in order, laid side by side. The parts go to the searches in
+    proportion to their points; `span` is the share of the call's progress
+    they cover."""
+    total = sum(points for points, _, _ in searches)
+    shares = [max(1, round(parts * points / total)) if total else 1 for points, _, _ in searches]
+    # Levels enough for a subtree per share; a tree of few points has fewer.
+    levels = [math.ceil(math.log2(share)) for share in shares]
+    stages = max(levels, default=0) + 1  # the roots, the levels below, the subtrees
+    from_, width = span
+    tree_width = 0.2 * width / stages
+    trees = []
+
+    def roots():
+        """Each tree's root node, or the whole tree when it is not split."""
+        pieces = [(tree_top_piece, (x, points, tau, d, 1 if last > 0 else TREE_HEIGHT))
+                  for (points, tau, d), last in zip(searches, levels)]
+
+        def built(tops):
+            trees.extend([list(top) for top in tops])
+            return tree_stage(1)
+
+        return Stage(pieces, built, (from_, tree_width))
+
+    def tree_stage(level):
+        """The nodes `level` levels down, one level deep (the subtrees, all
+        the way down, at each search's last level)."""
+        if level >= stages:
+            return queries()
+        pieces, owners = [], []
+        for s, ((points, tau, d), last, tree) in enumerate(zip(searches, levels, trees)):
+            if level > last:
+                continue
+            depth = -1 if level == last else 1
+            cuts = _core.neighbour_subtree_cuts(points, level).tolist()
+            for first, end in _ranges(cuts):
+                pieces.append((tree_piece, (x, points, tau, d, level, *tree, first, end, depth)))
+                owners.append((s, first, end))
+
+        def built(parts):
+            for (s, first, end), part in zip(owners, parts):
+                for whole, built_part in zip(trees[s], part):
+                    whole[first:end] = built_part
+            return tree_stage(level + 1)
+
+        return Stage(pieces, built, (from_ + level * tree_width, tree_width))
+
+    def queries():
+        pieces = []
+        for (points, tau, d), share, tree in zip(searches, shares, trees):
+            for first, end in _ranges(_point_cuts(points, share * QUERY_PIECES_PER_PIECE)):
+                pieces.append((neighbours_piece, (x, points, tau, d, w, *tree, first, end)))
+        return Stage(pieces, lambda found: then(
+            np.concatenate(found) if found else np.zeros(0, dtype=np.int32)),
+            (from_ + 0.2 * width, 0.8 * width))
+
+    return roots()
+
+
+def false_neighbour_scan_plan(x, tau, mmax, w, parts):
+    """The searches of every dimension d = 1 ... mmax+1 with points."""
+    _core.false_neighbour_scan_check(x, tau, mmax, w)
+    N = len(x)
+    searches = [(N - d * tau, tau, d) for d in range(1, mmax + 2) if N - d * tau > 0]
+    return _neighbour_lists_plan(
+        x, searches, w, parts, (0.0, 1.0),
+        lambda lists: _core.false_neighbour_scan_finish(lists, x, tau, mmax))
+
+
+def lyapunov_divergence_plan(x, tau, m, w, K, parts):
+    """One search; the sums over the whole list, in a piece of their own."""
+    _core.lyapunov_divergence_check(x, tau, m, w, K)
+    P = _core.lyapunov_divergence_list_length(len(x), tau, m, K)
+    searches = [(P, tau, m)] if P > 0 else []
+
+    def finish(neighbour):
+        return Stage([(divergence_finish_piece, (neighbour, x, tau, m, K))],
+                     lambda results: results[0], (0.6, 0.4))
+
+    return _neighbour_lists_plan(x, searches, w, parts, (0.0, 0.6), finish)
+
+
+class CombinedProgress:
+    """The progress of a stage's pieces, shown as one: each piece's latest
+    fraction, summed under a lock, placed in the stage's span. The bar is
+    shown at most every 50 ms (each part's own polls are rate-limited too),
+    and always at the end of the stage; it never goes back."""
+
+    INTERVAL = 0.05
+
+    def __init__(self, bar, pieces, span):
+        self._bar = bar
+        self._count = max(1, pieces)
+        self._from, self._width = span
+        self._done = [0.0] * pieces
+        self._sum = 0.0
+        self._finished = 0
+        self._lock = threading.Lock()
+        self._next = 0.0
+
+    def report(self, index, fraction):
+        if not fraction >= 0:  # not known (negative), or NaN
+            return
+        with self._lock:
+            fraction = min(fraction, 1.0)
+            if fraction <= self._done[index]:
+                return
+            self._sum += fraction - self._done[index]
+            self._done[index] = fraction
+            self._finished += fraction == 1.0
+            everything = self._finished == len(self._done)
+            now = time.monotonic()
+            if now < self._next and not everything:
+                return
+            self._next = now + self.INTERVAL
+            share = 1.0 if everything else min(1.0, self._sum / self._count)
+            self._bar(self._from + self._width * share)
+
+
 class Runner:
     """Runs the pieces of a plan somewhere and finishes them here, in order.
     `pieces`: how many pieces of equal work to plan for."""
 
     pieces = 1
 
-    def results(self, pieces):
+    def results(self, pieces, progress=None):
+        """The pieces' results, in order; `progress` (a CombinedProgress or
+        None) hears each piece's fraction as report(index, fraction)."""
         raise NotImplementedError
 
-    def run(self, plan):
-        pieces, finish = plan
-        return finish(self.results(pieces))
+    def run(self, plan, bar=None):
+        """The plan's result; `bar` (called with the call's fraction done)
+        shows the combined progress of its pieces."""
+        stage = Stage(*plan)
+        while True:
+            progress = None if bar is None else CombinedProgress(bar, len(stage.pieces),
+                                                                 stage.span)
+            result = stage.finish(self.results(stage.pieces, progress))
+            if not isinstance(result, Stage):
+                return result
+            stage = result
 
 
 class ThreadRunner(Runner):
@@ -190,15 +377,26 @@ class ThreadRunner(Runner):
         self.workers = workers
         self.pieces = workers * PIECES_PER_WORKER
 
-    def results(self, pieces):
+    def results(self, pieces, progress=None):
         stop = threading.Event()
 
-        def stopped(_fraction):
-            if stop.is_set():
-                raise KeyboardInterrupt
+        def poll_of(index):
+            def poll(fraction):
+                if stop.is_set():
+                    raise KeyboardInterrupt
+                if progress is not None:
+                    progress.report(index, fraction)
+            return poll
+
+        def run(index, piece, arguments):
+            result = piece(*arguments, poll_of(index))
+            if progress is not None:
+                progress.report(index, 1.0)
+            return result
 
         with ThreadPoolExecutor(max_workers=self.workers, thread_name_prefix="phasekit") as pool:
-            futures = [pool.submit(piece, *arguments, stopped) for piece, arguments in pieces]
+            futures = [pool.submit(run, index, piece, arguments)
+                       for index, (piece, arguments) in enumerate(pieces)]
             try:
                 return [future.result() for future in futures]
             except BaseException:

@@ -18,8 +18,9 @@ Two ways to use a cluster, both giving the bits of the serial calls:
       I = phasekit.dask.map_series(client, phasekit.lag_information, series, 100, 32)
 
 The calls that split are pair_count_grid, s_stat, window_scan,
-s_stat_lagged, lag_information and divergence_entropy. The workers need
-phasekit installed (the same version as the client, for the same bits).
+s_stat_lagged, lag_information, divergence_entropy, false_neighbour_scan
+and lyapunov_divergence. The workers need phasekit installed (the same
+version as the client, for the same bits).
 """
 
 import numpy as np
@@ -40,7 +41,7 @@ class _ClusterRunner(_parts.Runner):
             parts = max(1, cores) * _parts.PIECES_PER_WORKER
         self.pieces = int(parts)
 
-    def results(self, pieces):
+    def results(self, pieces, progress=None):
         scattered = {}
 
         def shipped(value):
@@ -52,6 +53,12 @@ class _ClusterRunner(_parts.Runner):
 
         futures = [self.client.submit(piece, *[shipped(a) for a in arguments], pure=False)
                    for piece, arguments in pieces]
+        if progress is not None:  # a piece counts when it is done
+            from distributed import as_completed
+
+            index = {future.key: i for i, future in enumerate(futures)}
+            for future in as_completed(futures):
+                progress.report(index[future.key], 1.0)
         return self.client.gather(futures)
 
 

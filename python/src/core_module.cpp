@@ -9,6 +9,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "mutual_info/average_mutual_information.h"
 #include "neighbours/false_neighbour_scan.h"
 #include "neighbours/lyapunov_divergence.h"
+#include "neighbours/nearest_neighbour.h"
 
 namespace py = pybind11;
 using namespace phasekit;
@@ -406,13 +408,29 @@ void require_finite(const char* function, const Vector& x, const char* name) {
     }
 }
 
-py::tuple false_neighbour_scan_binding(const Vector& x, std::int32_t tau, std::int32_t mmax,
-                               std::int32_t w, const py::object& progress) {
+// The checks of the whole calls, also made before a call is split.
+void false_neighbour_scan_check(const Vector& x, std::int32_t tau, std::int32_t mmax,
+                                std::int32_t w) {
     const char* function = "false_neighbour_scan";
     require_finite(function, x, "x");
     require(function, domains::kNeighbourDelay, tau, "tau");
     require(function, domains::kNeighbourDimension, mmax, "mmax");
     require(function, domains::kNeighbourWindow, w, "w");
+}
+
+void lyapunov_divergence_check(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w,
+                               std::int32_t K) {
+    const char* function = "lyapunov_divergence";
+    require_finite(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, m, "m");
+    require(function, domains::kNeighbourWindow, w, "w");
+    require(function, domains::kDivergenceSteps, K, "K");
+}
+
+py::tuple false_neighbour_scan_binding(const Vector& x, std::int32_t tau, std::int32_t mmax,
+                                       std::int32_t w, const py::object& progress) {
+    false_neighbour_scan_check(x, tau, mmax, w);
     auto E1 = column(mmax), E2 = column(mmax);
     double* E1_out = E1.mutable_data();
     double* E2_out = E2.mutable_data();
@@ -423,18 +441,163 @@ py::tuple false_neighbour_scan_binding(const Vector& x, std::int32_t tau, std::i
 }
 
 py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::int32_t m,
-                              std::int32_t w, std::int32_t K, const py::object& progress) {
-    const char* function = "lyapunov_divergence";
-    require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require(function, domains::kNeighbourWindow, w, "w");
-    require(function, domains::kDivergenceSteps, K, "K");
+                                      std::int32_t w, std::int32_t K,
+                                      const py::object& progress) {
+    lyapunov_divergence_check(x, tau, m, w, K);
     auto y = column(K + 1), count = column(K + 1);
     double* y_out = y.mutable_data();
     double* count_out = count.mutable_data();
     run_core(progress, [&] {
         phasekit::lyapunov_divergence(y_out, count_out, x.data(), length_of(x), tau, m, w, K);
+    });
+    return py::make_tuple(y, count);
+}
+
+// The nearest neighbours in parts (phasekit/_parts.py): the search tree of
+// `points` delay vectors of dimension d built in parts and queried in
+// parts, then the calls finished from the neighbour lists. The arguments
+// are those the plans pass; these checks keep every access within the
+// arrays given.
+using Indices = py::array_t<std::int32_t, py::array::c_style>;
+
+// Zeroed, or left for the core to fill whole (without the GIL).
+Indices indices(std::int64_t length, bool zeroed = true) {
+    Indices list(static_cast<py::ssize_t>(length < 0 ? 0 : length));
+    if (zeroed) std::memset(list.mutable_data(), 0, static_cast<std::size_t>(list.size()) * 4);
+    return list;
+}
+
+void require_tree_shape(const Vector& x, std::int32_t points, std::int32_t tau, std::int32_t d) {
+    if (points < 0 || tau < 1 || d < 1 ||
+        points + static_cast<std::int64_t>(d - 1) * tau > x.size()) {
+        throw py::value_error("the tree's points do not fit the series");
+    }
+}
+
+void require_tree(const Indices& order, const Indices& axis, const Vector& split,
+                  std::int32_t points) {
+    if (order.size() != points || axis.size() != points || split.size() != points) {
+        throw py::value_error("the tree's arrays must hold one entry for each point");
+    }
+}
+
+py::tuple neighbour_tree_top_binding(const Vector& x, std::int32_t points, std::int32_t tau,
+                                     std::int32_t d, std::int32_t levels,
+                                     const py::object& progress) {
+    require_tree_shape(x, points, tau, d);
+    Indices order = indices(points, false), axis = indices(points, false);
+    Vector split(static_cast<py::ssize_t>(points));
+    std::int32_t* order_out = order.mutable_data();
+    std::int32_t* axis_out = axis.mutable_data();
+    double* split_out = split.mutable_data();
+    run_core(progress, [&] {
+        // The entries no node sets are zero, so that equal trees are equal arrays.
+        std::memset(axis_out, 0, static_cast<std::size_t>(points) * sizeof(std::int32_t));
+        std::memset(split_out, 0, static_cast<std::size_t>(points) * sizeof(double));
+        neighbour_tree_top(order_out, axis_out, split_out, x.data(), points, tau, d, levels);
+    });
+    return py::make_tuple(order, axis, split);
+}
+
+Indices neighbour_subtree_cuts_binding(std::int32_t points, std::int32_t levels) {
+    if (points < 0) throw py::value_error("points must be at least 0");
+    const std::int32_t most = levels >= 30 ? points : std::min<std::int32_t>(points, 1 << std::max(levels, 0));
+    Indices cuts = indices(static_cast<std::int64_t>(most) + 1);
+    const std::int32_t subtrees = neighbour_subtree_cuts(cuts.mutable_data(), points, levels);
+    cuts.resize({static_cast<py::ssize_t>(subtrees) + 1});
+    return cuts;
+}
+
+py::tuple neighbour_tree_below_binding(const Vector& x, std::int32_t points, std::int32_t tau,
+                                       std::int32_t d, std::int32_t levels, const Indices& order,
+                                       const Indices& axis, const Vector& split,
+                                       std::int32_t first, std::int32_t end,
+                                       std::int32_t depth, const py::object& progress) {
+    require_tree_shape(x, points, tau, d);
+    require_tree(order, axis, split, points);
+    if (first < 0 || end < first || end > points) throw py::value_error("not a range of the tree");
+    const std::size_t length = static_cast<std::size_t>(end - first);
+    Indices order_part = indices(end - first, false), axis_part = indices(end - first, false);
+    Vector split_part(static_cast<py::ssize_t>(length));
+    std::int32_t* order_out = order_part.mutable_data();
+    std::int32_t* axis_out = axis_part.mutable_data();
+    double* split_out = split_part.mutable_data();
+    bool is_order = true;
+    run_core(progress, [&] {  // the copies too without the GIL
+        std::memcpy(order_out, order.data() + first, length * sizeof(std::int32_t));
+        std::memcpy(axis_out, axis.data() + first, length * sizeof(std::int32_t));
+        std::memcpy(split_out, split.data() + first, length * sizeof(double));
+        for (std::size_t p = 0; p < length; ++p) {
+            if (order_out[p] < 0 || order_out[p] >= points) is_order = false;
+        }
+        if (is_order) {
+            neighbour_tree_below(order_out, axis_out, split_out, x.data(), points, tau, d,
+                                 levels, first, end, depth);
+        }
+    });
+    if (!is_order) throw py::value_error("not a tree's order");
+    return py::make_tuple(order_part, axis_part, split_part);
+}
+
+Indices nearest_neighbours_part(const Vector& x, std::int32_t points, std::int32_t tau,
+                                std::int32_t d, std::int32_t w, const Indices& order,
+                                const Indices& axis, const Vector& split, std::int32_t first,
+                                std::int32_t end, const py::object& progress) {
+    require_tree_shape(x, points, tau, d);
+    require_tree(order, axis, split, points);
+    if (w < 1) throw py::value_error("w must be at least 1");
+    if (first < 0 || end < first || end > points) throw py::value_error("not a range of points");
+    Indices neighbour = indices(end - first, false);
+    std::int32_t* out = neighbour.mutable_data();
+    run_core(progress, [&] {
+        nearest_neighbours_in_tree(out, order.data(), axis.data(), split.data(), x.data(), points,
+                                   tau, d, w, first, end);
+    });
+    return neighbour;
+}
+
+// Entries start ... start+points-1 of a neighbour list: -1 or a candidate.
+void require_neighbours(const Indices& list, std::int64_t start, std::int32_t points) {
+    const std::int32_t* entry = list.data() + start;
+    for (std::int32_t i = 0; i < points; ++i) {
+        if (entry[i] < -1 || entry[i] >= points) throw py::value_error("not a neighbour list");
+    }
+}
+
+py::tuple false_neighbour_scan_finish(const Indices& neighbours, const Vector& x,
+                                      std::int32_t tau, std::int32_t mmax) {
+    if (tau < 1 || mmax < 1) throw py::value_error("tau and mmax must be at least 1");
+    const std::int32_t n = length_of(x);
+    if (neighbours.size() != false_neighbour_list_length(n, tau, mmax)) {
+        throw py::value_error("the neighbour lists have the wrong length");
+    }
+    std::int64_t start = 0;
+    for (std::int64_t d = 1; d <= static_cast<std::int64_t>(mmax) + 1 && n - d * tau > 0; ++d) {
+        require_neighbours(neighbours, start, static_cast<std::int32_t>(n - d * tau));
+        start += n - d * tau;
+    }
+    auto E1 = column(mmax), E2 = column(mmax);
+    double* E1_out = E1.mutable_data();
+    double* E2_out = E2.mutable_data();
+    run_core(py::none(), [&] {
+        false_neighbour_scan_from_neighbours(E1_out, E2_out, neighbours.data(), x.data(), n, tau,
+                                             mmax);
+    });
+    return py::make_tuple(E1, E2);
+}
+
+py::tuple lyapunov_divergence_finish(const Indices& neighbour, const Vector& x, std::int32_t tau,
+                                     std::int32_t m, std::int32_t K, const py::object& progress) {
+    if (tau < 1 || m < 1 || K < 0) throw py::value_error("tau, m or K out of range");
+    const std::int32_t P = lyapunov_divergence_list_length(length_of(x), tau, m, K);
+    if (neighbour.size() != P) throw py::value_error("the neighbour list has the wrong length");
+    require_neighbours(neighbour, 0, P);
+    auto y = column(K + 1), count = column(K + 1);
+    double* y_out = y.mutable_data();
+    double* count_out = count.mutable_data();
+    run_core(progress, [&] {
+        lyapunov_divergence_from_neighbours(y_out, count_out, neighbour.data(), x.data(),
+                                            length_of(x), tau, m, K);
     });
     return py::make_tuple(y, count);
 }
@@ -500,6 +663,34 @@ PYBIND11_MODULE(_core, m) {
     m.def("divergence_entropy_finish", &divergence_entropy_finish, py::arg("counts").noconvert(),
           py::arg("x").noconvert(), py::arg("fs"), py::arg("tau"), py::arg("dims").noconvert(),
           py::arg("bmax"), py::arg("w"));
+    m.def("false_neighbour_scan_check", &false_neighbour_scan_check, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("mmax"), py::arg("w"));
+    m.def("lyapunov_divergence_check", &lyapunov_divergence_check, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("m"), py::arg("w"), py::arg("K"));
+    m.def("false_neighbour_list_length", &false_neighbour_list_length, py::arg("n"),
+          py::arg("tau"), py::arg("mmax"));
+    m.def("lyapunov_divergence_list_length", &lyapunov_divergence_list_length, py::arg("n"),
+          py::arg("tau"), py::arg("m"), py::arg("K"));
+    m.def("neighbour_tree_top", &neighbour_tree_top_binding, py::arg("x").noconvert(),
+          py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("levels"),
+          py::arg("progress"));
+    m.def("neighbour_subtree_cuts", &neighbour_subtree_cuts_binding, py::arg("points"),
+          py::arg("levels"));
+    m.def("neighbour_tree_below", &neighbour_tree_below_binding, py::arg("x").noconvert(),
+          py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("levels"),
+          py::arg("order").noconvert(), py::arg("axis").noconvert(),
+          py::arg("split").noconvert(), py::arg("first"), py::arg("end"), py::arg("depth"),
+          py::arg("progress"));
+    m.def("nearest_neighbours_part", &nearest_neighbours_part, py::arg("x").noconvert(),
+          py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("w"),
+          py::arg("order").noconvert(), py::arg("axis").noconvert(),
+          py::arg("split").noconvert(), py::arg("first"), py::arg("end"), py::arg("progress"));
+    m.def("false_neighbour_scan_finish", &false_neighbour_scan_finish,
+          py::arg("neighbours").noconvert(), py::arg("x").noconvert(), py::arg("tau"),
+          py::arg("mmax"));
+    m.def("lyapunov_divergence_finish", &lyapunov_divergence_finish,
+          py::arg("neighbour").noconvert(), py::arg("x").noconvert(), py::arg("tau"),
+          py::arg("m"), py::arg("K"), py::arg("progress"));
     // The address the core is given for an array: the caller's own buffer
     // when it already is C-contiguous float64.
     m.def("data_address", [](const Vector& v) {

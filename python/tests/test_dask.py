@@ -41,6 +41,13 @@ def test_one_long_series_split_across_the_cluster(client):
     assert K.tobytes() == phasekit.divergence_entropy(LORENZ, 100, 1, [2, 3], 1000, 5).tobytes()
     S = phasekit.dask.split(client, phasekit.s_stat, 3, LORENZ, 2.0, 2)
     assert np.float64(S).tobytes() == np.float64(phasekit.s_stat(3, LORENZ, 2.0, 2)).tobytes()
+    # The neighbour calls: trees built in parts and queried on the workers.
+    fnn = phasekit.dask.split(client, phasekit.false_neighbour_scan, LORENZ, 3, 6, 10, parts=5)
+    serial = phasekit.false_neighbour_scan(LORENZ, 3, 6, 10)
+    assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
+    y = phasekit.dask.split(client, phasekit.lyapunov_divergence, LORENZ, 4, 5, 20, 30)
+    serial = phasekit.lyapunov_divergence(LORENZ, 4, 5, 20, 30)
+    assert [c.tobytes() for c in y] == [c.tobytes() for c in serial]
 
 
 def test_many_series_one_call_each_in_order(client):
@@ -63,3 +70,28 @@ def test_a_refusal_on_a_worker_reaches_the_caller(client):
     with pytest.raises(phasekit.ReserveTooSmallError) as serial:
         phasekit.divergence_entropy(LORENZ, 100, 1, [2], 0, 1)
     assert caught.value.original == serial.value.original
+
+
+def test_the_progress_of_a_split_call_counts_the_pieces_done(client, monkeypatch):
+    import phasekit.dask
+
+    shown = []
+    closed = []
+
+    class Bar:
+        def __init__(self, function):
+            pass
+
+        def __call__(self, fraction):
+            shown.append(fraction)
+
+        def close(self, finished):
+            closed.append(finished)
+
+    monkeypatch.setattr(phasekit._calls, "ProgressBar", Bar)
+    y = phasekit.dask.split(client, phasekit.lyapunov_divergence, LORENZ, 4, 5, 20, 30,
+                            progress=True)
+    assert [c.tobytes() for c in y] == [
+        c.tobytes() for c in phasekit.lyapunov_divergence(LORENZ, 4, 5, 20, 30)]
+    assert closed == [True]
+    assert shown and shown == sorted(shown) and shown[-1] == 1.0

@@ -2,11 +2,7 @@
 the bits of the call on one thread, for every number of workers; the
 refusals are those of the whole call."""
 
-import signal
-import subprocess
-import sys
 import textwrap
-import time
 
 import numpy as np
 import pytest
@@ -38,6 +34,21 @@ CALLS = [
 ]
 
 
+# The nearest-neighbour calls take finite series only.
+NEIGHBOUR_CALLS = [
+    ("false_neighbour_scan", lambda x, workers: phasekit.false_neighbour_scan(
+        x, 3, 8, 10, workers=workers)),
+    ("false_neighbour_scan, dimensions beyond the series", lambda x, workers:
+        phasekit.false_neighbour_scan(x[:40], 4, 12, 2, workers=workers)),
+    ("lyapunov_divergence", lambda x, workers: phasekit.lyapunov_divergence(
+        x, 4, 5, 20, 30, workers=workers)),
+    ("lyapunov_divergence, K beyond the points", lambda x, workers:
+        phasekit.lyapunov_divergence(x[:30], 2, 3, 1, 40, workers=workers)),
+]
+# Few levels: ties among the distances, and many repeated vectors.
+LEVELS = np.round(LORENZ[:3000] / 4.0)
+
+
 def bits(result):
     if isinstance(result, tuple):
         return [np.asarray(part).tobytes() for part in result]
@@ -52,9 +63,48 @@ def test_every_number_of_workers_gives_the_bits_of_one(name, call, series):
         assert bits(call(series, workers)) == one, f"{name}, workers={workers}"
 
 
+@pytest.mark.parametrize("series", [LORENZ, LEVELS], ids=["lorenz", "few levels"])
+@pytest.mark.parametrize("name, call", NEIGHBOUR_CALLS, ids=[name for name, _ in NEIGHBOUR_CALLS])
+def test_nearest_neighbour_calls_give_the_bits_of_one_worker(name, call, series):
+    kept = series.copy()
+    one = bits(call(series, 1))
+    for workers in (2, 3, 7, None):
+        assert bits(call(series, workers)) == one, f"{name}, workers={workers}"
+    assert series.tobytes() == kept.tobytes()
+
+
+def test_nearest_neighbour_parts_share_one_tree_built_in_parts():
+    # Nodes and subtrees built in separate parts and laid side by side: the
+    # tree built whole, whether the top levels are built at once or one
+    # level at a time.
+    x = LORENZ[:5000]
+    points, tau, d = 4990, 5, 3
+
+    def below(tree, level, depth):
+        cuts = _core.neighbour_subtree_cuts(points, level).tolist()
+        assert cuts[0] == 0 and cuts[-1] == points and len(cuts) == 2**level + 1
+        for first, end in zip(cuts[:-1], cuts[1:]):
+            built = _core.neighbour_tree_below(x, points, tau, d, level, *tree, first, end,
+                                               depth, None)
+            for array, part in zip(tree, built):
+                array[first:end] = part
+        return tree
+
+    whole = below(_core.neighbour_tree_top(x, points, tau, d, 0, None), 0, -1)
+    for levels in (1, 4, 9):
+        at_once = below(_core.neighbour_tree_top(x, points, tau, d, levels, None), levels, -1)
+        tree = _core.neighbour_tree_top(x, points, tau, d, 0, None)
+        for level in range(levels):
+            tree = below(tree, level, 1)
+        by_level = below(tree, levels, -1)
+        for built in (at_once, by_level):
+            assert [a.tobytes() for a in built] == [a.tobytes() for a in whole], levels
+    assert _core.blocks_outstanding() == 0
+
+
 def test_degenerate_sizes_split_like_the_whole_call():
-    for x in (np.zeros(0), np.array([1.0]), np.array([1.0, 2.0, 4.0])):
-        for name, call in CALLS:
+    for x in (np.zeros(0), np.array([1.0]), np.array([1.0, 2.0, 4.0]), np.full(50, 3.0)):
+        for name, call in CALLS + NEIGHBOUR_CALLS:
             try:
                 one = bits(call(x, 1))
             except Exception as error:  # a refusal: the same one in parts
@@ -81,6 +131,12 @@ def test_degenerate_sizes_split_like_the_whole_call():
     lambda w: phasekit.lag_information(LORENZ, 5, 46341, workers=w),
     lambda w: phasekit.divergence_entropy(LORENZ, 10, 0, [2], 10, workers=w),
     lambda w: phasekit.divergence_entropy(LORENZ, 10, 2, [0], 10, workers=w),
+    lambda w: phasekit.false_neighbour_scan(RAGGED, 2, 4, 5, workers=w),
+    lambda w: phasekit.false_neighbour_scan(LORENZ, 0, 4, 5, workers=w),
+    lambda w: phasekit.false_neighbour_scan(LORENZ, 2, 0, 5, workers=w),
+    lambda w: phasekit.lyapunov_divergence(RAGGED, 2, 3, 5, 10, workers=w),
+    lambda w: phasekit.lyapunov_divergence(LORENZ, 2, 3, 0, 10, workers=w),
+    lambda w: phasekit.lyapunov_divergence(LORENZ, 2, 3, 5, -1, workers=w),
 ])
 def test_refusals_are_those_of_the_whole_call(call):
     with pytest.raises(phasekit.ArgumentError) as whole:
@@ -114,39 +170,95 @@ def test_parts_hold_about_equal_numbers_of_pairs():
     assert max(pairs) / min(pairs) < 1.01
 
 
+class RecordingBar:
+    """Stands for the progress bar: the fractions it is shown and how it is closed."""
+
+    made = []
+
+    def __init__(self, function):
+        self.function, self.fractions, self.finished = function, [], None
+        RecordingBar.made.append(self)
+
+    def __call__(self, fraction):
+        self.fractions.append(fraction)
+
+    def close(self, finished):
+        self.finished = finished
+
+
+@pytest.mark.parametrize("call", [
+    lambda **k: phasekit.pair_count_grid(LORENZ, 4, [1, 2, 3], [0.05, 0.1], 7, **k),
+    lambda **k: phasekit.window_scan(LORENZ[:900], 20, **k),
+    lambda **k: phasekit.false_neighbour_scan(LORENZ, 3, 6, 10, **k),
+    lambda **k: phasekit.lyapunov_divergence(LORENZ, 4, 5, 20, 30, **k),
+], ids=["grid", "window_scan", "false_neighbour_scan", "lyapunov_divergence"])
+def test_the_parts_progress_shows_as_one_bar_that_only_grows_to_the_end(call, monkeypatch):
+    monkeypatch.setattr(phasekit._calls, "ProgressBar", RecordingBar)
+    shown = call(progress=True, workers=3)
+    bar = RecordingBar.made[-1]
+    assert bar.finished is True
+    assert bar.fractions and bar.fractions[-1] == 1.0
+    assert bar.fractions == sorted(bar.fractions) and bar.fractions[0] >= 0.0
+    assert bits(shown) == bits(call())
+
+
+def test_combined_progress_sums_the_parts_shares_in_the_stage_span():
+    bar = RecordingBar("test")
+    progress = _parts.CombinedProgress(bar, 2, (0.5, 0.5))
+    progress.INTERVAL = 0.0  # every report shown
+    for index, fraction in [(0, 0.5), (1, 0.25), (0, 0.25), (1, -1.0), (1, float("nan")),
+                            (0, 1.0), (0, 1.0), (1, 1.0)]:
+        progress.report(index, fraction)
+    # Going back, not known and repeated fractions are not shown.
+    assert bar.fractions == [0.625, 0.6875, 0.8125, 1.0]
+    # Within the interval only the first report and the end of the stage
+    # (every piece done) are shown.
+    bar = RecordingBar("test")
+    progress = _parts.CombinedProgress(bar, 4, (0.0, 0.5))
+    progress.INTERVAL = 3600.0
+    for index, fraction in [(0, 0.5), (0, 0.75), (1, 1.0), (2, 1.0), (3, 1.0)]:
+        progress.report(index, fraction)
+    assert bar.fractions == [0.0625]
+    progress.report(0, 1.0)
+    assert bar.fractions == [0.0625, 0.5]
+
+
+# One call of minutes in parts, then the same call on a short series.
 INTERRUPTED_SPLIT = textwrap.dedent("""
     import sys
     import numpy as np
     import phasekit
-    x = phasekit.convection_flow([1, 1, 1], 0.01, 1_000_000, 10, 28, 8 / 3)[:, 0]
+    CALL = lambda x, **keywords: SPLIT_CALL
+    x = SERIES
     print("ready", flush=True)
     try:
-        phasekit.pair_count_grid(x, 10, np.arange(1, 11), [0.1, 0.2], 50, workers=4)
+        CALL(x, workers=4, progress=True)
     except KeyboardInterrupt:
         print("interrupted", flush=True)
-        small = phasekit.pair_count_grid(x[:3000], 10, [2, 3], [0.1], 50, workers=3)
-        whole = phasekit.pair_count_grid(x[:3000], 10, [2, 3], [0.1], 50)
-        print(small.tobytes() == whole.tobytes(), flush=True)
+        small = [np.asarray(r).tobytes() for r in CALL(x[:3000], workers=3)]
+        whole = [np.asarray(r).tobytes() for r in CALL(x[:3000])]
+        print(small == whole, flush=True)
         sys.exit(0)
     print("finished", flush=True)
 """)
 
 
-def test_ctrl_c_stops_every_part_of_a_split_call():
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED_SPLIT],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    try:
-        assert child.stdout.readline().strip() == "ready"
-        time.sleep(1.0)  # inside the parts of a call of minutes
-        child.send_signal(signal.SIGINT)
-        sent = time.monotonic()
-        interrupted = child.stdout.readline().strip()
-        elapsed = time.monotonic() - sent
-        rest, errors = child.communicate(timeout=60)
-    finally:
-        child.kill()
-    assert interrupted == "interrupted", errors
+@pytest.mark.parametrize("split_call, series", [
+    ("phasekit.pair_count_grid(x, 10, np.arange(1, 11), [0.1, 0.2], 50, **keywords)",
+     "phasekit.convection_flow([1, 1, 1], 0.01, 1_000_000, 10, 28, 8 / 3)[:, 0]"),
+    # White noise in ten dimensions: the search visits most candidates.
+    ("phasekit.lyapunov_divergence(x, 1, 10, 1, 10, **keywords)",
+     "np.random.default_rng(1).standard_normal(400_000)"),
+], ids=["grid", "lyapunov_divergence"])
+def test_ctrl_c_stops_every_part_of_a_split_call(split_call, series):
+    from test_long_calls import interrupted_child
+
+    interrupted, elapsed, rest, errors, returncode = interrupted_child(
+        INTERRUPTED_SPLIT.replace("SPLIT_CALL", split_call).replace("SERIES", series))
+    assert interrupted == ["interrupted"], errors
     # The pool waits for its threads, each stopped at its next poll.
     assert elapsed < 2.0
     assert rest.strip() == "True"
-    assert child.returncode == 0
+    # The bar of the parts was shown, past the call's first second.
+    assert split_call.split("(")[0].split(".")[1] + ":" in errors
+    assert returncode == 0

@@ -152,6 +152,81 @@ std::vector<double> random_series(std::mt19937_64& random, int kind, std::int32_
     return x;
 }
 
+// Cuts 0 = c_0 <= ... <= c_parts = size at random.
+std::vector<std::int32_t> random_cuts(std::mt19937_64& random, std::int32_t size, int parts) {
+    std::vector<std::int32_t> cuts = {0, size};
+    for (int p = 1; p < parts; ++p) cuts.push_back(static_cast<std::int32_t>(random() % (size + 1)));
+    std::sort(cuts.begin(), cuts.end());
+    return cuts;
+}
+
+struct SearchTree {
+    std::vector<std::int32_t> order, axis;
+    std::vector<double> split;
+    explicit SearchTree(std::int32_t points) : order(points, -1), axis(points, 0), split(points, 0.0) {}
+    bool operator==(const SearchTree& other) const {
+        return order == other.order && axis == other.axis && SameBits(split, other.split);
+    }
+};
+
+// The subtrees `levels` levels down built `depth` levels deep in random
+// groups, each group in arrays of its own copied from the tree's.
+void build_in_groups(std::mt19937_64& random, SearchTree& tree, const std::vector<double>& x,
+                     std::int32_t P, std::int32_t tau, std::int32_t d, std::int32_t levels,
+                     std::int32_t depth) {
+    std::vector<std::int32_t> cuts(P + 1);
+    const std::int32_t subtrees = neighbour_subtree_cuts(cuts.data(), P, levels);
+    EXPECT_LE(subtrees, levels >= 30 ? P : std::min(P, 1 << levels));
+    cuts.resize(subtrees + 1);
+    const std::vector<std::int32_t> groups =
+        random_cuts(random, subtrees, static_cast<int>(random() % 4) + 1);
+    SearchTree built = tree;
+    for (std::size_t g = 0; g + 1 < groups.size(); ++g) {
+        const std::int32_t first = cuts[groups[g]], end = cuts[groups[g + 1]];
+        SearchTree part(end - first);
+        std::copy(tree.order.begin() + first, tree.order.begin() + end, part.order.begin());
+        std::copy(tree.axis.begin() + first, tree.axis.begin() + end, part.axis.begin());
+        std::copy(tree.split.begin() + first, tree.split.begin() + end, part.split.begin());
+        neighbour_tree_below(part.order.data(), part.axis.data(), part.split.data(), x.data(), P,
+                             tau, d, levels, first, end, depth);
+        std::copy(part.order.begin(), part.order.end(), built.order.begin() + first);
+        std::copy(part.axis.begin(), part.axis.end(), built.axis.begin() + first);
+        std::copy(part.split.begin(), part.split.end(), built.split.begin() + first);
+    }
+    tree = built;
+}
+
+// The tree built whole (levels = 0), or its top `levels` levels at once or
+// one level at a time, then the subtrees below them, in random groups.
+SearchTree tree_in_parts(std::mt19937_64& random, const std::vector<double>& x, std::int32_t P,
+                         std::int32_t tau, std::int32_t d, std::int32_t levels) {
+    SearchTree tree(P);
+    const bool level_by_level = random() % 2 == 0;
+    neighbour_tree_top(tree.order.data(), tree.axis.data(), tree.split.data(), x.data(), P, tau, d,
+                       level_by_level ? 0 : levels);
+    for (std::int32_t k = 0; level_by_level && k < levels; ++k)
+        build_in_groups(random, tree, x, P, tau, d, k, 1);
+    build_in_groups(random, tree, x, P, tau, d, levels, -1);
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+    return tree;
+}
+
+// The neighbours found through a tree built in parts, queried in parts.
+std::vector<std::int32_t> neighbours_through_tree_in_parts(std::mt19937_64& random,
+                                                           const std::vector<double>& x,
+                                                           std::int32_t P, std::int32_t tau,
+                                                           std::int32_t d, std::int32_t w) {
+    const auto levels = static_cast<std::int32_t>(random() % 6);
+    const SearchTree tree = tree_in_parts(random, x, P, tau, d, levels);
+    EXPECT_TRUE(tree == tree_in_parts(random, x, P, tau, d, 0)) << "levels " << levels;
+    std::vector<std::int32_t> found(P, -7);
+    const std::vector<std::int32_t> cuts = random_cuts(random, P, static_cast<int>(random() % 5) + 1);
+    for (std::size_t p = 0; p + 1 < cuts.size(); ++p)
+        nearest_neighbours_in_tree(found.data() + cuts[p], tree.order.data(), tree.axis.data(),
+                                   tree.split.data(), x.data(), P, tau, d, w, cuts[p], cuts[p + 1]);
+    return found;
+}
+
 TEST(NearestNeighbours, TreeSearchFindsTheDefiningNeighbourOnRandomSeries) {
     std::mt19937_64 random(20261218);
     std::uniform_int_distribution<std::int32_t> length(1, 160), delay(1, 3), dimension(1, 40),
@@ -180,6 +255,8 @@ TEST(NearestNeighbours, TreeSearchFindsTheDefiningNeighbourOnRandomSeries) {
                                   cuts[p + 1]);
         EXPECT_EQ(work_blocks_outstanding(), 0u);
         ASSERT_EQ(split, fast) << "trial " << trial << " in " << parts << " parts";
+        ASSERT_EQ(neighbours_through_tree_in_parts(random, x, P, tau, d, w), fast)
+            << "trial " << trial;
         for (std::int32_t i = 0; i < P; ++i) {
             ASSERT_EQ(fast[i], nearest_neighbour_definition(x.data(), P, tau, d, w, i))
                 << "trial " << trial << " kind " << kind << " n " << n << " tau " << tau
@@ -210,6 +287,47 @@ TEST(NeighbourResults, FastRoutinesGiveTheDefiningBitsOnRandomSeries) {
         const Pair y_plain = divergence(lyapunov_divergence_definition, x, tau, m, w, K);
         EXPECT_TRUE(SameBits(y.first, y_plain.first)) << "y, trial " << trial;
         EXPECT_TRUE(SameBits(y.second, y_plain.second)) << "count, trial " << trial;
+    }
+}
+
+TEST(NeighbourResults, FinishingFromNeighbourListsGivesTheWholeCallsBits) {
+    std::mt19937_64 random(99);
+    std::uniform_int_distribution<std::int32_t> length(0, 150), delay(1, 4), dims(1, 12),
+        window(1, 10), steps(0, 25);
+    for (int trial = 0; trial < 150; ++trial) {
+        const std::vector<double> x = random_series(random, trial % 6, length(random));
+        const auto n = static_cast<std::int32_t>(x.size());
+        const std::int32_t tau = delay(random), w = window(random), mmax = dims(random);
+        std::vector<std::int32_t> lists(false_neighbour_list_length(n, tau, mmax));
+        std::int32_t* list = lists.data();
+        for (std::int64_t d = 1; d <= mmax + 1; ++d) {
+            const std::int64_t M = n - d * tau;
+            if (M <= 0) continue;
+            list += M;
+            const std::vector<std::int32_t> found = neighbours_through_tree_in_parts(
+                random, x, static_cast<std::int32_t>(M), tau, static_cast<std::int32_t>(d), w);
+            std::copy(found.begin(), found.end(), list - M);
+        }
+        ASSERT_EQ(list, lists.data() + lists.size());
+        Pair finished{std::vector<double>(mmax), std::vector<double>(mmax)};
+        false_neighbour_scan_from_neighbours(finished.first.data(), finished.second.data(),
+                                             lists.data(), x.data(), n, tau, mmax);
+        const Pair whole = scan(false_neighbour_scan, x, tau, mmax, w);
+        EXPECT_TRUE(SameBits(finished.first, whole.first)) << "E1, trial " << trial;
+        EXPECT_TRUE(SameBits(finished.second, whole.second)) << "E2, trial " << trial;
+
+        const std::int32_t m = 1 + dims(random) % 6, K = steps(random);
+        const std::int32_t P = lyapunov_divergence_list_length(n, tau, m, K);
+        EXPECT_EQ(P, std::max<std::int64_t>(n - static_cast<std::int64_t>(m - 1) * tau - K, 0));
+        const std::vector<std::int32_t> neighbour =
+            P > 0 ? neighbours_through_tree_in_parts(random, x, P, tau, m, w)
+                  : std::vector<std::int32_t>();
+        Pair y{std::vector<double>(K + 1, 5.0), std::vector<double>(K + 1, 5.0)};
+        lyapunov_divergence_from_neighbours(y.first.data(), y.second.data(), neighbour.data(),
+                                            x.data(), n, tau, m, K);
+        const Pair y_whole = divergence(lyapunov_divergence, x, tau, m, w, K);
+        EXPECT_TRUE(SameBits(y.first, y_whole.first)) << "y, trial " << trial;
+        EXPECT_TRUE(SameBits(y.second, y_whole.second)) << "count, trial " << trial;
     }
 }
 
