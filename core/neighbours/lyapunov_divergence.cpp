@@ -18,6 +18,16 @@ constexpr std::int64_t kStepsPerPoll = std::int64_t{1} << 16;
 // which costs about as much as a dozen of them.
 double term_units(std::int32_t m) { return static_cast<double>(m) + 12.0; }
 
+// The term of point i, neighbour j, after k steps, for the whole call's
+// loop and its parts alike: log d_i(k), and whether it is summed (d > 0).
+bool summed_term(double& term, const double* x, std::int64_t i, std::int64_t j, std::int64_t k,
+                 std::int32_t tau, std::int32_t m) {
+    const double distance = delay_distance(x, i + k, j + k, tau, m);
+    if (!(distance > 0.0)) return false;
+    term = libm_log(distance);
+    return true;
+}
+
 }  // namespace
 
 std::int32_t lyapunov_divergence_list_length(std::int32_t n, std::int32_t tau, std::int32_t m,
@@ -59,9 +69,9 @@ void lyapunov_divergence_from_neighbours(double* y, double* count, const std::in
         const std::int32_t j = neighbour[i];
         if (j < 0) continue;
         for (std::int64_t k = 0; k <= K; ++k) {
-            const double distance = delay_distance(x, i + k, j + k, tau, m);
-            if (distance > 0.0) {
-                y[k] += libm_log(distance);
+            double term;
+            if (summed_term(term, x, i, j, k, tau, m)) {
+                y[k] += term;
                 count[k] += 1.0;
             }
         }
@@ -86,10 +96,9 @@ void lyapunov_divergence_terms(double* terms, std::int64_t* counted,
             continue;
         }
         for (std::int64_t k = 0; k < steps; ++k) {
-            // The same operations on the same operands as the whole call's loop.
-            const double distance = delay_distance(x, i + k, j + k, tau, m);
-            if (distance > 0.0) {
-                row[k] = libm_log(distance);
+            double term;
+            if (summed_term(term, x, i, j, k, tau, m)) {
+                row[k] = term;
                 ++counted[k];
             } else {
                 row[k] = 0.0;
