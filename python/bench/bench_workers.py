@@ -1,14 +1,15 @@
 """Calls on every core against one worker, same run.
 
-    python3 bench_workers.py [N] [grid|neighbours]   (N = 1000000, grid by default)
+    python3 bench_workers.py [N] [grid|neighbours|divergence]   (N = 1000000, grid by default)
 
 Lorenz x (step 0.01 from (1, 1, 1)). grid: pair_count_grid with tau = 10,
 m = 1..10, ten radii 0.05 to 0.5, w = 50 (the one-worker run of N = 10^6
 takes many minutes). neighbours: false_neighbour_scan with tau = 10,
 mmax = 10, w = 50, and lyapunov_divergence with tau = 10, m = 5, w = 50,
-K = 0 and K = 100. Prints both times of each call, the speed-up over one
-worker beside the number of cores and the load of the machine, and whether
-both give the same bits.
+K = 0 and K = 100; divergence: those two calls of lyapunov_divergence
+alone. Prints both times of each call, the speed-up over one worker beside
+the number of cores and the load of the machine, and whether both give the
+same bits.
 """
 
 import os
@@ -56,9 +57,12 @@ def main():
         calls = [(f"correlation grid, N = {N}, tau = 10, m = 1..10, 10 radii, w = 50",
                   lambda workers: phasekit.pair_count_grid(x, 10, dims, radii, 50,
                                                            workers=workers))]
-    elif which == "neighbours":
-        calls = [(f"false_neighbour_scan, N = {N}, tau = 10, mmax = 10, w = 50",
-                  lambda workers: phasekit.false_neighbour_scan(x, 10, 10, 50, workers=workers))]
+    elif which in ("neighbours", "divergence"):
+        calls = []
+        if which == "neighbours":
+            calls.append((f"false_neighbour_scan, N = {N}, tau = 10, mmax = 10, w = 50",
+                          lambda workers: phasekit.false_neighbour_scan(x, 10, 10, 50,
+                                                                        workers=workers)))
         for K in (0, 100):
             calls.append((f"lyapunov_divergence, N = {N}, tau = 10, m = 5, w = 50, K = {K}",
                           lambda workers, K=K: phasekit.lyapunov_divergence(
