@@ -10,20 +10,32 @@ if(WIN32)
 endif()
 
 option(PHASEKIT_WIN64 "Cross-build the Windows plug-ins (dist/win64) with MinGW-w64" ON)
-find_program(PHASEKIT_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
-find_program(PHASEKIT_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
-find_program(PHASEKIT_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
-find_program(PHASEKIT_WINE NAMES wine64 wine)
+if(PHASEKIT_WIN64)
+  find_program(PHASEKIT_MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
+  if(NOT PHASEKIT_MINGW_CXX)
+    message(STATUS "MinGW-w64 not found: dist/win64 is not built")
+  endif()
+endif()
 if(NOT PHASEKIT_WIN64 OR NOT PHASEKIT_MINGW_CXX)
-  message(STATUS "MinGW-w64 not found: dist/win64 is not built")
   if(PHASEKIT_TESTS)
     add_subdirectory(tests/win64)
   endif()
   return()
 endif()
+find_program(PHASEKIT_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
+find_program(PHASEKIT_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(PHASEKIT_WINE NAMES wine64 wine)
 
 set(PHASEKIT_WIN64_DIR ${CMAKE_BINARY_DIR}/win64)
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+include(${CMAKE_CURRENT_LIST_DIR}/nested_jobs.cmake)
+# A make build lends the cross-build its job slots ($(MAKE) passes the
+# jobserver on); another generator's build runs a bounded count of its own.
+if(CMAKE_GENERATOR STREQUAL "Unix Makefiles")
+  set(build_win64_tree $(MAKE) -C ${PHASEKIT_WIN64_DIR})
+else()
+  set(build_win64_tree ${CMAKE_COMMAND} --build ${PHASEKIT_WIN64_DIR}
+      --parallel ${PHASEKIT_NESTED_JOBS})
+endif()
 set(tests_here OFF)
 if(PHASEKIT_TESTS AND PHASEKIT_WINE AND PHASEKIT_MINGW_OBJDUMP)
   set(tests_here ON)
@@ -37,8 +49,7 @@ add_custom_target(win64 ALL
           -DCMAKE_BUILD_TYPE=Release -DPHASEKIT_TESTS=OFF -DPHASEKIT_BENCHMARKS=OFF
           -DPHASEKIT_OCTAVE=OFF -DPHASEKIT_DIST_DIR=${PHASEKIT_DIST_DIR}
           -DPHASEKIT_WINE_PROGRAMS=${tests_here}
-  COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
-          ${CMAKE_COMMAND} --build ${PHASEKIT_WIN64_DIR} --parallel ${jobs}
+  COMMAND ${build_win64_tree}
   COMMENT "Cross-building dist/win64 (MinGW-w64)"
   VERBATIM)
 

@@ -15,6 +15,8 @@ namespace {
 // Sizes are printed as doubles (exact below 2^53): every C runtime formats
 // %.0f, not every one knows %zu.
 constexpr std::size_t kLongestLength = std::numeric_limits<std::int32_t>::max();
+// Rows and columns of a result.
+constexpr domains::Range kResultSide{0, domains::kNoHighest};
 
 const mxArray* argument(const Call& call, int index) { return call.prhs[index]; }
 
@@ -215,22 +217,15 @@ const double* leading_elements(const Call& call, int index, std::int32_t count,
     return mxGetPr(array);
 }
 
-void require_at_least(const Call& call, std::int32_t value, std::int32_t lowest,
-                      const char* name) {
-    if (value < lowest) {
-        refuse(call, "outOfRange", "%s must be at least %d; got %d.", name, lowest, value);
+void require_within(const Call& call, std::int32_t value, domains::Range range,
+                    const char* name) {
+    char message[256];
+    if (domains::outside_range_message(range, value, name, message, sizeof message)) {
+        refuse(call, "outOfRange", "%s", message);
     }
 }
 
-void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
-                     const char* name) {
-    if (value > highest) {
-        refuse(call, "outOfRange", "%s must be at most %d; got %d.", name, highest, value);
-    }
-}
-
-CountList count_list(const Call& call, int index, std::int32_t lowest,
-                     std::int32_t highest, const char* name) {
+CountList count_list(const Call& call, int index, domains::Range range, const char* name) {
     require_full_numeric(call, index, name, "vector");
     const mxArray* array = argument(call, index);
     const std::size_t rows = mxGetM(array);
@@ -241,8 +236,7 @@ CountList count_list(const Call& call, int index, std::int32_t lowest,
         char entry[64];
         std::snprintf(entry, sizeof entry, "%s(%d)", name, j + 1);
         const std::int32_t value = truncate_to_int32(call, element_value(array, j), entry);
-        require_at_least(call, value, lowest, entry);
-        require_at_most(call, value, highest, entry);
+        require_within(call, value, range, entry);
     }
     CountList list{nullptr, n};
     if (n == 0) return list;
@@ -254,10 +248,18 @@ CountList count_list(const Call& call, int index, std::int32_t lowest,
 
 void release_count_list(CountList list) { mxFree(list.data); }
 
+namespace {
+
+void require_result_sides(const Call& call, std::int32_t rows, std::int32_t columns) {
+    require_within(call, rows, kResultSide, "The number of result rows");
+    require_within(call, columns, kResultSide, "The number of result columns");
+}
+
+}  // namespace
+
 double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t rows,
                       std::int32_t columns) {
-    require_at_least(call, rows, 0, "The number of result rows");
-    require_at_least(call, columns, 0, "The number of result columns");
+    require_result_sides(call, rows, columns);
     plhs[k] = create_real_matrix(rows, columns);
     return mxGetPr(plhs[k]);
 }
@@ -265,8 +267,7 @@ double* create_result(const Call& call, mxArray* plhs[], int k, std::int32_t row
 double* result_or_working(const Call& call, int nlhs, mxArray* plhs[], int k,
                           std::int32_t rows, std::int32_t columns) {
     if (k < (nlhs < 1 ? 1 : nlhs)) return create_result(call, plhs, k, rows, columns);
-    require_at_least(call, rows, 0, "The number of result rows");
-    require_at_least(call, columns, 0, "The number of result columns");
+    require_result_sides(call, rows, columns);
     const std::size_t elements = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
     return static_cast<double*>(work_malloc(elements * sizeof(double)));
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "common/series.h"
+#include "domains.h"
 #include "mex_host.h"
 
 namespace phasekit::host {
@@ -56,11 +57,9 @@ struct CountList {
 };
 // A list of dimensions, read as a vector (rows and columns alike): every
 // entry truncated toward zero as a count is, and refused unless finite,
-// within the 32-bit range and, truncated, within [lowest, highest]. Every
-// entry is checked before the decoded list is obtained, so a refusal
-// obtains nothing.
-CountList count_list(const Call& call, int index, std::int32_t lowest,
-                     std::int32_t highest, const char* name);
+// within the 32-bit range and, truncated, within `range`. Every entry is
+// checked before the decoded list is obtained, so a refusal obtains nothing.
+CountList count_list(const Call& call, int index, domains::Range range, const char* name);
 void release_count_list(CountList list);
 
 // --- Arrays --------------------------------------------------------------
@@ -82,10 +81,10 @@ const double* leading_elements(const Call& call, int index, std::int32_t count,
                                const char* name);
 
 // --- Domains -------------------------------------------------------------
-void require_at_least(const Call& call, std::int32_t value, std::int32_t lowest,
-                      const char* name);
-void require_at_most(const Call& call, std::int32_t value, std::int32_t highest,
-                     const char* name);
+// Refuses (outOfRange) a decoded count outside its range, one of
+// host/domains.h, in the words every binding uses.
+void require_within(const Call& call, std::int32_t value, domains::Range range,
+                    const char* name);
 
 // --- Results -------------------------------------------------------------
 // Result k as create_result makes it when the host has room for it

@@ -1,7 +1,7 @@
 // The domain of every count the calls check once it is decoded, in one
-// place for every binding (the Python module reads it; the MEX gateways
-// state the same bounds). A value outside its range is refused with the
-// reason "outOfRange" and the message outside_range_message writes.
+// place for every binding (the MEX gateways and the Python module read it).
+// A value outside its range is refused with the reason "outOfRange" and the
+// message outside_range_message writes.
 #pragma once
 
 #include <cstdint>

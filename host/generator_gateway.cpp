@@ -11,7 +11,7 @@ GeneratorArguments decode_generator(const Call& call, int parameter_count,
     for (int m = 0; m < kFlowDimension; ++m) in.state[m] = x0[m];
     in.step = scalar(call, IN_STEP, "h");
     in.rows = truncated_scalar(call, IN_ROWS, "N");
-    require_at_least(call, in.rows, 0, "N");
+    require_within(call, in.rows, domains::kTrajectoryRows, "N");
     for (int p = 0; p < parameter_count; ++p) {
         in.parameter[p] = scalar(call, IN_FIRST_PARAMETER + p, parameter_names[p]);
     }

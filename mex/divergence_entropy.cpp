@@ -13,17 +13,17 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const host::Call call{"divergence_entropy",
                           "K = divergence_entropy(x, fs, tau, dims, bmax [, w])", nrhs, prhs};
     host::require_inputs(call, IN_WINDOW);
-    const std::int32_t w =
-        nrhs > IN_WINDOW ? host::truncated_scalar(call, IN_WINDOW, "w") : 1;
+    const std::int32_t w = nrhs > IN_WINDOW ? host::truncated_scalar(call, IN_WINDOW, "w")
+                                            : domains::kEntropyDefaultWindow;
     const Series s = host::vector_by_longer_side(call, IN_SERIES, "x");
     const std::int32_t fs = host::truncated_scalar(call, IN_SAMPLING_FREQUENCY, "fs");
     const std::int32_t tau = host::truncated_scalar(call, IN_THINNING, "tau");
     const std::int32_t bmax = host::truncated_scalar(call, IN_RESERVE, "bmax");
-    host::require_at_least(call, tau, 1, "tau");
-    host::require_at_least(call, bmax, 0, "bmax");
-    host::require_at_least(call, w, 0, "w");
-    const host::CountList dims =
-        host::count_list(call, IN_DIMENSIONS, 1, thinned_length(s.length, tau), "dims");
+    host::require_within(call, tau, domains::kThinning, "tau");
+    host::require_within(call, bmax, domains::kReserve, "bmax");
+    host::require_within(call, w, domains::kEntropyWindow, "w");
+    const host::CountList dims = host::count_list(
+        call, IN_DIMENSIONS, domains::entropy_dimension(thinned_length(s.length, tau)), "dims");
 
     double* K = host::create_result(call, plhs, OUT_ENTROPY, 1, dims.length);
     ml_entropy_over_dimensions(K, s.data, s.length, fs, tau, dims.data, dims.length, bmax, w);

@@ -17,9 +17,9 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const std::int32_t mmax = host::truncated_scalar(call, IN_MOST_DIMENSIONS, "mmax");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    host::require_at_least(call, tau, 1, "tau");
-    host::require_at_least(call, mmax, 1, "mmax");
-    host::require_at_least(call, w, 1, "w");
+    host::require_within(call, tau, domains::kNeighbourDelay, "tau");
+    host::require_within(call, mmax, domains::kNeighbourDimension, "mmax");
+    host::require_within(call, w, domains::kNeighbourWindow, "w");
 
     double* E[OUT_END];
     for (int k = 0; k < OUT_END; ++k) E[k] = host::result_or_working(call, nlhs, plhs, k, mmax, 1);

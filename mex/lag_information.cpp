@@ -15,10 +15,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const Series x = host::series_by_rows(call, IN_SERIES, "x");
     const std::int32_t L = host::truncated_scalar(call, IN_LARGEST_LAG, "L");
     const std::int32_t B = host::truncated_scalar(call, IN_BINS, "B");
-    host::require_at_least(call, L, -1, "L");
-    host::require_at_most(call, L, 2147483646, "L");
-    host::require_at_least(call, B, 1, "B");
-    host::require_at_most(call, B, 46340, "B");  // B * B cells must fit 32 bits
+    host::require_within(call, L, domains::kLargestLag, "L");
+    host::require_within(call, B, domains::kBins, "B");
 
     double* I = host::create_result(call, plhs, OUT_INFORMATION, L + 1, 1);
     average_mutual_information(I, x, L, B);

@@ -1,7 +1,5 @@
 // [y, count] = lyapunov_divergence(x, tau, m, w, K)
 // Mean log divergence of nearest neighbours over k = 0..K steps.
-#include <limits>
-
 #include "arguments.h"
 #include "neighbours/lyapunov_divergence.h"
 
@@ -20,12 +18,10 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const std::int32_t m = host::truncated_scalar(call, IN_DIMENSION, "m");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
     const std::int32_t K = host::truncated_scalar(call, IN_STEPS, "K");
-    host::require_at_least(call, tau, 1, "tau");
-    host::require_at_least(call, m, 1, "m");
-    host::require_at_least(call, w, 1, "w");
-    host::require_at_least(call, K, 0, "K");
-    // K + 1 rows must be a 32-bit count.
-    host::require_at_most(call, K, std::numeric_limits<std::int32_t>::max() - 1, "K");
+    host::require_within(call, tau, domains::kNeighbourDelay, "tau");
+    host::require_within(call, m, domains::kNeighbourDimension, "m");
+    host::require_within(call, w, domains::kNeighbourWindow, "w");
+    host::require_within(call, K, domains::kDivergenceSteps, "K");
 
     double* result[OUT_END];
     for (int k = 0; k < OUT_END; ++k) {

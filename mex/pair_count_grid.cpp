@@ -18,9 +18,10 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const Series radii = host::vector_by_longer_side(call, IN_RADII, "radii");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    host::require_at_least(call, tau, 0, "tau");
-    host::require_at_least(call, w, 0, "w");
-    const host::CountList dims = host::count_list(call, IN_DIMENSIONS, INT32_MIN, INT32_MAX, "dims");
+    host::require_within(call, tau, domains::kGridDelay, "tau");
+    host::require_within(call, w, domains::kGridWindow, "w");
+    const host::CountList dims =
+        host::count_list(call, IN_DIMENSIONS, domains::kGridDimension, "dims");
 
     double* C = host::create_result(call, plhs, OUT_GRID, dims.length, radii.length);
     correlation_grid(C, x, tau, dims.data, dims.length, radii.data, radii.length, w);

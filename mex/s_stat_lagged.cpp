@@ -17,8 +17,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const double r = host::scalar(call, IN_RADIUS, "r");
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const std::int32_t t = host::truncated_scalar(call, IN_SUBSET_COUNT, "t");
-    host::require_at_least(call, tau, 0, "tau");
-    host::require_at_least(call, t, 1, "t");
+    host::require_within(call, tau, domains::kStatisticDelay, "tau");
+    host::require_within(call, t, domains::kSubsetCount, "t");
 
     double* S = host::create_result(call, plhs, OUT_STATISTIC, 1, 1);
     S[0] = cc_statistic_lagged(x.data, x.length, tau, m, r, t);

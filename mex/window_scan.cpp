@@ -16,7 +16,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     host::require_inputs(call, IN_END);
     const Series x = host::series_by_rows(call, IN_SERIES, "x");
     const std::int32_t T = host::truncated_scalar(call, IN_LARGEST_DELAY, "T");
-    host::require_at_least(call, T, 0, "T");
+    host::require_within(call, T, domains::kLargestDelay, "T");
 
     // The host provides room for max(nlhs, 1) results; a curve nobody asked
     // for is computed into working memory instead of past that room.

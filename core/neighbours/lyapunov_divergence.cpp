@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/libm.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "neighbours/nearest_neighbour.h"
 
@@ -12,6 +13,20 @@ namespace {
 
 // Followed steps between two polls of the host.
 constexpr std::int64_t kStepsPerPoll = std::int64_t{1} << 16;
+
+// Pacer units of one term: the m coordinate differences and a logarithm,
+// which costs about as much as a dozen of them.
+double term_units(std::int32_t m) { return static_cast<double>(m) + 12.0; }
+
+// The term of point i, neighbour j, after k steps, for the whole call's
+// loop and its parts alike: log d_i(k), and whether it is summed (d > 0).
+bool summed_term(double& term, const double* x, std::int64_t i, std::int64_t j, std::int64_t k,
+                 std::int32_t tau, std::int32_t m) {
+    const double distance = delay_distance(x, i + k, j + k, tau, m);
+    if (!(distance > 0.0)) return false;
+    term = libm_log(distance);
+    return true;
+}
 
 }  // namespace
 
@@ -54,15 +69,62 @@ void lyapunov_divergence_from_neighbours(double* y, double* count, const std::in
         const std::int32_t j = neighbour[i];
         if (j < 0) continue;
         for (std::int64_t k = 0; k <= K; ++k) {
-            const double distance = delay_distance(x, i + k, j + k, tau, m);
-            if (distance > 0.0) {
-                y[k] += libm_log(distance);
+            double term;
+            if (summed_term(term, x, i, j, k, tau, m)) {
+                y[k] += term;
                 count[k] += 1.0;
             }
         }
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (std::int64_t k = 0; k <= K; ++k) y[k] = count[k] > 0.0 ? y[k] / count[k] : nan;
+}
+
+void lyapunov_divergence_terms(double* terms, std::int64_t* counted,
+                               const std::int32_t* neighbour, const double* x, std::int32_t tau,
+                               std::int32_t m, std::int32_t K,
+                               std::int32_t first, std::int32_t end) {
+    const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
+    const double point_units = static_cast<double>(steps) * term_units(m);
+    PollPacer pacer(static_cast<double>(end - first) * point_units);
+    double* row = terms;
+    for (std::int32_t i = first; i < end; ++i, row += steps) {
+        pacer.advance(point_units);
+        const std::int32_t j = neighbour[i - first];
+        if (j < 0) {
+            for (std::int64_t k = 0; k < steps; ++k) row[k] = 0.0;
+            continue;
+        }
+        for (std::int64_t k = 0; k < steps; ++k) {
+            double term;
+            if (summed_term(term, x, i, j, k, tau, m)) {
+                row[k] = term;
+                ++counted[k];
+            } else {
+                row[k] = 0.0;
+            }
+        }
+    }
+}
+
+void lyapunov_divergence_add_terms(double* sums, const double* terms, std::int64_t points,
+                                   std::int32_t K) {
+    const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
+    PollPacer pacer(static_cast<double>(points) * static_cast<double>(steps));
+    for (std::int64_t p = 0; p < points; ++p) {
+        pacer.advance(static_cast<double>(steps));
+        const double* row = terms + p * steps;
+        for (std::int64_t k = 0; k < steps; ++k) sums[k] += row[k];
+    }
+}
+
+void lyapunov_divergence_mean(double* y, double* count, const double* sums,
+                              const std::int64_t* counted, std::int32_t K) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::int64_t k = 0; k <= K; ++k) {
+        count[k] = static_cast<double>(counted[k]);
+        y[k] = counted[k] > 0 ? sums[k] / count[k] : nan;
+    }
 }
 
 }  // namespace phasekit

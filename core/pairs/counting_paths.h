@@ -60,4 +60,19 @@ void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* d
                                    LagRange range, std::int64_t* far, PairCountScratch& scratch,
                                    ProgressSpan progress);
 
+// The two pieces of a stream path (lag_stream.h), named so that a benchmark
+// can time each on data held in the first-level cache.
+struct StreamPieces {
+    std::int32_t thresholds = 0;  // radii counted per call of count
+    void (*bytes)(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
+                  std::int32_t n, std::uint8_t* S) = nullptr;
+    void (*count)(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
+                  std::int32_t q0, std::int32_t g, std::int64_t* total) = nullptr;
+};
+// The pieces of the avx2 or avx512 stream; empty when the path is not
+// available here.
+StreamPieces stream_pieces(CountingPath path);
+StreamPieces stream_pieces_avx2();
+StreamPieces stream_pieces_avx512();
+
 }  // namespace phasekit::pairs

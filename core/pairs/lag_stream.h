@@ -1,6 +1,7 @@
 // The stream form of far_pair_counts, shared by the 256-bit and the 512-bit
-// path: each supplies the bytes of one lag (Ops::bytes) and the counting of
-// a span of the stream under up to Ops::kThresholds radii (Ops::count).
+// path: each supplies the bytes of a stretch of one lag (Ops::bytes, the
+// radii of a chunk made ready once by Ops::prepare) and the counting of a
+// span of bytes under up to Ops::kThresholds radii (Ops::count).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,35 @@ constexpr std::int64_t kSpan = 8192;
 // Stream bytes gathered before they are counted, when no lag is longer.
 constexpr std::int64_t kBatch = 16384;
 
+// Tiles. A long lag streamed whole reads its stretch of the series from the
+// shared last-level cache or memory (the series outgrows the second-level
+// cache long before the work does) and writes and reads back its bytes, a
+// traffic that every core counting at once adds to. So the lags are taken
+// in blocks of kTileLags consecutive lags, and the positions that are pairs
+// of every dimension in every lag of the block, a < count - (last lag) -
+// (mmax - 1) s, rounded down to a multiple of 64, are counted in tiles of
+// at most kSpan positions, one lag of the block after another: the tile's
+// bytes, of its positions and the (mmax - 1) s after them, are made and
+// counted at once, and the series stays in cache across the block, whose
+// lags read almost the same stretch. Every position of a tile is a pair, so
+// its counts are far counts as they stand. The rest of each lag, from the
+// end of the tiles on, goes into the stream; a block whose tiles would be
+// shorter than kLeastTiled positions goes into the stream whole, so short
+// lags keep the stream's freedom from work per lag.
+constexpr std::int64_t kTileLags = 64;
+constexpr std::int64_t kLeastTiled = 2048;
+
+// Each tile makes the bytes of the (mmax - 1) s positions after it too, so
+// the stream takes the lags whole where these would add more than an
+// eighth to a tile's bytes.
+constexpr bool tiles_pay(std::int64_t pad) { return pad <= kSpan / 8; }
+
+// The positions a block of lags whose last lag is `last` counts in tiles.
+inline std::int64_t tiled_positions(std::int64_t count, std::int64_t last, std::int64_t pad) {
+    const std::int64_t A = count - last - pad;
+    return A < kLeastTiled || !tiles_pay(pad) ? 0 : A / 64 * 64;
+}
+
 template <class Ops>
 void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                             std::int32_t nd, const double* radii, std::int32_t nr,
@@ -53,16 +83,17 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     std::int64_t lag_end = c.count - static_cast<std::int64_t>(dims[0] - 1) * s;
     if (lag_end > range.end) lag_end = range.end;
     if (lag_end <= w) return;
-    const std::int64_t longest = c.count - w + pad;
-    // Every lag's bytes and pads: sum over k of (count - k + pad).
-    const std::int64_t lags = lag_end - w;
-    const std::int64_t whole = lags * (c.count - w + pad) - lags * (lags - 1) / 2;
-    std::int64_t cap = longest > kBatch ? longest : kBatch;
-    if (cap > whole) cap = whole;
+    // The longest stretch of a lag that goes into the stream: a whole lag of
+    // a block without tiles, or what follows the tiles.
+    std::int64_t longest = tiles_pay(pad) ? kLeastTiled + kTileLags + 64 + pad : c.count - w;
+    if (longest > c.count - w) longest = c.count - w;
+    const std::int64_t cap = longest + pad > kBatch ? longest + pad : kBatch;
     const std::int32_t chunk = nr < kChunk ? nr : kChunk;
     // The stream has room for the pads read past its last lag and for the
-    // tail up to a multiple of 64.
-    auto* S = scratch_array<std::uint8_t>(scratch, 0, cap + pad + 64);
+    // tail up to a multiple of 64; the tile's bytes follow it.
+    const std::int64_t stream_bytes = cap + pad + 64;
+    auto* S = scratch_array<std::uint8_t>(scratch, 0, stream_bytes + kSpan + pad + 64);
+    std::uint8_t* tile = S + stream_bytes;
     auto* W = scratch_array<std::uint8_t>(scratch, 1, kSpan);
     auto* slot = scratch_array<std::int32_t>(scratch, 2, mmax);
     auto* pairs = scratch_array<std::int64_t>(scratch, 3, nd);
@@ -73,25 +104,57 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     auto* part = scratch_array<double>(scratch, 5, padded);
     for (std::int32_t m = 0; m < mmax; ++m) slot[m] = -1;
     for (std::int32_t sl = 0; sl < nd; ++sl) slot[dims[sl] - 1] = sl;
-    // Units: per batch, its bytes times a quarter of the padded radii; per
-    // span of the stream and dimension, its positions times the passes.
+    // Units: per byte made, a quarter of the padded radii; per position
+    // counted, the passes over it of every dimension.
     auto passes = [](std::int32_t n, bool listed) {
         return listed ? 1 + (n + Ops::kThresholds - 1) / Ops::kThresholds : 1;
     };
+    double tile_positions = 0.0, tile_bytes = 0.0, streamed = 0.0;
+    for (std::int64_t k0 = w; k0 < lag_end; k0 += kTileLags) {
+        const std::int64_t k1 = lag_end - k0 < kTileLags ? lag_end : k0 + kTileLags;
+        const double lags = static_cast<double>(k1 - k0);
+        const std::int64_t A = tiled_positions(c.count, k1 - 1, pad);
+        const std::int64_t tiles = (A + kSpan - 1) / kSpan;
+        tile_positions += lags * static_cast<double>(A);
+        tile_bytes += lags * static_cast<double>(A + tiles * pad);
+        streamed += lags * static_cast<double>(c.count - A + pad) -
+                    lags * (static_cast<double>(k0) + static_cast<double>(k1 - 1)) / 2.0;
+    }
     double total = 0.0;
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         double per_position = 0.0;
         for (std::int32_t m = 0; m < mmax; ++m) per_position += passes(n, slot[m] >= 0);
-        total += static_cast<double>(whole) * (per_position + (n + 3) / 4);
+        total += (tile_positions + streamed) * per_position +
+                 (tile_bytes + streamed) * ((n + 3) / 4);
     }
     PollPacer pacer(total, progress);
     for (std::int32_t r0 = 0; r0 < nr; r0 += kChunk) {
         const std::int32_t n = nr - r0 < kChunk ? nr - r0 : kChunk;
         for (std::int32_t q = 0; q < padded; ++q)
             part[q] = q < n ? radii[r0 + q] : std::numeric_limits<double>::quiet_NaN();
+        const typename Ops::Radii prepared = Ops::prepare(part, n);
         for (std::int32_t sl = 0; sl < nd; ++sl) pairs[sl] = 0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e) counted[e] = 0;
+        // Counts len positions (a multiple of 64, at most kSpan) of the bytes
+        // at B over every dimension, adding to sums[sl * stride + q].
+        auto count_positions = [&](const std::uint8_t* B, std::int64_t len, std::int64_t* sums,
+                                   std::int64_t stride) {
+            for (std::int32_t m = 1; m <= mmax; ++m) {
+                const std::uint8_t* column = B + static_cast<std::int64_t>(m - 1) * s;
+                const std::int32_t sl = slot[m - 1];
+                pacer.advance(static_cast<double>(len) * passes(n, sl >= 0));
+                if (sl < 0) {
+                    Ops::count(W, column, m == 1, len, 0, 0, nullptr);
+                    continue;
+                }
+                std::int64_t* row = sums + static_cast<std::int64_t>(sl) * stride;
+                for (std::int32_t q0 = 0; q0 < n; q0 += Ops::kThresholds) {
+                    const std::int32_t g = n - q0 < Ops::kThresholds ? n - q0 : Ops::kThresholds;
+                    Ops::count(W, q0 == 0 ? column : nullptr, m == 1, len, q0, g, row + q0);
+                }
+            }
+        };
         std::int64_t used = 0;
         // Counts the stream S[0, used) and adds the far counts to far.
         auto count_stream = [&]() {
@@ -101,22 +164,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
             std::memset(S + used, kPad, static_cast<std::size_t>(positions - used + pad));
             for (std::int64_t p0 = 0; p0 < positions; p0 += kSpan) {
                 const std::int64_t len = positions - p0 < kSpan ? positions - p0 : kSpan;
-                for (std::int32_t m = 1; m <= mmax; ++m) {
-                    const std::uint8_t* column = S + p0 + static_cast<std::int64_t>(m - 1) * s;
-                    const std::int32_t sl = slot[m - 1];
-                    pacer.advance(static_cast<double>(len) * passes(n, sl >= 0));
-                    if (sl < 0) {
-                        Ops::count(W, column, m == 1, len, 0, 0, nullptr);
-                        continue;
-                    }
-                    std::int64_t* row = counted + static_cast<std::int64_t>(sl) * n;
-                    for (std::int32_t q0 = 0; q0 < n; q0 += Ops::kThresholds) {
-                        const std::int32_t g =
-                            n - q0 < Ops::kThresholds ? n - q0 : Ops::kThresholds;
-                        Ops::count(W, q0 == 0 ? column : nullptr, m == 1, len, q0, g,
-                                          row + q0);
-                    }
-                }
+                count_positions(S + p0, len, counted, n);
             }
             // Every position that is no pair was counted as far.
             for (std::int32_t sl = 0; sl < nd; ++sl) {
@@ -129,16 +177,29 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
             }
             used = 0;
         };
-        for (std::int64_t k = w; k < lag_end; ++k) {
-            const std::int64_t n1 = c.count - k;
-            if (used + n1 + pad > cap) count_stream();
-            Ops::bytes(c.base, k, n1, part, n, S + used);
-            std::memset(S + used + n1, kPad, static_cast<std::size_t>(pad));
-            for (std::int32_t sl = 0; sl < nd; ++sl) {
-                const std::int64_t p = n1 - static_cast<std::int64_t>(dims[sl] - 1) * s;
-                if (p > 0) pairs[sl] += p;
+        for (std::int64_t k0 = w; k0 < lag_end; k0 += kTileLags) {
+            const std::int64_t k1 = lag_end - k0 < kTileLags ? lag_end : k0 + kTileLags;
+            const std::int64_t A = tiled_positions(c.count, k1 - 1, pad);
+            for (std::int64_t a0 = 0; a0 < A; a0 += kSpan) {
+                const std::int64_t len = A - a0 < kSpan ? A - a0 : kSpan;
+                for (std::int64_t k = k0; k < k1; ++k) {
+                    pacer.advance(static_cast<double>(len + pad) * ((n + 3) / 4));
+                    Ops::bytes(c.base + a0, k, len + pad, prepared, tile);
+                    count_positions(tile, len, far + r0, nr);
+                }
             }
-            used += n1 + pad;
+            // The rest of each lag, from position A on, into the stream.
+            for (std::int64_t k = k0; k < k1; ++k) {
+                const std::int64_t rest = c.count - k - A;
+                if (used + rest + pad > cap) count_stream();
+                Ops::bytes(c.base + A, k, rest, prepared, S + used);
+                std::memset(S + used + rest, kPad, static_cast<std::size_t>(pad));
+                for (std::int32_t sl = 0; sl < nd; ++sl) {
+                    const std::int64_t p = rest - static_cast<std::int64_t>(dims[sl] - 1) * s;
+                    if (p > 0) pairs[sl] += p;
+                }
+                used += rest + pad;
+            }
         }
         if (used > 0) count_stream();
     }

@@ -143,6 +143,21 @@ bool counting_path_available(CountingPath path) {
     return false;
 }
 
+namespace pairs {
+
+StreamPieces stream_pieces(CountingPath path) {
+    if (!counting_path_available(path)) return StreamPieces{};
+#ifdef PHASEKIT_X86_DISPATCH
+    if (path == CountingPath::avx2) return stream_pieces_avx2();
+#endif
+#ifdef PHASEKIT_AVX512_DISPATCH
+    if (path == CountingPath::avx512) return stream_pieces_avx512();
+#endif
+    return StreamPieces{};
+}
+
+}  // namespace pairs
+
 void far_pair_counts_using(CountingPath path, const VectorColumns& columns,
                            const std::int32_t* dims, std::int32_t nd, const double* radii,
                            std::int32_t nr, LagRange range, std::int64_t* far,

@@ -120,8 +120,17 @@ void count_span512_any(std::uint8_t* W, const std::uint8_t* S, bool first, std::
 
 struct StreamOps512 {
     static constexpr std::int32_t kThresholds = 12;
-    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
-                      std::int32_t n, std::uint8_t* S) {
+    struct Radii {
+        const double* radii;
+        std::int32_t n;
+    };
+    static Radii prepare(const double* radii, std::int32_t n) { return Radii{radii, n}; }
+    static void bytes(const double* base, std::int64_t k, std::int64_t n1, const Radii& radii,
+                      std::uint8_t* S) {
+        lag_bytes512_any(base, k, n1, radii.radii, radii.n, S);
+    }
+    static void bytes_of(const double* base, std::int64_t k, std::int64_t n1,
+                         const double* radii, std::int32_t n, std::uint8_t* S) {
         lag_bytes512_any(base, k, n1, radii, n, S);
     }
     static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
@@ -137,6 +146,10 @@ void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* d
                                    LagRange range, std::int64_t* far, PairCountScratch& scratch,
                                    ProgressSpan progress) {
     far_pair_counts_stream<StreamOps512>(c, dims, nd, radii, nr, range, far, scratch, progress);
+}
+
+StreamPieces stream_pieces_avx512() {
+    return StreamPieces{StreamOps512::kThresholds, StreamOps512::bytes_of, StreamOps512::count};
 }
 
 }  // namespace phasekit::pairs

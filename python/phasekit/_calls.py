@@ -860,9 +860,10 @@ def lyapunov_divergence(x, tau, m, w, K, *, progress=False, workers=1):
     workers : int or None, optional
         Threads to share the call's work among (default 1: this thread
         only; None: every core this process may use). The search tree is
-        built in parts and queried over ranges of points; the sums over
-        the neighbours run over the whole list in index order, on one
-        thread, so every number of workers gives the same bits.
+        built in parts and queried over ranges of points, and the
+        logarithms are taken in parts; they are added over the whole list
+        in index order, on one thread, so every number of workers gives
+        the same bits.
 
     Returns
     -------

@@ -10,7 +10,8 @@ The nearest-neighbour calls find the neighbour of each point in a search
 tree that is itself built in parts (its top levels one level at a time,
 then its subtrees) and queried by parts over ranges of points; the
 neighbour lists, laid side by side, are finished over the whole list in
-index order.
+index order; the divergence takes its logarithms in parts too, a block of
+points at a time, and adds them in index order.
 
 A plan is a list of pieces, each a module-level function and its
 arguments (so that it can be shipped to another process), and a function
@@ -128,8 +129,12 @@ def neighbours_piece(x, points, tau, d, w, order, axis, split, first, end, progr
                                          progress)
 
 
-def divergence_finish_piece(neighbour, x, tau, m, K, progress=None):
-    return _core.lyapunov_divergence_finish(neighbour, x, tau, m, K, progress)
+def divergence_terms_piece(neighbour, x, tau, m, K, first, end, progress=None):
+    return _core.lyapunov_divergence_terms(neighbour, x, tau, m, K, first, end, progress)
+
+
+def divergence_add_piece(sums, blocks, K, progress=None):
+    return _core.lyapunov_divergence_add(sums, blocks, K, progress)
 
 
 # The plans, for `parts` pieces of about equal work.
@@ -294,17 +299,53 @@ def false_neighbour_scan_plan(x, tau, mmax, w, parts):
         lambda lists: _core.false_neighbour_scan_finish(lists, x, tau, mmax))
 
 
+# Terms of the divergence held at once by the pieces of one block (2^22
+# values, 32 MB), and the fewest in a piece, so that a piece costs more
+# than its start.
+DIVERGENCE_BLOCK_TERMS = 1 << 22
+DIVERGENCE_PIECE_TERMS = 1 << 16
+
+
 def lyapunov_divergence_plan(x, tau, m, w, K, parts):
-    """One search; the sums over the whole list, in a piece of their own."""
+    """One search, then the sums: the list cut into blocks of points, each
+    block's terms (the logarithms) computed in parts, and added, in index
+    order, in a piece of the next block's stage, so that the additions of
+    one block run beside the logarithms of the next."""
     _core.lyapunov_divergence_check(x, tau, m, w, K)
     P = _core.lyapunov_divergence_list_length(len(x), tau, m, K)
     searches = [(P, tau, m)] if P > 0 else []
+    steps = K + 1
+    block = max(1, DIVERGENCE_BLOCK_TERMS // steps)
+    blocks = _ranges(list(range(0, P, block)) + [P]) if P > 0 else []
+    from_, width = 0.6, 0.4
+    stage_width = width / (len(blocks) + 1)
 
-    def finish(neighbour):
-        return Stage([(divergence_finish_piece, (neighbour, x, tau, m, K))],
-                     lambda results: results[0], (0.6, 0.4))
+    def stage(neighbour, b, added, counted, terms):
+        """Block b's terms in parts, beside the addition of the terms of
+        block b-1 to the sums of the blocks before it."""
+        # The addition first: it is the longest piece.
+        pieces = [(divergence_add_piece, (added, terms, K))] if terms else []
+        if b < len(blocks):
+            first, end = blocks[b]
+            share = min(parts, (end - first) * steps // DIVERGENCE_PIECE_TERMS)
+            for a, z in _ranges(_point_cuts(end - first, share)):
+                pieces.append((divergence_terms_piece, (
+                    neighbour[first + a:first + z], x, tau, m, K, first + a, first + z)))
 
-    return _neighbour_lists_plan(x, searches, w, parts, (0.0, 0.6), finish)
+        def done(results):
+            sums = results.pop(0) if terms else added
+            if b == len(blocks):
+                return _core.lyapunov_divergence_mean(sums, counted, K)
+            block_counted = _added([c for _, c in results])
+            return stage(neighbour, b + 1, sums, counted + block_counted,
+                         [block_terms for block_terms, _ in results])
+
+        return Stage(pieces, done, (from_ + b * stage_width, stage_width))
+
+    def first_stage(neighbour):
+        return stage(neighbour, 0, np.zeros(steps), np.zeros(steps, dtype=np.int64), [])
+
+    return _neighbour_lists_plan(x, searches, w, parts, (0.0, from_), first_stage)
 
 
 class CombinedProgress:
@@ -376,6 +417,17 @@ class ThreadRunner(Runner):
     def __init__(self, workers):
         self.workers = workers
         self.pieces = workers * PIECES_PER_WORKER
+        self._pool = None
+
+    def run(self, plan, bar=None):
+        """The plan's stages on one pool: a stage's pieces start at once,
+        without threads to start first."""
+        with ThreadPoolExecutor(max_workers=self.workers, thread_name_prefix="phasekit") as pool:
+            self._pool = pool
+            try:
+                return super().run(plan, bar)
+            finally:
+                self._pool = None
 
     def results(self, pieces, progress=None):
         stop = threading.Event()
@@ -394,16 +446,23 @@ class ThreadRunner(Runner):
                 progress.report(index, 1.0)
             return result
 
-        with ThreadPoolExecutor(max_workers=self.workers, thread_name_prefix="phasekit") as pool:
-            futures = [pool.submit(run, index, piece, arguments)
-                       for index, (piece, arguments) in enumerate(pieces)]
-            try:
-                return [future.result() for future in futures]
-            except BaseException:
-                stop.set()
-                for future in futures:
-                    future.cancel()
-                raise
+        if self._pool is None:
+            with ThreadPoolExecutor(max_workers=self.workers,
+                                    thread_name_prefix="phasekit") as pool:
+                return self._gathered(pool, pieces, run, stop)
+        return self._gathered(self._pool, pieces, run, stop)
+
+    @staticmethod
+    def _gathered(pool, pieces, run, stop):
+        futures = [pool.submit(run, index, piece, arguments)
+                   for index, (piece, arguments) in enumerate(pieces)]
+        try:
+            return [future.result() for future in futures]
+        except BaseException:
+            stop.set()
+            for future in futures:
+                future.cancel()
+            raise
 
 
 def runner_for(workers, function):

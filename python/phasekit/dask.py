@@ -29,7 +29,8 @@ from . import _parts
 
 __all__ = ["split", "map_series"]
 
-# Arrays larger than this are sent to every worker once, not with each part.
+# Arrays larger than this are sent to every worker ahead of the parts, not
+# with each part.
 _SCATTER_BYTES = 1 << 16
 
 
@@ -40,19 +41,32 @@ class _ClusterRunner(_parts.Runner):
             cores = sum(self.client.nthreads().values())
             parts = max(1, cores) * _parts.PIECES_PER_WORKER
         self.pieces = int(parts)
+        # The arrays the last stage sent, by their contents: an array a
+        # stage sends again (the series, in every stage of a call in stages)
+        # is not sent again, and its data are not released and sent anew
+        # under the same key while the cluster may still be dropping them.
+        # Arrays are known by contents, not identity: a plan may change an
+        # array between its stages.
+        self.sent = {}
 
     def results(self, pieces, progress=None):
-        scattered = {}
+        from dask.base import tokenize
+
+        earlier, sent = self.sent, {}
 
         def shipped(value):
             if isinstance(value, np.ndarray) and value.nbytes > _SCATTER_BYTES:
-                if id(value) not in scattered:
-                    scattered[id(value)] = self.client.scatter(value, broadcast=True)
-                return scattered[id(value)]
+                token = tokenize(value)
+                if token not in sent:
+                    future = earlier.get(token)
+                    sent[token] = (future if future is not None else
+                                   self.client.scatter(value, broadcast=True))
+                return sent[token]
             return value
 
         futures = [self.client.submit(piece, *[shipped(a) for a in arguments], pure=False)
                    for piece, arguments in pieces]
+        self.sent = sent
         if progress is not None:  # a piece counts when it is done
             from distributed import as_completed
 

@@ -586,19 +586,69 @@ py::tuple false_neighbour_scan_finish(const Indices& neighbours, const Vector& x
     return py::make_tuple(E1, E2);
 }
 
-py::tuple lyapunov_divergence_finish(const Indices& neighbour, const Vector& x, std::int32_t tau,
-                                     std::int32_t m, std::int32_t K, const py::object& progress) {
+// The divergence's finish in parts: the terms of a range of the list's
+// points, each part's own, then their addition in index order.
+py::tuple lyapunov_divergence_terms_binding(const Indices& neighbour, const Vector& x,
+                                            std::int32_t tau, std::int32_t m, std::int32_t K,
+                                            std::int32_t first, std::int32_t end,
+                                            const py::object& progress) {
     if (tau < 1 || m < 1 || K < 0) throw py::value_error("tau, m or K out of range");
     const std::int32_t P = lyapunov_divergence_list_length(length_of(x), tau, m, K);
-    if (neighbour.size() != P) throw py::value_error("the neighbour list has the wrong length");
-    require_neighbours(neighbour, 0, P);
-    auto y = column(K + 1), count = column(K + 1);
-    double* y_out = y.mutable_data();
-    double* count_out = count.mutable_data();
+    if (first < 0 || end < first || end > P) throw py::value_error("not a range of the list");
+    if (neighbour.size() != end - first) {
+        throw py::value_error("the neighbour list has the wrong length");
+    }
+    const std::int32_t* entry = neighbour.data();
+    for (std::int32_t p = 0; p < end - first; ++p) {
+        if (entry[p] < -1 || entry[p] >= P) throw py::value_error("not a neighbour list");
+    }
+    const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
+    py::array_t<double, py::array::c_style> terms(
+        {static_cast<py::ssize_t>(end - first), static_cast<py::ssize_t>(steps)});
+    Counts counted = counts_of(steps);
+    double* terms_out = terms.mutable_data();
+    std::int64_t* counted_out = counted.mutable_data();
     run_core(progress, [&] {
-        lyapunov_divergence_from_neighbours(y_out, count_out, neighbour.data(), x.data(),
-                                            length_of(x), tau, m, K);
+        lyapunov_divergence_terms(terms_out, counted_out, entry, x.data(), tau, m, K, first, end);
     });
+    return py::make_tuple(terms, counted);
+}
+
+// `sums` with the terms of each block in `blocks` added, in order.
+py::array_t<double> lyapunov_divergence_add_binding(const Vector& sums, const py::list& blocks,
+                                                    std::int32_t K,
+                                                    const py::object& progress) {
+    if (K < 0 || sums.size() != static_cast<std::int64_t>(K) + 1) {
+        throw py::value_error("the sums must hold K + 1 values");
+    }
+    std::vector<Vector> terms;
+    for (const py::handle block : blocks) {
+        if (!Vector::check_(block)) throw py::type_error("terms must be C-contiguous float64");
+        terms.push_back(py::reinterpret_borrow<Vector>(block));
+        if (terms.back().size() % sums.size() != 0) {
+            throw py::value_error("terms must hold K + 1 values for each point");
+        }
+    }
+    auto added = column(K + 1);
+    double* out = added.mutable_data();
+    run_core(progress, [&] {
+        std::memcpy(out, sums.data(), static_cast<std::size_t>(K + 1) * sizeof(double));
+        for (const Vector& block : terms) {
+            lyapunov_divergence_add_terms(out, block.data(), block.size() / (K + 1), K);
+        }
+    });
+    return added;
+}
+
+py::tuple lyapunov_divergence_mean_binding(const Vector& sums, const Counts& counted,
+                                           std::int32_t K) {
+    if (K < 0 || sums.size() != static_cast<std::int64_t>(K) + 1 ||
+        counted.size() != sums.size()) {
+        throw py::value_error("the sums and counts must hold K + 1 values");
+    }
+    auto y = column(K + 1), count = column(K + 1);
+    lyapunov_divergence_mean(y.mutable_data(), count.mutable_data(), sums.data(), counted.data(),
+                             K);
     return py::make_tuple(y, count);
 }
 
@@ -688,9 +738,13 @@ PYBIND11_MODULE(_core, m) {
     m.def("false_neighbour_scan_finish", &false_neighbour_scan_finish,
           py::arg("neighbours").noconvert(), py::arg("x").noconvert(), py::arg("tau"),
           py::arg("mmax"));
-    m.def("lyapunov_divergence_finish", &lyapunov_divergence_finish,
+    m.def("lyapunov_divergence_terms", &lyapunov_divergence_terms_binding,
           py::arg("neighbour").noconvert(), py::arg("x").noconvert(), py::arg("tau"),
-          py::arg("m"), py::arg("K"), py::arg("progress"));
+          py::arg("m"), py::arg("K"), py::arg("first"), py::arg("end"), py::arg("progress"));
+    m.def("lyapunov_divergence_add", &lyapunov_divergence_add_binding,
+          py::arg("sums").noconvert(), py::arg("blocks"), py::arg("K"), py::arg("progress"));
+    m.def("lyapunov_divergence_mean", &lyapunov_divergence_mean_binding,
+          py::arg("sums").noconvert(), py::arg("counted").noconvert(), py::arg("K"));
     // The address the core is given for an array: the caller's own buffer
     // when it already is C-contiguous float64.
     m.def("data_address", [](const Vector& v) {

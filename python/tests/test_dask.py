@@ -50,6 +50,29 @@ def test_one_long_series_split_across_the_cluster(client):
     assert [c.tobytes() for c in y] == [c.tobytes() for c in serial]
 
 
+def test_the_divergence_sums_block_by_block_on_the_cluster(client, monkeypatch):
+    import phasekit.dask
+
+    # K = 30: eight blocks of 500 points, each block's logarithms in five
+    # parts on the workers, added there beside the next block's.
+    monkeypatch.setattr(phasekit._parts, "DIVERGENCE_BLOCK_TERMS", 31 * 500)
+    monkeypatch.setattr(phasekit._parts, "DIVERGENCE_PIECE_TERMS", 31 * 64)
+    # The series reaches the workers once for all of the call's stages.
+    monkeypatch.setattr(phasekit.dask, "_SCATTER_BYTES", 1024)
+    sent = []
+    scatter = client.scatter
+
+    def counted_scatter(value, **options):
+        sent.append(value.tobytes() == LORENZ.tobytes())
+        return scatter(value, **options)
+
+    monkeypatch.setattr(client, "scatter", counted_scatter)
+    y = phasekit.dask.split(client, phasekit.lyapunov_divergence, LORENZ, 4, 5, 20, 30, parts=5)
+    serial = phasekit.lyapunov_divergence(LORENZ, 4, 5, 20, 30)
+    assert [c.tobytes() for c in y] == [c.tobytes() for c in serial]
+    assert sent.count(True) == 1 and len(sent) > 1
+
+
 def test_many_series_one_call_each_in_order(client):
     import phasekit.dask
 

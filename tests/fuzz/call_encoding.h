@@ -24,25 +24,73 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "listed_plugins.h"
+
 namespace phasekit::fuzz {
 
 // --- The plug-ins -----------------------------------------------------------
+// The list and each call form's argument counts come from mex/plugins.txt
+// (listed_plugins.h); what the fuzzer adds is the shape of each call's
+// results (and, in gateway_fuzzer.cpp, which calls are too slow to make).
 enum class Form {
-    Generator3,   // T = NAME(x0, h, N, p1, p2, p3)
-    Generator4,   // T = NAME(x0, h, N, p1, p2, p3, p4)
-    SStat,        // S = s_stat(m, x, r, t)
-    WindowScan,   // [Smean, dSmean, Scor] = window_scan(x, T)
-    SStatLagged,  // S = s_stat_lagged(m, x, r, tau, t)
-    LagInformation,  // I = lag_information(x, L, B)
-    PairCountGrid,   // C = pair_count_grid(x, tau, dims, radii, w)
-    DivergenceEntropy,  // K = divergence_entropy(x, fs, tau, dims, bmax [, w])
-    FalseNeighbourScan,  // [E1, E2] = false_neighbour_scan(x, tau, mmax, w)
-    LyapunovDivergence,  // [y, count] = lyapunov_divergence(x, tau, m, w, K)
+    Generator,           // T: N x 3
+    SStat,               // S: 1 x 1
+    WindowScan,          // Smean, dSmean, Scor: T x 1 each
+    SStatLagged,         // S: 1 x 1
+    LagInformation,      // I: (L + 1) x 1
+    PairCountGrid,       // C: numel(dims) x numel(radii)
+    DivergenceEntropy,   // K: 1 x numel(dims)
+    FalseNeighbourScan,  // E1, E2: mmax x 1 each
+    LyapunovDivergence,  // y, count: (K + 1) x 1 each
 };
+
+struct NamedForm {
+    const char* name;
+    Form form;
+};
+
+inline constexpr NamedForm kForms[] = {
+    {"convection_flow", Form::Generator},
+    {"dual_convection_flow", Form::Generator},
+    {"spiral_flow", Form::Generator},
+    {"double_well_flow", Form::Generator},
+    {"hard_spring_flow", Form::Generator},
+    {"s_stat", Form::SStat},
+    {"window_scan", Form::WindowScan},
+    {"s_stat_lagged", Form::SStatLagged},
+    {"lag_information", Form::LagInformation},
+    {"pair_count_grid", Form::PairCountGrid},
+    {"divergence_entropy", Form::DivergenceEntropy},
+    {"false_neighbour_scan", Form::FalseNeighbourScan},
+    {"lyapunov_divergence", Form::LyapunovDivergence},
+};
+
+constexpr bool same_name(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The index of `name` in kForms, or -1.
+constexpr int form_index(const char* name) {
+    for (int i = 0; i < static_cast<int>(std::size(kForms)); ++i) {
+        if (same_name(kForms[i].name, name)) return i;
+    }
+    return -1;
+}
+
+constexpr bool every_listed_plugin_has_a_form() {
+    for (const ListedPlugin& p : kListedPlugins) {
+        if (form_index(p.name) < 0) return false;
+    }
+    return std::size(kForms) == std::size(kListedPlugins);
+}
+static_assert(every_listed_plugin_has_a_form(),
+              "kForms must name the result shapes of exactly the plug-ins of mex/plugins.txt");
 
 struct PluginForm {
     const char* name;
@@ -51,27 +99,15 @@ struct PluginForm {
     int full_inputs;
 };
 
-inline constexpr PluginForm kPlugins[] = {
-    {"convection_flow", Form::Generator3, 6, 6},
-    {"dual_convection_flow", Form::Generator3, 6, 6},
-    {"spiral_flow", Form::Generator3, 6, 6},
-    {"double_well_flow", Form::Generator4, 7, 7},
-    {"hard_spring_flow", Form::Generator4, 7, 7},
-    {"s_stat", Form::SStat, 4, 4},
-    {"window_scan", Form::WindowScan, 2, 2},
-    {"s_stat_lagged", Form::SStatLagged, 5, 5},
-    {"lag_information", Form::LagInformation, 3, 3},
-    {"pair_count_grid", Form::PairCountGrid, 5, 5},
-    {"divergence_entropy", Form::DivergenceEntropy, 5, 6},
-    {"false_neighbour_scan", Form::FalseNeighbourScan, 4, 4},
-    {"lyapunov_divergence", Form::LyapunovDivergence, 5, 5},
-};
-
-inline const PluginForm* find_plugin(const std::string& name) {
-    for (const PluginForm& p : kPlugins) {
-        if (name == p.name) return &p;
+// The plug-in `name` of the list; false when it is not listed.
+inline bool find_plugin(const std::string& name, PluginForm* plugin) {
+    for (const ListedPlugin& p : kListedPlugins) {
+        if (name == p.name) {
+            *plugin = {p.name, kForms[form_index(p.name)].form, p.fewest_inputs, p.full_inputs};
+            return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 
 // --- Arguments --------------------------------------------------------------

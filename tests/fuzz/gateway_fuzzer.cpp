@@ -34,9 +34,12 @@ namespace {
 namespace si = phasekit::standin;
 
 const PluginForm& plugin() {
-    static const PluginForm* form = find_plugin(PHASEKIT_FUZZ_PLUGIN);
-    if (form == nullptr) std::abort();
-    return *form;
+    static const PluginForm form = [] {
+        PluginForm listed{};
+        if (!find_plugin(PHASEKIT_FUZZ_PLUGIN, &listed)) std::abort();
+        return listed;
+    }();
+    return form;
 }
 
 [[noreturn]] void broken(const char* format, ...) {
@@ -161,8 +164,7 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
     const auto& in = c.arguments;
     std::vector<Shape> slots(static_cast<std::size_t>(std::max(c.nlhs, 1)));
     switch (plugin().form) {
-        case Form::Generator3:
-        case Form::Generator4:
+        case Form::Generator:
             slots[0] = {truncated(element0(in[2])), 3};
             break;
         case Form::SStat:
@@ -223,8 +225,7 @@ bool too_slow(const DecodedCall& c) {
     };
     auto rows = [&](std::size_t k) { return k < n ? length_within_range(row_length(in[k])) : 0.0; };
     switch (plugin().form) {
-        case Form::Generator3:
-        case Form::Generator4:
+        case Form::Generator:
             return scalar(2) > 1e5;
         case Form::SStat:
             return scalar(3) > 1e5 || rows(1) * rows(1) * std::min(scalar(0), 160.0) > 1e7;

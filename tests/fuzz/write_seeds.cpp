@@ -1,7 +1,9 @@
 // Writes the seed inputs of one plug-in's fuzz target: each call of the
 // case table (tests/cases/cases.txt) to that plug-in, encoded for the
 // fuzzer (call_encoding.h) within what the encoding holds (sides up to 160,
-// the first 32 element values, repeated cyclically).
+// the first 32 element values, repeated cyclically). It fails when a short
+// call's refusal in the table needs another count of arguments than the
+// call form in the plug-in list allows at the fewest.
 //   fuzz_write_seeds PLUGIN DIRECTORY
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +36,21 @@ std::uint8_t count_code(const fuzz::PluginForm& p, int nrhs) {
     return static_cast<std::uint8_t>(b);
 }
 
+// The fuzzer's fewest argument count, read from the call form in the list,
+// must be the one the gateway asks for when it refuses a short call.
+bool fewest_inputs_agree(const fuzz::PluginForm& p, const cases::Case& c) {
+    if (c.expected.identifier != "phasekit:" + c.plugin + ":notEnoughInputs") return true;
+    int given = 0, needed = 0;
+    if (std::sscanf(c.expected.message.c_str(), "Not enough input arguments: %d given, %d needed.",
+                    &given, &needed) == 2 &&
+        needed == p.fewest_inputs) {
+        return true;
+    }
+    std::fprintf(stderr, "%s: the call form takes at least %d arguments; the case %s says: %s\n",
+                 p.name, p.fewest_inputs, c.label.c_str(), c.expected.message.c_str());
+    return false;
+}
+
 fuzz::Encoder encode(const fuzz::PluginForm& p, const cases::Case& c) {
     fuzz::Encoder e;
     const std::size_t nrhs =
@@ -53,11 +70,11 @@ fuzz::Encoder encode(const fuzz::PluginForm& p, const cases::Case& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || fuzz::find_plugin(argv[1]) == nullptr) {
+    fuzz::PluginForm plugin{};
+    if (argc != 3 || !fuzz::find_plugin(argv[1], &plugin)) {
         std::fprintf(stderr, "usage: %s PLUGIN DIRECTORY\n", argv[0]);
         return 2;
     }
-    const fuzz::PluginForm& plugin = *fuzz::find_plugin(argv[1]);
     std::vector<cases::Case> table;
     std::string error;
     if (!cases::read_table(PHASEKIT_CASE_TABLE, &table, &error)) {
@@ -67,6 +84,7 @@ int main(int argc, char** argv) {
     int written = 0;
     for (const cases::Case& c : table) {
         if (c.plugin != plugin.name) continue;
+        if (!fewest_inputs_agree(plugin, c)) return 1;
         const std::string path = std::string(argv[2]) + "/seed" + std::to_string(written++);
         std::FILE* file = std::fopen(path.c_str(), "wb");
         if (file == nullptr) return 1;

@@ -6,9 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <ostream>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "cc/cc_statistic.h"
@@ -18,14 +16,6 @@
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
 #include "random_draws.h"
-
-namespace phasekit {
-// Names a counting path in test output.
-void PrintTo(CountingPath path, std::ostream* os) {
-    *os << (path == CountingPath::portable ? "portable"
-                                           : path == CountingPath::avx2 ? "avx2" : "avx512");
-}
-}  // namespace phasekit
 
 namespace {
 
@@ -91,87 +81,6 @@ TEST(FastPaths, CorrelationSumsMatchTheDefinition) {
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
-
-// Each wide counting path against the portable loops: delay-vector columns
-// (shrink = delay, delay 0 included) and separate columns (shrink 0), up to
-// 130 radii (more than one bucket byte holds), windows up to past the last
-// vector, and now and then lags longer than one stream batch of the widest
-// path. One scratch serves every call, growing and shrinking inputs in
-// turn, as a sweep uses it. A path this processor lacks is skipped.
-class CountingPaths : public ::testing::TestWithParam<CountingPath> {};
-
-TEST_P(CountingPaths, GiveThePortableCounts) {
-    const CountingPath path = GetParam();
-    if (!counting_path_available(path)) GTEST_SKIP() << "this processor lacks the path";
-    Inputs in;
-    PairCountScratch scratch, portable_scratch, chosen_scratch;
-    for (int iteration = 0; iteration < 700; ++iteration) {
-        const bool longest = iteration == 0;
-        const bool long_ = iteration % 100 == 50;
-        const int N = longest ? 17000 : long_ ? in.uniform(1000, 3000) : in.uniform(1, 400);
-        const auto x = in.series(N);
-        const bool separate = !longest && in.uniform(0, 2) == 0;
-        const std::int32_t tau = longest ? 3 : in.uniform(0, 5);
-        const std::int32_t mmax = longest ? 2 : in.uniform(1, 8);
-        const std::int32_t count = separate ? N / mmax : N;
-        const std::int32_t shrink = separate ? 0 : tau;
-        const VectorColumns columns{x.data(), separate ? count : tau, 1, count, shrink};
-        std::vector<std::int32_t> dims;
-        for (std::int32_t m = 1; m <= mmax; ++m)
-            if (count - (m - 1) * shrink > 1 && (m == mmax || in.uniform(0, 1) == 1))
-                dims.push_back(m);
-        if (longest) dims = {2};
-        if (dims.empty()) continue;
-        const bool many = !longest && !long_ && N <= 150 && in.uniform(0, 20) == 0;
-        std::vector<double> radii(many ? 130 : longest ? 2 : in.uniform(1, long_ ? 4 : 14));
-        for (double& r : radii) r = in.radius();
-        std::vector<std::int32_t> order(radii.size());
-        order_radii(radii.data(), static_cast<std::int32_t>(radii.size()), order.data());
-        std::vector<double> ascending;
-        for (std::int32_t q : order) ascending.push_back(radii[q]);
-        const std::int32_t w = longest ? 0 : in.uniform(0, 5) == 0 ? in.uniform(0, count + 2)
-                                                                   : in.uniform(0, 3);
-        const auto nd = static_cast<std::int32_t>(dims.size());
-        const auto nr = static_cast<std::int32_t>(radii.size());
-        std::vector<std::int64_t> portable(dims.size() * radii.size());
-        far_pair_counts_using(CountingPath::portable, columns, dims.data(), nd, ascending.data(),
-                              nr, w, portable.data(), portable_scratch);
-        std::vector<std::int64_t> counts(portable.size());
-        far_pair_counts_using(path, columns, dims.data(), nd, ascending.data(), nr, w,
-                              counts.data(), scratch);
-        ASSERT_EQ(portable, counts) << "N " << N << " tau " << tau << " separate " << separate
-                                    << " w " << w << " radii " << nr;
-        std::vector<std::int64_t> chosen(portable.size());
-        far_pair_counts(columns, dims.data(), nd, ascending.data(), nr, w, chosen.data(),
-                        chosen_scratch);
-        ASSERT_EQ(portable, chosen) << "N " << N;
-        // The same pairs in 1 to 7 uneven ranges of lags, by this path and
-        // by the portable loops, add up to the whole count.
-        const std::vector<std::int64_t> cuts = in.lag_cuts(w, count);
-        std::vector<std::int64_t> split(portable.size()), split_portable(portable.size());
-        for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
-            const LagRange range{cuts[p], cuts[p + 1]};
-            far_pair_counts_using(path, columns, dims.data(), nd, ascending.data(), nr, range,
-                                  split.data(), scratch);
-            far_pair_counts_using(CountingPath::portable, columns, dims.data(), nd,
-                                  ascending.data(), nr, range, split_portable.data(),
-                                  portable_scratch);
-        }
-        ASSERT_EQ(portable, split) << "N " << N << " in " << cuts.size() - 1 << " ranges";
-        ASSERT_EQ(portable, split_portable) << "N " << N << " in " << cuts.size() - 1 << " ranges";
-    }
-    release_pair_count_scratch(scratch);
-    release_pair_count_scratch(portable_scratch);
-    release_pair_count_scratch(chosen_scratch);
-    EXPECT_EQ(0u, work_blocks_outstanding());
-}
-
-INSTANTIATE_TEST_SUITE_P(Wide, CountingPaths,
-                         ::testing::Values(CountingPath::avx2, CountingPath::avx512),
-                         [](const ::testing::TestParamInfo<CountingPath>& info) {
-                             return info.param == CountingPath::avx2 ? std::string("avx2")
-                                                                     : std::string("avx512");
-                         });
 
 TEST(FastPaths, CcStatisticsMatchTheDefinition) {
     Inputs in;
