@@ -480,10 +480,12 @@ class PlaneBoxes {
     double* quads_ = nullptr;            // first kept_ coordinates of members_, by groups
 };
 
-// Units of pacing per pair the boxes test: the test and the coordinates
-// walked for it, about six lane-coordinates on a sampled flow
-// (bench_grid_small_radii).
-constexpr double kUnitsPerVisit = 7.0;
+// Units of pacing of the pairs the boxes test: each its test and the
+// coordinates walked for it, about six lane-coordinates on a flow
+// (bench_grid_small_radii), at most mmax.
+double plane_units(double visits, std::int32_t mmax) {
+    return visits * (1.0 + (mmax < 6 ? mmax : 6));
+}
 
 // How a sink finds the number of radii a value exceeds: by the table when
 // it is usable, else by search.
@@ -705,7 +707,7 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
     // tests, searches and walks.
     const double window = static_cast<double>(w < N ? w : N);
     PollPacer pacer(sort_units(N) + static_cast<double>(N) * (nf + window) +
-                    (plane != nullptr ? kUnitsPerVisit * visits : 0.0));
+                    (plane != nullptr ? plane_units(visits, dims[nd - 1]) : 0.0));
     if (dims[0] == 1 && !correlation_set_empty(N, w)) {
         std::int64_t* near = obtain<std::int64_t>(nf);
         near_counts_dimension_one(y, N, radii, nf, w, near, pacer);
@@ -840,14 +842,14 @@ void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std:
     const auto w = static_cast<std::int32_t>(lags.first);
     if (dims[0] == 1) {
         const PlaneBoxes line(y, N, tau, N, 1, radii[nf - 1], true);
-        PollPacer pacer(kUnitsPerVisit * line.visits());
+        PollPacer pacer(plane_units(line.visits(), 1));
         count_plane(line, y, N, tau, dims, 0, 1, radii, nf, nr, w, lags, far, pacer, path);
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (first_plane == nd || points == 0) return;
     const PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    PollPacer pacer(kUnitsPerVisit * plane.visits());
+    PollPacer pacer(plane_units(plane.visits(), dims[nd - 1]));
     count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, nr, w, lags, far, pacer, path);
 }
 
