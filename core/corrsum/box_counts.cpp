@@ -535,15 +535,11 @@ void classify(const Classifier& how, const double* values, std::int32_t n, std::
     const std::uint8_t* entries = table.entries();
     const std::int64_t base = table.base();
     const int shift = table.shift();
-    std::uint32_t exact = 0;
     for (std::int32_t i = 0; i < n; ++i) {
         std::uint64_t bits;
         std::memcpy(&bits, values + i, sizeof bits);
-        const std::uint8_t e = entries[static_cast<std::int64_t>(bits >> shift) - base];
-        exact |= (e + 1u) >> 8;  // 1 for kExact
-        bytes[i] = e;
+        bytes[i] = entries[static_cast<std::int64_t>(bits >> shift) - base];
     }
-    if (exact == 0) return;
     // Then the few values whose interval holds a radius.
     std::uint8_t* at = bytes;
     const std::uint8_t* end = bytes + n;
