@@ -399,42 +399,53 @@ class PlaneBoxes {
     // coordinates they walked.
     template <typename Run, typename Pair>
     void for_each_candidate(LagRange lags, PollPacer& pacer, Run&& run, Pair&& pair) const {
+        constexpr std::int32_t kAround = (2 * kReach + 1) * (2 * kReach + 1);
+        // The first slot of each box around the home box whose point is at
+        // least a + lags.first: it only moves on as a ascends through the
+        // home box, so it is found by stepping on from the last one.
+        const std::int32_t* cursor[kAround];
+        const std::int32_t* box_end[kAround];
         for (std::int32_t i = 0; i < axis0_.count; ++i)
             for (std::int32_t j = 0; j < axis1_.count; ++j) {
                 const std::int64_t home = static_cast<std::int64_t>(i) * axis1_.count + j;
+                if (start_[home] == start_[home + 1]) continue;
+                const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
+                const std::int32_t j1 = j + kReach >= axis1_.count ? axis1_.count - 1 : j + kReach;
+                std::int32_t around = 0;
+                for (std::int32_t di = -kReach; di <= kReach; ++di) {
+                    if (i + di < 0 || i + di >= axis0_.count) continue;
+                    const std::int64_t row = static_cast<std::int64_t>(i + di) * axis1_.count;
+                    for (std::int64_t near = row + j0; near <= row + j1; ++near) {
+                        cursor[around] = members_ + start_[near];
+                        box_end[around] = members_ + start_[near + 1];
+                        ++around;
+                    }
+                }
                 for (std::int64_t s = start_[home]; s < start_[home + 1]; ++s) {
                     const std::int64_t a = members_[s];
                     const std::int64_t first = a + lags.first;
                     const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
-                    for (std::int32_t di = -kReach; di <= kReach; ++di) {
-                        if (i + di < 0 || i + di >= axis0_.count) continue;
-                        const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
-                        const std::int32_t j1 =
-                            j + kReach >= axis1_.count ? axis1_.count - 1 : j + kReach;
-                        const std::int64_t row = static_cast<std::int64_t>(i + di) * axis1_.count;
-                        for (std::int64_t near = row + j0; near <= row + j1; ++near) {
-                            const std::int32_t* begin = members_ + start_[near];
-                            const std::int32_t* end = members_ + start_[near + 1];
-                            const std::int32_t* from = std::lower_bound(
-                                begin, end, first,
-                                [](std::int32_t v, std::int64_t x) { return v < x; });
-                            const std::int32_t* to =
-                                last >= N_ ? end
-                                           : std::upper_bound(from, end, last,
-                                                              [](std::int64_t x, std::int32_t v) {
-                                                                  return x < v;
-                                                              });
-                            // Long runs in pieces, so that the host is polled
-                            // between them however long the walks.
-                            for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
-                                const std::int32_t* piece_end =
-                                    to - piece > kRunPiece ? piece + kRunPiece : to;
-                                const std::int64_t walked =
-                                    run(a, piece - members_, piece_end - members_);
-                                pacer.advance(static_cast<double>((piece_end - piece) + walked));
-                            }
-                            pacer.advance(kBoxUnits);
+                    for (std::int32_t k = 0; k < around; ++k) {
+                        const std::int32_t* end = box_end[k];
+                        const std::int32_t* from = cursor[k];
+                        while (from < end && *from < first) ++from;
+                        cursor[k] = from;
+                        const std::int32_t* to =
+                            last >= N_ ? end
+                                       : std::upper_bound(from, end, last,
+                                                          [](std::int64_t x, std::int32_t v) {
+                                                              return x < v;
+                                                          });
+                        // Long runs in pieces, so that the host is polled
+                        // between them however long the walks.
+                        for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
+                            const std::int32_t* piece_end =
+                                to - piece > kRunPiece ? piece + kRunPiece : to;
+                            const std::int64_t walked =
+                                run(a, piece - members_, piece_end - members_);
+                            pacer.advance(static_cast<double>((piece_end - piece) + walked));
                         }
+                        pacer.advance(kBoxUnits);
                     }
                 }
             }
