@@ -9,16 +9,12 @@ mmax = 10, w = 50, and lyapunov_divergence with tau = 10, m = 5, w = 50,
 K = 0 and K = 100; divergence: those two calls of lyapunov_divergence
 alone. Prints both times of each call, the speed-up over one worker beside
 the number of cores and the load of the machine, and whether both give the
-same bits. The grid also prints what the machine gives: as many whole
-calls on a series that stays in each core's cache (N = 20000) as there are
-cores, one per thread at once against one after another, so that a
-speed-up short of the cores can be told from one the machine sets.
+same bits.
 """
 
 import os
 import sys
 import time
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -50,26 +46,6 @@ def compare(name, call, cores):
     return same
 
 
-def machine_ceiling(cores):
-    """Independent in-cache grid calls: one per core at once against the
-    same calls one after another."""
-    y = phasekit.convection_flow([1, 1, 1], 0.01, 20000, 10, 28, 8 / 3)[:, 0].copy()
-    dims = list(range(1, 11))
-    radii = [0.05 * q for q in range(1, 11)]
-
-    def one_call(_):
-        return phasekit.pair_count_grid(y, 10, dims, radii, 50)
-
-    load = os.getloadavg()[0]
-    serial, _ = timed(lambda: [one_call(i) for i in range(cores)])
-    with ThreadPoolExecutor(cores) as pool:
-        together, _ = timed(lambda: list(pool.map(one_call, range(cores))))
-    print(f"machine: {cores} independent in-cache grid calls (N = 20000) one after another "
-          f"{serial:.2f} s, one per thread at once {together:.2f} s, speed-up "
-          f"{serial / together:.2f} ({serial / together / cores:.2f} per core; load average "
-          f"{load:.1f})", flush=True)
-
-
 def main():
     N = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
     which = sys.argv[2] if len(sys.argv) > 2 else "grid"
@@ -94,8 +70,6 @@ def main():
     else:
         print(__doc__)
         return 2
-    if which == "grid":
-        machine_ceiling(cores)
     same = [compare(name, call, cores) for name, call in calls]
     return 0 if all(same) else 1
 
