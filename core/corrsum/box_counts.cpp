@@ -272,6 +272,46 @@ Axis make_axis(double lo, double hi, double r_max, std::int32_t most) {
 
 inline bool finite(double v) { return v - v == 0.0; }
 
+// The ranges of the leading coordinates (y[a], y[a + second]) of the points
+// a < points whose two are finite, and how many points have one that is not.
+struct LeadRanges {
+    double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
+    std::int64_t wild = 0;
+};
+
+LeadRanges lead_ranges(const double* y, std::int64_t points, std::int64_t second,
+                       PollPacer& pacer) {
+    LeadRanges ranges;
+    bool any = false;
+    for (std::int64_t a = 0; a < points; ++a) {
+        pacer.advance(1.0);
+        const double u = y[a];
+        const double v = y[a + second];
+        if (!finite(u) || !finite(v)) {
+            ++ranges.wild;
+            continue;
+        }
+        if (!any) {
+            ranges.lo0 = ranges.hi0 = u;
+            ranges.lo1 = ranges.hi1 = v;
+            any = true;
+        }
+        ranges.lo0 = u < ranges.lo0 ? u : ranges.lo0;
+        ranges.hi0 = u > ranges.hi0 ? u : ranges.hi0;
+        ranges.lo1 = v < ranges.lo1 ? v : ranges.lo1;
+        ranges.hi1 = v > ranges.hi1 ? v : ranges.hi1;
+    }
+    return ranges;
+}
+
+// Boxes on an axis at most: about sqrt(2 * points), within [1, 2^20].
+std::int32_t most_boxes(std::int64_t points) {
+    double most = std::floor(std::sqrt(2.0 * static_cast<double>(points)));
+    if (most > 0x1p20) most = 0x1p20;
+    if (most < 1.0) most = 1.0;
+    return static_cast<std::int32_t>(most);
+}
+
 // Coordinates kept beside each boxed point (the rest are read from the
 // series), so that a box's candidates are read in sequence.
 constexpr std::int32_t kKept = 16;
@@ -293,31 +333,11 @@ class PlaneBoxes {
         // The boxing happens before the count knows its work: it polls
         // with no progress yet.
         PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});
-        double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
-        bool any = false;
-        for (std::int64_t a = 0; a < points_; ++a) {
-            pacer.advance(1.0);
-            const double u = y_[a];
-            const double v = one_lead ? 0.0 : y_[a + tau_];
-            if (!finite(u) || !finite(v)) {
-                ++wild_;
-                continue;
-            }
-            if (!any) {
-                lo0 = hi0 = u;
-                lo1 = hi1 = v;
-                any = true;
-            }
-            lo0 = u < lo0 ? u : lo0;
-            hi0 = u > hi0 ? u : hi0;
-            lo1 = v < lo1 ? v : lo1;
-            hi1 = v > hi1 ? v : hi1;
-        }
-        double most = std::floor(std::sqrt(2.0 * static_cast<double>(points_)));
-        if (most > 0x1p20) most = 0x1p20;
-        if (most < 1.0) most = 1.0;
-        axis0_ = make_axis(lo0, hi0, r_max, static_cast<std::int32_t>(most));
-        if (!one_lead) axis1_ = make_axis(lo1, hi1, r_max, static_cast<std::int32_t>(most));
+        const LeadRanges ranges = lead_ranges(y_, points_, one_lead ? 0 : tau_, pacer);
+        wild_ = ranges.wild;
+        const std::int32_t most = most_boxes(points_);
+        axis0_ = make_axis(ranges.lo0, ranges.hi0, r_max, most);
+        if (!one_lead) axis1_ = make_axis(ranges.lo1, ranges.hi1, r_max, most);
         boxes_ = static_cast<std::int64_t>(axis0_.count) * axis1_.count;
         start_ = obtain_zeroed<std::int64_t>(boxes_ + 1);
         box_ = obtain<std::int64_t>(points_);
@@ -765,34 +785,17 @@ double sampled_work(const double* y, std::int32_t N, std::int32_t tau, std::int6
                     bool one_lead) {
     const std::int64_t second = one_lead ? 0 : tau;
     PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // before the count knows its work
-    double lo0 = 0.0, hi0 = 0.0, lo1 = 0.0, hi1 = 0.0;
-    bool any = false;
-    for (std::int64_t a = 0; a < points; ++a) {
-        pacer.advance(1.0);
-        const double u = y[a];
-        const double v = y[a + second];
-        if (!finite(u) || !finite(v)) continue;
-        if (!any) {
-            lo0 = hi0 = u;
-            lo1 = hi1 = v;
-            any = true;
-        }
-        lo0 = u < lo0 ? u : lo0;
-        hi0 = u > hi0 ? u : hi0;
-        lo1 = v < lo1 ? v : lo1;
-        hi1 = v > hi1 ? v : hi1;
-    }
-    double most = std::floor(std::sqrt(2.0 * static_cast<double>(points)));
-    if (most > 0x1p20) most = 0x1p20;
-    if (most < 1.0) most = 1.0;
+    const LeadRanges ranges = lead_ranges(y, points, second, pacer);
+    const std::int32_t most = most_boxes(points);
     // How far apart two tested points lie, on average, on each axis.
     auto reach = [&](double lo, double hi) {
-        const Axis axis = make_axis(lo, hi, r_max, static_cast<std::int32_t>(most));
+        const Axis axis = make_axis(lo, hi, r_max, most);
         return axis.count == 1 ? std::numeric_limits<double>::infinity()
                                : (kReach + 0.5) * axis.side;
     };
-    const double reach0 = reach(lo0, hi0);
-    const double reach1 = one_lead ? std::numeric_limits<double>::infinity() : reach(lo1, hi1);
+    const double reach0 = reach(ranges.lo0, ranges.hi0);
+    const double reach1 =
+        one_lead ? std::numeric_limits<double>::infinity() : reach(ranges.lo1, ranges.hi1);
     const std::int64_t n = points < kSample ? points : kSample;
     auto sample = [&](std::int64_t i) { return i * points / n; };
     double pairs = 0.0;
