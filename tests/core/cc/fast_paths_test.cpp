@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <random>
 #include <vector>
 
 #include "cc/cc_statistic.h"
@@ -15,50 +13,15 @@
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
-#include "random_draws.h"
+#include "pair_count_draws.h"
 
 namespace {
 
 using namespace phasekit;
 using phasekit::testing::SameBits;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-struct Inputs : phasekit::testing::RandomDraws {
-    Inputs() : RandomDraws(20240611) {}
-
-    // Values on a coarse grid (many ties and differences equal to a
-    // radius), a smooth walk, or wide random values; a few NaN and
-    // infinities sprinkled in.
-    std::vector<double> series(int n) {
-        std::vector<double> x(n);
-        const int kind = uniform(0, 2);
-        double walk = 0.0;
-        for (int i = 0; i < n; ++i) {
-            if (kind == 0) x[i] = 0.25 * uniform(-4, 4);
-            if (kind == 1) x[i] = walk += 0.05 * (unit() - 0.5);
-            if (kind == 2) x[i] = 4.0 * unit() - 2.0;
-        }
-        sprinkle_non_finite(x, 3);
-        return x;
-    }
-
-    // Cuts first = c_0 <= c_1 <= ... <= c_p = kEveryLag of 1 to 7 ranges
-    // of lags, some empty, some reaching past the last lag.
-    std::vector<std::int64_t> lag_cuts(std::int64_t first, std::int64_t last) {
-        std::vector<std::int64_t> cuts = {first, kEveryLag};
-        const int parts = uniform(1, 7);
-        for (int p = 1; p < parts; ++p)
-            cuts.push_back(first + uniform(0, static_cast<int>(last - first + 2)));
-        std::sort(cuts.begin(), cuts.end());
-        return cuts;
-    }
-
-    double radius() {
-        const double fixed[] = {-1.0, 0.0, 0.25, 0.5, 1.0, kNaN, kInf, -kInf, 0.01};
-        return uniform(0, 2) == 0 ? fixed[uniform(0, 8)] : 1.5 * unit();
-    }
+struct Inputs : phasekit::testing::PairCountDraws {
+    Inputs() : PairCountDraws(20240611) {}
 };
 
 TEST(FastPaths, CorrelationSumsMatchTheDefinition) {
