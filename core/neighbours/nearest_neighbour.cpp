@@ -185,18 +185,30 @@ void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
     work_free(cuts);
 }
 
+namespace {
+
+// Clamps [first, end) to the points; true when no search is needed: no
+// point is left, or no point has a neighbour anywhere (each answer -1,
+// written).
+bool answered_without_a_search(std::int32_t* neighbour, const double* x, std::int32_t points,
+                               std::int32_t tau, std::int32_t d, std::int32_t w,
+                               std::int32_t& first, std::int32_t& end) {
+    if (first < 0) first = 0;
+    if (end > points) end = points;
+    if (points <= 0 || end <= first) return true;
+    if (!no_neighbour_anywhere(x, points, tau, d, w)) return false;
+    for (std::int32_t i = first; i < end; ++i) neighbour[i - first] = -1;
+    return true;
+}
+
+}  // namespace
+
 void nearest_neighbours_in_tree(std::int32_t* neighbour, const std::int32_t* order,
                                 const std::int32_t* axis, const double* split, const double* x,
                                 std::int32_t points, std::int32_t tau, std::int32_t d,
                                 std::int32_t w, std::int32_t first, std::int32_t end,
                                 double progress_from, double progress_width) {
-    if (first < 0) first = 0;
-    if (end > points) end = points;
-    if (points <= 0 || end <= first) return;
-    if (no_neighbour_anywhere(x, points, tau, d, w)) {
-        for (std::int32_t i = first; i < end; ++i) neighbour[i - first] = -1;
-        return;
-    }
+    if (answered_without_a_search(neighbour, x, points, tau, d, w, first, end)) return;
     // The search only reads the tree.
     const Tree tree{x, const_cast<std::int32_t*>(order), const_cast<std::int32_t*>(axis),
                     const_cast<double*>(split), tau, d};
@@ -224,13 +236,7 @@ void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t p
 void nearest_neighbours_of(std::int32_t* neighbour, const double* x, std::int32_t points,
                            std::int32_t tau, std::int32_t d, std::int32_t w, std::int32_t first,
                            std::int32_t end, double progress_from, double progress_width) {
-    if (first < 0) first = 0;
-    if (end > points) end = points;
-    if (points <= 0 || end <= first) return;
-    if (no_neighbour_anywhere(x, points, tau, d, w)) {
-        for (std::int32_t i = first; i < end; ++i) neighbour[i - first] = -1;
-        return;
-    }
+    if (answered_without_a_search(neighbour, x, points, tau, d, w, first, end)) return;
     const std::size_t count = static_cast<std::size_t>(points);
     auto* order = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
     auto* axis = static_cast<std::int32_t*>(work_malloc(count * sizeof(std::int32_t)));
