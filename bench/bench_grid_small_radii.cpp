@@ -145,12 +145,16 @@ void BM_NoiseBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_NoiseBoxes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The wide-radius workload: m = 1..10, ten radii 0.05..0.5 of the range.
+const std::vector<std::int32_t> kWideDims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<double> kWideRadii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
+
 // The whole grid call with wide radii on 20000 samples: the choice of path
 // must cost nothing measurable there.
 void BM_GridWideRadii(benchmark::State& state) {
     const std::vector<double> x = phasekit::bench::lorenz_x_series(20000);
-    const std::vector<std::int32_t> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    const std::vector<double> radii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
+    const std::vector<std::int32_t>& dims = kWideDims;
+    const std::vector<double>& radii = kWideRadii;
     std::vector<double> out(100);
     for (auto _ : state)
         phasekit::correlation_grid(out.data(), phasekit::Series{x.data(), 20000}, kDelay,
@@ -162,8 +166,8 @@ BENCHMARK(BM_GridWideRadii)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // bulk count.
 void BM_GridWideRadiiBulkAlone(benchmark::State& state) {
     const std::vector<double> x = phasekit::bench::lorenz_x_series(20000);
-    const std::vector<std::int32_t> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    const std::vector<double> radii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
+    const std::vector<std::int32_t>& dims = kWideDims;
+    const std::vector<double>& radii = kWideRadii;
     std::vector<std::int64_t> far(100);
     phasekit::PairCountScratch scratch;
     for (auto _ : state) {
@@ -179,8 +183,8 @@ BENCHMARK(BM_GridWideRadiiBulkAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0
 // The choice alone in that call (it keeps the bulk scan).
 void BM_GridWideRadiiChoice(benchmark::State& state) {
     const std::vector<double> x = phasekit::bench::lorenz_x_series(20000);
-    const std::vector<std::int32_t> dims = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    const std::vector<double> radii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
+    const std::vector<std::int32_t>& dims = kWideDims;
+    const std::vector<double>& radii = kWideRadii;
     std::vector<std::int64_t> far(100);
     double* y = phasekit::normalised_copy(phasekit::Series{x.data(), 20000});
     for (auto _ : state)
