@@ -87,8 +87,10 @@ class ExceededTable {
     // exceeds no radius.
     double lowest() const { return double_of(static_cast<std::uint64_t>(base_) << shift_); }
 
-    // For lowest() <= d <= r[nf - 1].
+    // radii_exceeded(r, nf, d) for any d.
     std::int32_t operator()(double d) const {
+        if (d > r_[nf_ - 1]) return nf_;
+        if (!(d >= lowest())) return 0;  // NaN included
         const std::int64_t key = static_cast<std::int64_t>(bits_of(d) >> shift_) - base_;
         const std::int32_t e = entries_[key < size_ ? key : size_ - 1];
         return e == kExact ? radii_exceeded(r_, nf_, d) : e;
@@ -212,9 +214,13 @@ void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
     // Pairs closer in time than the window are not in the set; with w = 0
     // the self-pairs are (a difference of 0, or NaN).
     std::int64_t* window = obtain_zeroed<std::int64_t>(nf + 1);
+    const ExceededTable table(r, nf);
     for (std::int64_t k = 1; k < w && k < N; ++k) {
-        for (std::int64_t a = 0; a + k < N; ++a)
-            ++window[radii_exceeded(r, nf, std::fabs(y[a] - y[a + k]))];
+        if (table.usable())
+            for (std::int64_t a = 0; a + k < N; ++a) ++window[table(std::fabs(y[a] - y[a + k]))];
+        else
+            for (std::int64_t a = 0; a + k < N; ++a)
+                ++window[radii_exceeded(r, nf, std::fabs(y[a] - y[a + k]))];
         pacer.advance(static_cast<double>(N - k));
     }
     std::int64_t* self = obtain_zeroed<std::int64_t>(nf + 1);
@@ -539,7 +545,7 @@ inline std::int64_t follow(const PlaneView& p, std::int64_t a, std::int32_t last
         largest = d > largest ? d : largest;  // a NaN difference leaves it
         if (largest > p.r_max) return m;
         if (sink.counted[m - 1])
-            sink.values[static_cast<std::int64_t>(m - 1) * boxes::kSinkRoom + sink.fill[m - 1]++] =
+            sink.values[static_cast<std::int64_t>(m - 1) * sink.room + sink.fill[m - 1]++] =
                 largest;
     }
     return last;
@@ -566,6 +572,7 @@ void classify(const Classifier& how, const double* values, std::int32_t n, std::
     const std::uint8_t* entries = table.entries();
     const std::int64_t base = table.base();
     const int shift = table.shift();
+#pragma GCC unroll 8
     for (std::int32_t i = 0; i < n; ++i) {
         std::uint64_t bits;
         std::memcpy(&bits, values + i, sizeof bits);
@@ -602,7 +609,8 @@ namespace {
 
 // Counts the bytes of dimension m and empties them.
 void count_held_bytes(NearSink& sink, std::int32_t m) {
-    std::uint8_t* bytes = sink.bytes + static_cast<std::int64_t>(m - 1) * (boxes::kByteRoom + boxes::kBytePad);
+    std::uint8_t* bytes =
+        sink.bytes + static_cast<std::int64_t>(m - 1) * (boxes::byte_room(sink.room) + boxes::kBytePad);
     const std::int32_t n = sink.byte_fill[m - 1];
     std::int64_t* near = sink.near + static_cast<std::int64_t>(m - 1) * sink.nf;
     if (sink.wide && sink.nf < boxes::kBytePadValue) {
@@ -620,9 +628,10 @@ void boxes::drain(NearSink& sink) {
     const auto& how = *static_cast<const Classifier*>(sink.classifier);
     for (std::int32_t m = sink.lowest; m <= sink.mmax; ++m) {
         if (!sink.counted[m - 1]) continue;
-        if (sink.byte_fill[m - 1] > kByteRoom - kSinkRoom) count_held_bytes(sink, m);
-        std::uint8_t* bytes = sink.bytes + static_cast<std::int64_t>(m - 1) * (kByteRoom + kBytePad);
-        classify(how, sink.values + static_cast<std::int64_t>(m - 1) * kSinkRoom, sink.fill[m - 1],
+        if (sink.byte_fill[m - 1] > byte_room(sink.room) - sink.room) count_held_bytes(sink, m);
+        std::uint8_t* bytes =
+            sink.bytes + static_cast<std::int64_t>(m - 1) * (byte_room(sink.room) + kBytePad);
+        classify(how, sink.values + static_cast<std::int64_t>(m - 1) * sink.room, sink.fill[m - 1],
                  bytes + sink.byte_fill[m - 1]);
         sink.byte_fill[m - 1] += sink.fill[m - 1];
         sink.fill[m - 1] = 0;
@@ -664,17 +673,18 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     const std::int32_t mmax = dims[nd - 1];
     // near[(m - 1) * nf + q]: near pairs of dimension m under radius q.
     std::int64_t* near = obtain_zeroed<std::int64_t>(static_cast<std::int64_t>(mmax) * nf);
+    const std::int32_t room = boxes::sink_room(mmax);
     auto* bytes = obtain<std::uint8_t>(static_cast<std::int64_t>(mmax) *
-                                       (boxes::kByteRoom + boxes::kBytePad));
+                                       (boxes::byte_room(room) + boxes::kBytePad));
     std::int32_t* byte_fill = obtain_zeroed<std::int32_t>(mmax);
-    double* values = obtain<double>(static_cast<std::int64_t>(mmax) * boxes::kSinkRoom);
+    double* values = obtain<double>(static_cast<std::int64_t>(mmax) * room);
     std::int32_t* fill = obtain_zeroed<std::int32_t>(mmax);
     bool* counted = obtain_zeroed<bool>(mmax);
     for (std::int32_t i = first; i < nd; ++i) counted[dims[i] - 1] = true;
     const ExceededTable table(radii, nf);
-    const Classifier how{radii, nf, table.usable() ? &table : nullptr};
     const bool wide = path != CountingPath::portable && boxes::follow_avx2_available();
-    NearSink sink{values, fill, counted, dims[first], mmax, bytes,
+    const Classifier how{radii, nf, table.usable() ? &table : nullptr};
+    NearSink sink{values, fill, counted, dims[first], mmax, room, bytes,
                   byte_fill, near, nf, wide, &how};
     // With positive radii a maximum of -inf (all differences NaN so far)
     // and any up to the table's lowest value exceed none alike, so the

@@ -23,8 +23,13 @@ constexpr std::int32_t kLanes = 4;
 // counts) up to this many groups past the last slot of a run.
 constexpr std::int32_t kGroupsAtOnce = 4;
 
-// Values a sink holds per dimension before it counts them.
-constexpr std::int32_t kSinkRoom = 256;
+// Largest mmax that the 256-bit kernel follows with an unrolled walk.
+constexpr std::int32_t kMaxFixed = 16;
+
+// Values a sink holds per dimension before it counts them, for up to
+// kMaxFixed dimensions (with more, a share of the same room); so many that
+// the count's cost per value outweighs its cost per drain.
+constexpr std::int32_t kSinkRoom = 2048;
 
 // Running maxima D_m <= r_max of the counted dimensions, counted in bulk:
 // each value becomes the byte e = the number of radii it exceeds, and
@@ -35,12 +40,13 @@ constexpr std::int32_t kSinkRoom = 256;
 // together once that one has fewer than kRoomAhead places left, which a
 // follower checks before each pair or group of pairs.
 struct NearSink {
-    double* values;          // mmax * kSinkRoom, the values of dimension m at (m - 1) * kSinkRoom
+    double* values;          // mmax * room, the values of dimension m at (m - 1) * room
     std::int32_t* fill;      // mmax
     const bool* counted;     // mmax: dimension m is listed (and m >= 2)
     std::int32_t lowest;     // the lowest counted dimension
     std::int32_t mmax;
-    std::uint8_t* bytes;     // mmax * (kByteRoom + kBytePad), dimension m's at (m - 1) * that
+    std::int32_t room;       // sink_room(mmax)
+    std::uint8_t* bytes;     // mmax * (byte_room(room) + kBytePad), dimension m's at (m - 1) * that
     std::int32_t* byte_fill; // mmax
     std::int64_t* near;      // mmax * nf
     std::int32_t nf;
@@ -50,7 +56,7 @@ struct NearSink {
 };
 
 // Bytes held per dimension before they are counted.
-constexpr std::int32_t kByteRoom = 8 * kSinkRoom;
+constexpr std::int32_t byte_room(std::int32_t room) { return 4 * room; }
 
 // Bytes past the last value that count_bytes_avx2 may read; it reads them
 // as kBytePadValue, above every e.
@@ -74,7 +80,16 @@ void finish(NearSink& sink);
 constexpr std::int32_t kRoomAhead = kGroupsAtOnce * kLanes;
 
 inline void make_room(NearSink& sink) {
-    if (sink.fill[sink.lowest - 1] > kSinkRoom - kRoomAhead) drain(sink);
+    if (sink.fill[sink.lowest - 1] > sink.room - kRoomAhead) drain(sink);
+}
+
+// Values held per dimension with mmax dimensions: kSinkRoom up to
+// kMaxFixed, a share of kMaxFixed * kSinkRoom beyond (at least 16 *
+// kRoomAhead), a multiple of kRoomAhead.
+constexpr std::int32_t sink_room(std::int32_t mmax) {
+    if (mmax <= kMaxFixed) return kSinkRoom;
+    const std::int32_t share = kMaxFixed * kSinkRoom / mmax / kRoomAhead * kRoomAhead;
+    return share > 16 * kRoomAhead ? share : 16 * kRoomAhead;
 }
 
 // The boxed points in groups of kLanes slots: coordinate c (c < kept) of

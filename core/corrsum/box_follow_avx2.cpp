@@ -17,8 +17,7 @@ namespace {
 // of the mask to the front, in order.
 struct LaneCompaction {
     alignas(32) std::int32_t order[16][8];
-    std::int32_t count[16];
-    constexpr LaneCompaction() : order(), count() {
+    constexpr LaneCompaction() : order() {
         for (int mask = 0; mask < 16; ++mask) {
             int k = 0;
             for (int lane = 0; lane < 4; ++lane)
@@ -27,7 +26,6 @@ struct LaneCompaction {
                     order[mask][2 * k + 1] = 2 * lane + 1;
                     ++k;
                 }
-            count[mask] = k;
             for (int rest = 2 * k; rest < 8; ++rest) order[mask][rest] = rest;
         }
     }
@@ -39,9 +37,6 @@ constexpr LaneCompaction kCompaction{};
 bool follow_avx2_available() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
-
-// Largest mmax with an unrolled walk.
-constexpr int kMaxFixed = 16;
 
 // One group of kLanes candidates in the walk of follow_avx2.
 struct Lanes {
@@ -69,6 +64,17 @@ __attribute__((target("avx2"))) inline int step(Lanes& g, std::int32_t m, std::i
     return _mm256_movemask_pd(g.alive);
 }
 
+// One coordinate of a group whose lanes outside the run start at +inf:
+// a lane is near exactly while its running maximum is at most r_max (a
+// NaN difference leaves the maximum, so it never turns NaN).
+__attribute__((target("avx2"))) inline int step_fixed(Lanes& g, std::int32_t m, __m256d home,
+                                                      __m256d r_max) {
+    const __m256d value = _mm256_loadu_pd(g.column + static_cast<std::int64_t>(m - 1) * kLanes);
+    const __m256d d = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(value, home));
+    g.D = _mm256_max_pd(d, g.D);
+    return _mm256_movemask_pd(_mm256_cmp_pd(g.D, r_max, _CMP_LE_OQ));
+}
+
 // The group of slots g .. g + kLanes - 1 with its lanes inside (before, end).
 __attribute__((target("avx2"))) inline Lanes lanes(const PlaneView& p, std::int64_t g,
                                                    std::int64_t group, __m256i before,
@@ -80,28 +86,31 @@ __attribute__((target("avx2"))) inline Lanes lanes(const PlaneView& p, std::int6
 }
 
 // Stores the values of the lanes of `mask` at `to`; returns their number.
-__attribute__((target("avx2"))) inline std::int32_t keep(double* to, __m256d D, int mask) {
+__attribute__((target("avx2,popcnt"))) inline std::int32_t keep(double* to, __m256d D, int mask) {
     const __m256i order =
         _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompaction.order[mask]));
     _mm256_storeu_pd(to, _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(D), order)));
-    return kCompaction.count[mask];
+    return __builtin_popcount(static_cast<unsigned>(mask));
 }
 
 // follow_avx2 for mmax = M <= kMaxFixed (every coordinate in the groups):
 // the walk unrolled, so that the sink's fill counts stay in registers and
 // the values' stores do not wait on loads of them; kGroupsAtOnce groups
 // side by side, so that a walk's end (a branch the processor cannot
-// foresee) comes once per kGroupsAtOnce * kLanes candidates.
-template <int M>
-__attribute__((target("avx2"))) std::int64_t follow_fixed(const PlaneView& p, std::int64_t a,
+// foresee) comes once per kGroupsAtOnce * kLanes candidates. The home
+// point's coordinates are read once per run; EveryAfterFirst: the counted
+// dimensions are 2 .. M (the grid's usual list), known without a look-up.
+template <int M, bool EveryAfterFirst>
+__attribute__((target("avx2,popcnt"))) std::int64_t follow_fixed(const PlaneView& p, std::int64_t a,
                                                   std::int64_t from, std::int64_t to,
                                                   NearSink& sink) {
     const __m256d r_max = _mm256_set1_pd(p.r_max);
     const __m256d start = _mm256_set1_pd(p.start);
     const __m256i before = _mm256_set1_epi64x(from - 1);
     const __m256i end = _mm256_set1_epi64x(to);
-    const double* home = p.y + a;
     const std::int64_t tau = p.tau;
+    double home[M];
+    for (int m = 0; m < M; ++m) home[m] = p.y[a + m * tau];
     const std::int64_t group = static_cast<std::int64_t>(M) * kLanes;
     std::uint32_t counted = 0;
     std::int32_t f[M];
@@ -119,18 +128,21 @@ __attribute__((target("avx2"))) std::int64_t follow_fixed(const PlaneView& p, st
             for (int m = 0; m < M; ++m) f[m] = 0;
         }
         Lanes walk[kGroupsAtOnce];
-        for (int k = 0; k < kGroupsAtOnce; ++k) walk[k] = lanes(p, g + k * kLanes, group, before, end, start);
+        for (int k = 0; k < kGroupsAtOnce; ++k) {
+            walk[k] = lanes(p, g + k * kLanes, group, before, end, start);
+            walk[k].D = _mm256_blendv_pd(_mm256_set1_pd(__builtin_inf()), start, walk[k].alive);
+        }
         std::int32_t walked = M;
 #pragma GCC unroll 16
         for (int m = 0; m < M; ++m) {
-            const __m256d u = _mm256_broadcast_sd(home + m * tau);
+            const __m256d u = _mm256_broadcast_sd(home + m);
             int mask[kGroupsAtOnce];
             int any = 0;
             for (int k = 0; k < kGroupsAtOnce; ++k) {
-                mask[k] = step(walk[k], m + 1, M, nullptr, 0, u, r_max);
+                mask[k] = step_fixed(walk[k], m + 1, u, r_max);
                 any |= mask[k];
             }
-            if (counted >> m & 1) {
+            if (EveryAfterFirst ? m >= 1 : (counted >> m & 1) != 0) {
                 double* at = values + static_cast<std::int64_t>(m) * kSinkRoom;
                 for (int k = 0; k < kGroupsAtOnce; ++k) f[m] += keep(at + f[m], walk[k].D, mask[k]);
             }
@@ -149,7 +161,7 @@ template <int... M>
 constexpr auto fixed_followers(std::integer_sequence<int, M...>) {
     using Follower =
         std::int64_t (*)(const PlaneView&, std::int64_t, std::int64_t, std::int64_t, NearSink&);
-    return std::array<Follower, sizeof...(M)>{&follow_fixed<M + 1>...};
+    return std::array<Follower, 2 * sizeof...(M)>{&follow_fixed<M + 1, false>..., &follow_fixed<M + 1, true>...};
 }
 
 __attribute__((target("avx2"))) std::int64_t follow_avx2(const PlaneView& p, std::int64_t a,
@@ -158,7 +170,9 @@ __attribute__((target("avx2"))) std::int64_t follow_avx2(const PlaneView& p, std
     if (from >= to) return 0;
     static constexpr auto fixed = fixed_followers(std::make_integer_sequence<int, kMaxFixed>{});
     if (p.mmax == p.kept && p.mmax <= kMaxFixed) {
-        return fixed[p.mmax - 1](p, a, from, to, sink);
+        bool every = !sink.counted[0];
+        for (std::int32_t m = 2; m <= p.mmax; ++m) every = every && sink.counted[m - 1];
+        return fixed[p.mmax - 1 + (every ? kMaxFixed : 0)](p, a, from, to, sink);
     }
     const __m256d r_max = _mm256_set1_pd(p.r_max);
     const __m256d start = _mm256_set1_pd(p.start);
@@ -187,7 +201,7 @@ __attribute__((target("avx2"))) std::int64_t follow_avx2(const PlaneView& p, std
             const int mask_first = step(first, m, kept, y, offset, u, r_max);
             const int mask_second = step(second, m, kept, y, offset, u, r_max);
             if (counted[m - 1]) {
-                double* at = values + static_cast<std::int64_t>(m - 1) * kSinkRoom;
+                double* at = values + static_cast<std::int64_t>(m - 1) * sink.room;
                 std::int32_t f = fill[m - 1];
                 f += keep(at + f, first.D, mask_first);
                 f += keep(at + f, second.D, mask_second);

@@ -147,12 +147,14 @@ TEST_P(BoxPaths, LongVectorsAndManyRadiiOnSmoothSeries) {
     struct Shape {
         std::int32_t N, tau, mmax, radii;
         double widest;
+        bool every;  // every dimension listed, else about two in three
     };
     const Shape shapes[] = {
-        {1500, 1, 20, 5, 0.02},   // 20 coordinates, 4 beyond the kept ones
-        {1000, 3, 6, 140, 0.05},  // 140 radii
-        {2000, 2, 10, 20, 0.01},  // the benchmark's shape, smaller
-        {400, 7, 17, 3, 0.3},     // wide radii: long walks to the series' end
+        {1500, 1, 20, 5, 0.02, false},   // 20 coordinates, 4 beyond the kept ones
+        {1000, 3, 6, 140, 0.05, false},  // 140 radii
+        {2000, 2, 10, 20, 0.01, false},  // the benchmark's shape, smaller
+        {4000, 2, 10, 20, 0.02, true},   // and with every dimension, its buffers filled many times
+        {400, 7, 17, 3, 0.3, false},     // wide radii: long walks to the series' end
     };
     PairCountScratch scratch;
     for (const Shape& shape : shapes) {
@@ -160,7 +162,8 @@ TEST_P(BoxPaths, LongVectorsAndManyRadiiOnSmoothSeries) {
         for (std::int32_t i = 0; i < shape.N; ++i)
             y[i] = 0.4 * std::sin(0.031 * i) + 0.1 * std::sin(0.23 * i) * std::cos(0.0071 * i);
         std::vector<std::int32_t> dims;
-        for (std::int32_t m = 1; m <= shape.mmax; m += (m % 3 == 0 ? 2 : 1)) dims.push_back(m);
+        for (std::int32_t m = 1; m <= shape.mmax; m += (m % 3 == 0 && !shape.every ? 2 : 1))
+            dims.push_back(m);
         if (dims.back() != shape.mmax) dims.push_back(shape.mmax);
         std::vector<double> radii(shape.radii);
         for (std::int32_t q = 0; q < shape.radii; ++q)
