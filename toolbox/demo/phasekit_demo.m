@@ -437,165 +437,162 @@ end
 end
 
 function plots(s, r, folder)
-dt = s.dt;
-fig = new_figure();
+delay = r.delay_info; window = r.window_info; dimension = r.dimension_info;
+D2 = r.D2_info; lambda = r.lambda_info; K = r.K_info;
+% Whether the details of each estimate hold the curves its panel draws.
+reconstructible = ~isempty(s.trajectory) || (~isnan(r.delay) && numel(s.x) > 2 * r.delay + 2);
+has_integrals = isfield(D2, 'C') && any(D2.C(:) > 0);
+has_slopes = isfield(D2, 'slopes') && any(isfinite(D2.slopes(:)));
+has_divergence = isfield(lambda, 'divergence') && any(isfinite(lambda.divergence));
+has_entropy = isfield(K, 'per_dimension') && any(isfinite(K.per_dimension));
+% One row a panel, one figure each: its file name, the details it shows,
+% whether it can be drawn, the heading of the frame that says why not, and
+% the function that draws it.
+panels = {
+  'trajectory',            delay,     reconstructible,               'No reconstruction',         @trajectory_panel
+  'mutual-information',    delay,     isfield(delay, 'information'), 'No mutual information',     @mutual_information_panel
+  'cc-method',             window,    isfield(window, 'Scor'),       'No C-C curves',             @cc_panel
+  'false-neighbours',      dimension, isfield(dimension, 'E1'),      'No false-neighbour curves', @false_neighbour_panel
+  'correlation-integrals', D2,        has_integrals,                 'No correlation integrals',  @correlation_integral_panel
+  'local-slopes',          D2,        has_slopes,                    'No local slopes',           @local_slope_panel
+  'divergence',            lambda,    has_divergence,                'No divergence curve',       @divergence_panel
+  'entropy',               K,         has_entropy,                   'No entropy curve',          @entropy_panel
+};
+for k = 1:size(panels, 1)
+  [what, info, drawable, heading, draw] = panels{k, :};
+  fig = new_figure();
+  if drawable
+    draw(s, r, info);
+  else
+    cannot_draw(fig, heading, why_not(info));
+  end
+  save_plot(fig, folder, s, what);
+end
+end
+
+% The measured trajectory where there is one, else the delay reconstruction.
+function trajectory_panel(s, r, ~)
 if ~isempty(s.trajectory)
   span = 1:min(2000, size(s.trajectory, 1));
   plot3(s.trajectory(span, 1), s.trajectory(span, 2), s.trajectory(span, 3), 'b-');
   xlabel('x'); ylabel('y'); zlabel('z');
   title(sprintf('Trajectory: %s', s.title), 'interpreter', 'none');
-  grid on; view(20, 15);
-elseif ~isnan(r.delay) && numel(s.x) > 2 * r.delay + 2
+else
   d = r.delay;
   span = 1:min(2000, numel(s.x) - 2 * d);
   plot3(s.x(span), s.x(span + d), s.x(span + 2 * d), 'b-');
   xlabel('x(t)'); ylabel(sprintf('x(t + %d)', d)); zlabel(sprintf('x(t + %d)', 2 * d));
-  title(sprintf('Delay reconstruction, tau = %d samples (%g time units)', d, d * dt), 'interpreter', 'none');
-  grid on; view(20, 15);
-else
-  cannot_draw(fig, 'No reconstruction', why_not(r.delay_info));
-end
-save_plot(fig, folder, s, 'trajectory');
-
-fig = new_figure();
-info = r.delay_info;
-if isfield(info, 'information')
-  plot(info.lags, info.information, 'b.-');
-  if ~isnan(r.delay)
-    hold on; plot(r.delay, info.information(r.delay + 1), 'ro', 'markersize', 10); hold off;
-  end
-  xlabel(lag_label(dt)); ylabel('average mutual information (bits)');
-  title(sprintf('Mutual information: delay %g samples = %g time units (%s)', r.delay, r.delay * dt, ...
-                verdict(info, r.delay)), 'interpreter', 'none');
-  grid on;
-else
-  cannot_draw(fig, 'No mutual information', why_not(info));
-end
-save_plot(fig, folder, s, 'mutual-information');
-
-fig = new_figure();
-info = r.window_info;
-if isfield(info, 'Scor')
-  plot(info.delays, info.Smean, 'b.-', info.delays, info.dSmean, 'g.-', info.delays, info.Scor, 'm.-');
-  hold on;
-  plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
-  hold off;
-  legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window));
-  xlabel(lag_label(dt)); ylabel('C-C statistic');
-  title(sprintf('C-C method: window %d samples = %g time units, delay %g (%s)', r.window, ...
-                r.window * dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
-  grid on;
-else
-  cannot_draw(fig, 'No C-C curves', why_not(info));
-end
-save_plot(fig, folder, s, 'cc-method');
-
-fig = new_figure();
-info = r.dimension_info;
-if isfield(info, 'E1')
-  plot(info.dimensions, info.E1, 'bo-', info.dimensions, info.E2, 'gs-');
-  legend('E1', 'E2', 'location', 'southeast');
-  xlabel('embedding dimension d'); ylabel('E1(d), E2(d)');
-  title(sprintf('False neighbours: dimension %g (%s)', r.dimension, verdict(info, r.dimension)), ...
+  title(sprintf('Delay reconstruction, tau = %d samples (%g time units)', d, d * s.dt), ...
         'interpreter', 'none');
-  grid on;
-else
-  cannot_draw(fig, 'No false-neighbour curves', why_not(info));
 end
-save_plot(fig, folder, s, 'false-neighbours');
+grid on; view(20, 15);
+end
 
-info = r.D2_info;
-fig = new_figure();
-if isfield(info, 'C') && any(info.C(:) > 0)
-  lr = log10(info.radii);
-  hold on;
-  for j = 1:numel(info.dimensions)
-    positive = info.C(j, :) > 0;
-    plot(lr(positive), log10(info.C(j, positive)), '.-');
-  end
-  if ~isempty(info.range)
-    yl = ylim();
-    plot(lr(info.range([1 1])), yl, 'k--', lr(info.range([2 2])), yl, 'k--');
-  end
-  hold off;
-  legend(arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
-         'location', 'southeast');
-  xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
-  title(sprintf('Correlation integrals, m = %d..%d: D2 = %.3f (%s)', info.dimensions(1), ...
-                info.dimensions(end), r.D2, verdict(info, r.D2)));
-  grid on;
-else
-  cannot_draw(fig, 'No correlation integrals', why_not(info));
+function mutual_information_panel(s, r, info)
+plot(info.lags, info.information, 'b.-');
+if ~isnan(r.delay)
+  hold on; plot(r.delay, info.information(r.delay + 1), 'ro', 'markersize', 10); hold off;
 end
-save_plot(fig, folder, s, 'correlation-integrals');
+xlabel(lag_label(s.dt)); ylabel('average mutual information (bits)');
+title(sprintf('Mutual information: delay %g samples = %g time units (%s)', r.delay, r.delay * s.dt, ...
+              verdict(info, r.delay)), 'interpreter', 'none');
+grid on;
+end
 
-fig = new_figure();
-if isfield(info, 'slopes') && any(isfinite(info.slopes(:)))
-  middle = (lr(1:end - 1) + lr(2:end)) / 2;
-  hold on;
-  for j = 1:numel(info.dimensions)
-    plot(middle, info.slopes(j, :), '.-');
-  end
-  if ~isempty(info.range)
-    plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
-    plot(lr(info.range([1 1])), [0 max(info.dimensions)], 'k--', lr(info.range([2 2])), ...
-         [0 max(info.dimensions)], 'k--');
-    verdict_text = sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread);
-  else
-    verdict_text = why_not(info);
-  end
-  hold off;
-  ylim([0 max(info.dimensions) + 1]);
-  xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
-  title('Local slopes, one curve per m', 'interpreter', 'none');
-  text(lr(1), max(info.dimensions) + 0.5, verdict_text, 'interpreter', 'none');
-  grid on;
-else
-  cannot_draw(fig, 'No local slopes', why_not(info));
+function cc_panel(s, r, info)
+plot(info.delays, info.Smean, 'b.-', info.delays, info.dSmean, 'g.-', info.delays, info.Scor, 'm.-');
+hold on;
+plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
+hold off;
+legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window));
+xlabel(lag_label(s.dt)); ylabel('C-C statistic');
+title(sprintf('C-C method: window %d samples = %g time units, delay %g (%s)', r.window, ...
+              r.window * s.dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
+grid on;
 end
-save_plot(fig, folder, s, 'local-slopes');
 
-fig = new_figure();
-info = r.lambda_info;
-if isfield(info, 'divergence') && any(isfinite(info.divergence))
-  plot(info.time, info.divergence, 'b.-');
-  if ~isempty(info.range)
-    span = info.time(info.range);
-    hold on; plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 2); hold off;
-  end
-  xlabel(sprintf('time (%d steps of %g time units)', info.steps, dt));
-  ylabel('mean log divergence y (nats)');
-  title(sprintf('Divergence of neighbours: lambda = %.4g (%s)', r.lambda, verdict(info, r.lambda)), ...
-        'interpreter', 'none');
-  grid on;
-else
-  cannot_draw(fig, 'No divergence curve', why_not(info));
+function false_neighbour_panel(~, r, info)
+plot(info.dimensions, info.E1, 'bo-', info.dimensions, info.E2, 'gs-');
+legend('E1', 'E2', 'location', 'southeast');
+xlabel('embedding dimension d'); ylabel('E1(d), E2(d)');
+title(sprintf('False neighbours: dimension %g (%s)', r.dimension, verdict(info, r.dimension)), ...
+      'interpreter', 'none');
+grid on;
 end
-save_plot(fig, folder, s, 'divergence');
 
-fig = new_figure();
-info = r.K_info;
-if isfield(info, 'per_dimension') && any(isfinite(info.per_dimension))
-  plot(info.dimensions, info.per_dimension, 'bo-');
-  names = {'K(m)'};
-  hold on;
-  if isfinite(r.K)
-    plot(info.top([1 end]), [r.K r.K], 'k-', 'linewidth', 3);
-    names{end + 1} = sprintf('K = %.4g +- %.2g, mean of the top three', r.K, info.spread);
-  end
-  if isfinite(info.bound)
-    plot(info.dimensions([1 end]), [info.bound info.bound], 'r--');
-    names{end + 1} = sprintf('largest Lyapunov exponent %.4g (upper bound)', info.bound);
-  end
-  hold off;
-  legend(names);
-  xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
-  title(sprintf('Kolmogorov entropy: K = %.4g (%s)', r.K, verdict(info, r.K)), 'interpreter', 'none');
-  grid on;
-else
-  cannot_draw(fig, 'No entropy curve', why_not(info));
+function correlation_integral_panel(~, r, info)
+lr = log10(info.radii);
+hold on;
+for j = 1:numel(info.dimensions)
+  positive = info.C(j, :) > 0;
+  plot(lr(positive), log10(info.C(j, positive)), '.-');
 end
-save_plot(fig, folder, s, 'entropy');
+if ~isempty(info.range)
+  yl = ylim();
+  plot(lr(info.range([1 1])), yl, 'k--', lr(info.range([2 2])), yl, 'k--');
+end
+hold off;
+legend(arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
+       'location', 'southeast');
+xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
+title(sprintf('Correlation integrals, m = %d..%d: D2 = %.3f (%s)', info.dimensions(1), ...
+              info.dimensions(end), r.D2, verdict(info, r.D2)));
+grid on;
+end
+
+function local_slope_panel(~, r, info)
+lr = log10(info.radii);
+middle = (lr(1:end - 1) + lr(2:end)) / 2;
+hold on;
+for j = 1:numel(info.dimensions)
+  plot(middle, info.slopes(j, :), '.-');
+end
+if ~isempty(info.range)
+  plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
+  plot(lr(info.range([1 1])), [0 max(info.dimensions)], 'k--', lr(info.range([2 2])), ...
+       [0 max(info.dimensions)], 'k--');
+  verdict_text = sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread);
+else
+  verdict_text = why_not(info);
+end
+hold off;
+ylim([0 max(info.dimensions) + 1]);
+xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
+title('Local slopes, one curve per m', 'interpreter', 'none');
+text(lr(1), max(info.dimensions) + 0.5, verdict_text, 'interpreter', 'none');
+grid on;
+end
+
+function divergence_panel(s, r, info)
+plot(info.time, info.divergence, 'b.-');
+if ~isempty(info.range)
+  span = info.time(info.range);
+  hold on; plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 2); hold off;
+end
+xlabel(sprintf('time (%d steps of %g time units)', info.steps, s.dt));
+ylabel('mean log divergence y (nats)');
+title(sprintf('Divergence of neighbours: lambda = %.4g (%s)', r.lambda, verdict(info, r.lambda)), ...
+      'interpreter', 'none');
+grid on;
+end
+
+function entropy_panel(~, r, info)
+plot(info.dimensions, info.per_dimension, 'bo-');
+names = {'K(m)'};
+hold on;
+if isfinite(r.K)
+  plot(info.top([1 end]), [r.K r.K], 'k-', 'linewidth', 3);
+  names{end + 1} = sprintf('K = %.4g +- %.2g, mean of the top three', r.K, info.spread);
+end
+if isfinite(info.bound)
+  plot(info.dimensions([1 end]), [info.bound info.bound], 'r--');
+  names{end + 1} = sprintf('largest Lyapunov exponent %.4g (upper bound)', info.bound);
+end
+hold off;
+legend(names);
+xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
+title(sprintf('Kolmogorov entropy: K = %.4g (%s)', r.K, verdict(info, r.K)), 'interpreter', 'none');
+grid on;
 end
 
 % --- Validation ------------------------------------------------------------------
