@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <map>
@@ -186,63 +187,72 @@ std::vector<Argument> generator_inputs(std::vector<double> x0, double h, double 
     return in;
 }
 
-void add_generator_cases(Table& t) {
-    const std::vector<double> lorenz = {10, 28, kBeta};
-    t.value("Lorenz 400 steps", "convection_flow", generator_inputs({1, 1, 1}, 0.01, 400, lorenz),
-            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 400));
-    t.value("Chen 400 steps", "dual_convection_flow",
-            generator_inputs({-10, 0, 37}, 0.002, 400, {35, 3, 28}),
-            trajectory(ChenField{35, 3, 28}, {-10, 0, 37}, 0.002, 400));
-    t.value("Rossler 400 steps", "spiral_flow",
-            generator_inputs({1, 1, 1}, 0.05, 400, {0.2, 0.2, 5.7}),
-            trajectory(RosslerField{0.2, 0.2, 5.7}, {1, 1, 1}, 0.05, 400));
-    t.value("double-well Duffing 400 steps", "double_well_flow",
-            generator_inputs({0.1, 0, 0}, 0.05, 400, {0.25, 1, 0.3, 1.2}),
-            trajectory(DoubleWellDuffingField{0.25, 1, 0.3, 1.2}, {0.1, 0, 0}, 0.05, 400));
-    t.value("hardening Duffing 400 steps", "hard_spring_flow",
-            generator_inputs({0.1, 0, 0}, 0.05, 400, {0.1, 1, 5, 1.4}),
-            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0.1, 0, 0}, 0.05, 400));
-    t.value("Lorenz 1001 rows", "convection_flow", generator_inputs({1, 1, 1}, 0.01, 1001, lorenz),
-            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 1001));
-    t.value("Chen 500 steps", "dual_convection_flow",
-            generator_inputs({-10, 0, 37}, 0.002, 500, {35, 3, 28}),
-            trajectory(ChenField{35, 3, 28}, {-10, 0, 37}, 0.002, 500));
-    t.value("Rossler 500 steps", "spiral_flow",
-            generator_inputs({1, 1, 1}, 0.05, 500, {0.2, 0.2, 5.7}),
-            trajectory(RosslerField{0.2, 0.2, 5.7}, {1, 1, 1}, 0.05, 500));
-    t.value("double-well Duffing 500 steps", "double_well_flow",
-            generator_inputs({0.1, 0, 0}, 0.05, 500, {0.25, 1, 0.3, 1.2}),
-            trajectory(DoubleWellDuffingField{0.25, 1, 0.3, 1.2}, {0.1, 0, 0}, 0.05, 500));
-    t.value("hardening Duffing 500 steps", "hard_spring_flow",
-            generator_inputs({0.1, 0, 0}, 0.05, 500, {0.1, 1, 5, 1.4}),
-            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0.1, 0, 0}, 0.05, 500));
-    // A long run: the phase grows past 1000 and the chaotic motion
-    // magnifies every last-bit difference of cos.
-    t.value("double-well Duffing 20000 steps", "double_well_flow",
-            generator_inputs({0.1, 0, 0}, 0.05, 20000, {0.25, 1, 0.3, 1.2}),
-            trajectory(DoubleWellDuffingField{0.25, 1, 0.3, 1.2}, {0.1, 0, 0}, 0.05, 20000));
-    t.value("hardening Duffing from phase 1e12", "hard_spring_flow",
-            generator_inputs({0.1, 0, 1e12}, 0.05, 2000, {0.1, 1, 5, 1.4}),
-            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0.1, 0, 1e12}, 0.05, 2000));
+// The trajectory the generator `plugin` defines, its field's parameters
+// `p` in the order of the plug-in's arguments.
+Definition flow_trajectory(const std::string& plugin, const std::vector<double>& p,
+                           std::vector<double> x0, double h, std::int32_t N) {
+    if (plugin == "convection_flow") return trajectory(LorenzField{p[0], p[1], p[2]}, x0, h, N);
+    if (plugin == "dual_convection_flow") return trajectory(ChenField{p[0], p[1], p[2]}, x0, h, N);
+    if (plugin == "spiral_flow") return trajectory(RosslerField{p[0], p[1], p[2]}, x0, h, N);
+    if (plugin == "double_well_flow")
+        return trajectory(DoubleWellDuffingField{p[0], p[1], p[2], p[3]}, x0, h, N);
+    if (plugin == "hard_spring_flow")
+        return trajectory(HardeningDuffingField{p[0], p[1], p[2], p[3]}, x0, h, N);
+    std::fprintf(stderr, "write_table: %s is no generator\n", plugin.c_str());
+    std::exit(2);
+}
 
-    // Every term of every field observable: states, parameters and steps
-    // that are not integers, alpha other than 1, a nonzero starting phase.
-    // Enough steps that any regrouping shows in the last bits.
-    t.value("Lorenz field at non-integer states", "convection_flow",
-            generator_inputs({1.1, -2.3, 7.7}, 0.0137, 200, {10.5, 27.3, kBeta}),
-            trajectory(LorenzField{10.5, 27.3, kBeta}, {1.1, -2.3, 7.7}, 0.0137, 200));
-    t.value("Chen field at non-integer states", "dual_convection_flow",
-            generator_inputs({-3.1, 2.7, 15.3}, 0.0031, 200, {35.2, 3.1, 27.9}),
-            trajectory(ChenField{35.2, 3.1, 27.9}, {-3.1, 2.7, 15.3}, 0.0031, 200));
-    t.value("Rossler field at non-integer states", "spiral_flow",
-            generator_inputs({1.3, -0.7, 0.45}, 0.0437, 200, {0.21, 0.19, 5.7}),
-            trajectory(RosslerField{0.21, 0.19, 5.7}, {1.3, -0.7, 0.45}, 0.0437, 200));
-    t.value("double-well Duffing field with alpha 1.3 and a phase", "double_well_flow",
-            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 200, {0.25, 1.3, 0.31, 1.2}),
-            trajectory(DoubleWellDuffingField{0.25, 1.3, 0.31, 1.2}, {0.37, -0.21, 0.7}, 0.0377, 200));
-    t.value("hardening Duffing field with alpha 1.7 and a phase", "hard_spring_flow",
-            generator_inputs({0.37, -0.21, 0.7}, 0.0377, 200, {0.1, 1.7, 5.1, 1.4}),
-            trajectory(HardeningDuffingField{0.1, 1.7, 5.1, 1.4}, {0.37, -0.21, 0.7}, 0.0377, 200));
+// A generator call whose arguments are the start, step, number of steps and
+// parameters its trajectory is defined by, as they are.
+void add_flow(Table& t, std::string label, const std::string& plugin, std::vector<double> x0,
+              double h, std::int32_t N, const std::vector<double>& parameters, int nlhs = 1) {
+    t.value(std::move(label), plugin, generator_inputs(x0, h, N, parameters),
+            flow_trajectory(plugin, parameters, x0, h, N), nlhs);
+}
+
+void add_generator_cases(Table& t) {
+    const std::vector<double> lorenz = {10, 28, kBeta}, chen = {35, 3, 28},
+                              rossler = {0.2, 0.2, 5.7}, double_well = {0.25, 1, 0.3, 1.2},
+                              hardening = {0.1, 1, 5, 1.4};
+    const struct {
+        const char* label;
+        const char* plugin;
+        std::vector<double> x0;
+        double h;
+        std::int32_t N;
+        std::vector<double> parameters;
+    } runs[] = {
+        {"Lorenz 400 steps", "convection_flow", {1, 1, 1}, 0.01, 400, lorenz},
+        {"Chen 400 steps", "dual_convection_flow", {-10, 0, 37}, 0.002, 400, chen},
+        {"Rossler 400 steps", "spiral_flow", {1, 1, 1}, 0.05, 400, rossler},
+        {"double-well Duffing 400 steps", "double_well_flow", {0.1, 0, 0}, 0.05, 400, double_well},
+        {"hardening Duffing 400 steps", "hard_spring_flow", {0.1, 0, 0}, 0.05, 400, hardening},
+        {"Lorenz 1001 rows", "convection_flow", {1, 1, 1}, 0.01, 1001, lorenz},
+        {"Chen 500 steps", "dual_convection_flow", {-10, 0, 37}, 0.002, 500, chen},
+        {"Rossler 500 steps", "spiral_flow", {1, 1, 1}, 0.05, 500, rossler},
+        {"double-well Duffing 500 steps", "double_well_flow", {0.1, 0, 0}, 0.05, 500, double_well},
+        {"hardening Duffing 500 steps", "hard_spring_flow", {0.1, 0, 0}, 0.05, 500, hardening},
+        // A long run: the phase grows past 1000 and the chaotic motion
+        // magnifies every last-bit difference of cos.
+        {"double-well Duffing 20000 steps", "double_well_flow", {0.1, 0, 0}, 0.05, 20000,
+         double_well},
+        {"hardening Duffing from phase 1e12", "hard_spring_flow", {0.1, 0, 1e12}, 0.05, 2000,
+         hardening},
+        // Every term of every field observable: states, parameters and steps
+        // that are not integers, alpha other than 1, a nonzero starting phase.
+        // Enough steps that any regrouping shows in the last bits.
+        {"Lorenz field at non-integer states", "convection_flow", {1.1, -2.3, 7.7}, 0.0137, 200,
+         {10.5, 27.3, kBeta}},
+        {"Chen field at non-integer states", "dual_convection_flow", {-3.1, 2.7, 15.3}, 0.0031,
+         200, {35.2, 3.1, 27.9}},
+        {"Rossler field at non-integer states", "spiral_flow", {1.3, -0.7, 0.45}, 0.0437, 200,
+         {0.21, 0.19, 5.7}},
+        {"double-well Duffing field with alpha 1.3 and a phase", "double_well_flow",
+         {0.37, -0.21, 0.7}, 0.0377, 200, {0.25, 1.3, 0.31, 1.2}},
+        {"hardening Duffing field with alpha 1.7 and a phase", "hard_spring_flow",
+         {0.37, -0.21, 0.7}, 0.0377, 200, {0.1, 1.7, 5.1, 1.4}},
+    };
+    for (const auto& r : runs) add_flow(t, r.label, r.plugin, r.x0, r.h, r.N, r.parameters);
 
     // Shapes and truncation.
     auto lorenz50 = trajectory(LorenzField{10, 28, kBeta}, {1, 2, 3}, 0.01, 50);
@@ -256,8 +266,7 @@ void add_generator_cases(Table& t) {
     t.value("Lorenz x0 a column, N 10.9", "convection_flow",
             {column({1, 1, 1}), scalar(0.01), scalar(10.9), scalar(10), scalar(28), scalar(kBeta)},
             trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 10));
-    t.value("Lorenz N = 0", "convection_flow", generator_inputs({1, 1, 1}, 0.01, 0, lorenz),
-            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 0));
+    add_flow(t, "Lorenz N = 0", "convection_flow", {1, 1, 1}, 0.01, 0, lorenz);
     const struct {
         double N;
         std::int32_t rows;
@@ -276,9 +285,8 @@ void add_generator_cases(Table& t) {
              }(),
              column({28, 0}), scalar(kBeta)},
             trajectory(LorenzField{10, 28, kBeta}, {1, 2, 3}, 0.01, 20));
-    t.value("hardening Duffing with no output requested", "hard_spring_flow",
-            generator_inputs({0, 0, 0}, 0.1, 5, {0.1, 1, 5, 1.4}),
-            trajectory(HardeningDuffingField{0.1, 1, 5, 1.4}, {0, 0, 0}, 0.1, 5), 0);
+    add_flow(t, "hardening Duffing with no output requested", "hard_spring_flow", {0, 0, 0}, 0.1,
+             5, hardening, 0);
 
     // Refusals, each followed by calls that must still work.
     t.refusal("Lorenz with three inputs", "convection_flow",
@@ -316,9 +324,7 @@ void add_generator_cases(Table& t) {
         in[0] = of_kind("sparse", row({1, 1, 1}));
         t.refusal("Lorenz x0 sparse", "convection_flow", in, "notDouble");
     }
-    t.value("Lorenz two rows after refusals", "convection_flow",
-            generator_inputs({1, 1, 1}, 0.01, 2, lorenz),
-            trajectory(LorenzField{10, 28, kBeta}, {1, 1, 1}, 0.01, 2));
+    add_flow(t, "Lorenz two rows after refusals", "convection_flow", {1, 1, 1}, 0.01, 2, lorenz);
 }
 
 void add_cc_cases(Table& t) {
@@ -541,31 +547,19 @@ std::vector<double> quarter_steps(int n) {
 void add_small_cases(Table& t) {
     for (const char* plugin : {"convection_flow", "dual_convection_flow", "spiral_flow"}) {
         const std::string name = plugin;
-        const auto field = [&](std::vector<double> x0, double h, std::int32_t N, double p1,
-                               double p2, double p3) -> Definition {
-            if (name == "convection_flow") return trajectory(LorenzField{p1, p2, p3}, x0, h, N);
-            if (name == "dual_convection_flow") return trajectory(ChenField{p1, p2, p3}, x0, h, N);
-            return trajectory(RosslerField{p1, p2, p3}, x0, h, N);
-        };
-        t.value(name + " small 1", name, generator_inputs({1, 1, 1}, 0.01, 20, {10, 28, 2.5}),
-                field({1, 1, 1}, 0.01, 20, 10, 28, 2.5));
+        add_flow(t, name + " small 1", name, {1, 1, 1}, 0.01, 20, {10, 28, 2.5});
         t.value(name + " small 2", name,
                 {column({0.5, -1, 2}), scalar(0.05), scalar(3.5), scalar(0.25), scalar(0.25),
                  scalar(5.75)},
-                field({0.5, -1, 2}, 0.05, 3, 0.25, 0.25, 5.75));
+                flow_trajectory(name, {0.25, 0.25, 5.75}, {0.5, -1, 2}, 0.05, 3));
     }
-    t.value("double_well_flow small 1", "double_well_flow",
-            generator_inputs({0.25, 0, 0}, 0.05, 20, {0.25, 1, 0.25, 1.25}),
-            trajectory(DoubleWellDuffingField{0.25, 1, 0.25, 1.25}, {0.25, 0, 0}, 0.05, 20));
-    t.value("double_well_flow small 2", "double_well_flow",
-            generator_inputs({1, 2, 3, 4, 5}, 0.1, 7, {0.5, 1, 5, 1.5}),
-            trajectory(DoubleWellDuffingField{0.5, 1, 5, 1.5}, {1, 2, 3}, 0.1, 7));
-    t.value("hard_spring_flow small 1", "hard_spring_flow",
-            generator_inputs({0.25, 0, 0}, 0.05, 20, {0.25, 1, 0.25, 1.25}),
-            trajectory(HardeningDuffingField{0.25, 1, 0.25, 1.25}, {0.25, 0, 0}, 0.05, 20));
-    t.value("hard_spring_flow small 2", "hard_spring_flow",
-            generator_inputs({1, 2, 3, 4, 5}, 0.1, 7, {0.5, 1, 5, 1.5}),
-            trajectory(HardeningDuffingField{0.5, 1, 5, 1.5}, {1, 2, 3}, 0.1, 7));
+    for (const char* plugin : {"double_well_flow", "hard_spring_flow"}) {
+        const std::string name = plugin;
+        add_flow(t, name + " small 1", name, {0.25, 0, 0}, 0.05, 20, {0.25, 1, 0.25, 1.25});
+        t.value(name + " small 2", name,
+                generator_inputs({1, 2, 3, 4, 5}, 0.1, 7, {0.5, 1, 5, 1.5}),
+                flow_trajectory(name, {0.5, 1, 5, 1.5}, {1, 2, 3}, 0.1, 7));
+    }
 
     const std::vector<double> q16 = quarter_steps(16), q20 = quarter_steps(20),
                               q24 = quarter_steps(24), q32 = quarter_steps(32);
