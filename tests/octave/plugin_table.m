@@ -68,16 +68,8 @@ function a = argument(parts)
       a = shaped;
     case 'complex'
       a = complex(shaped, reshape(values(n + 1:end), rows, columns));
-    case 'sparse'
-      a = sparse(shaped);
-    case 'single'
-      a = single(shaped);
-    case 'int32'
-      a = int32(shaped);
-    case 'logical'
-      a = logical(shaped);
-    case 'char'
-      a = char(shaped);
+    case {'sparse', 'single', 'int32', 'logical', 'char'}
+      a = feval(kind, shaped);  % each class's own conversion
     case 'cell'
       a = num2cell(shaped);
     case 'struct'

@@ -29,6 +29,23 @@ end
 %!  end
 %!  assert(~returned, '%s %s: returned instead of raising %s', name, what, identifier);
 
+%!# Each argument k of KS, replaced by each of VALUES in turn, raises REASON;
+%!# PHRASE(value) says what the argument was.
+%!function expect_each_refused(name, good, ks, values, reason, phrase)
+%!  for k = ks
+%!    for j = 1:numel(values)
+%!      expect_error(name, with(good, k, values{j}), reason, ...
+%!                   sprintf('argument %d %s', k, phrase(values{j})));
+%!    end
+%!  end
+
+%!# The fewest arguments a call form takes: those between its parentheses
+%!# before the first "[", where the optional ones begin.
+%!function n = fewest_arguments(form)
+%!  inside = regexp(form, '\(([^()]*)\)$', 'tokens', 'once'){1};
+%!  required = inside(1:find([inside '['] == '[', 1) - 1);
+%!  n = numel(regexp(required, '[^\s,]+', 'match'));
+
 %!function expect_same(name, args, reference, what)
 %!  assert(same_bits(feval(name, args{:}), feval(name, reference{:})), ...
 %!         '%s %s: not the bits of the reference call', name, what);
@@ -45,7 +62,9 @@ end
 %!    x(i) = v;
 %!  end
 
-%!# The checks every plug-in gets from its description:
+%!# The checks every plug-in gets from its call form in the plug-in list
+%!# (fewer arguments than it takes refused, the refusal showing the form)
+%!# and from its description:
 %!#   p.data     arguments whose data are read: any class but double refused
 %!#   p.scalars  scalars, counts and lists of counts: non-numeric refused, and
 %!#              every numeric class that holds the value reads as the double
@@ -57,30 +76,22 @@ end
 %!  good = p.good;
 %!  forms = plugin_list(getenv('PHASEKIT_PLUGIN_LIST'));
 %!  form = forms(strcmp({forms.name}, name)).form;
-%!  for k = 0:p.fewest - 1
+%!  fewest = fewest_arguments(form);
+%!  for k = 0:fewest - 1
 %!    expect_error(name, good(1:k), 'notEnoughInputs', sprintf('with %d arguments', k));
 %!  end
 %!  try
-%!    feval(name, good{1:p.fewest - 1});
+%!    feval(name, good{1:fewest - 1});
 %!  catch err
 %!    assert(~isempty(strfind(err.message, form)), '%s: message "%s" does not show %s', ...
 %!           name, err.message, form);
 %!  end
 %!  not_double = {{1, 2, 3}, struct('a', 1), @sin, 'abc', int32([1 2 3]), single([1 2 3]), ...
 %!                sparse([1 2 3]), true(1, 3)};
-%!  for k = p.data
-%!    for j = 1:numel(not_double)
-%!      expect_error(name, with(good, k, not_double{j}), 'notDouble', ...
-%!                   sprintf('argument %d as %s', k, class(not_double{j})));
-%!    end
-%!  end
+%!  of_class = @(v) ['as ' class(v)];
+%!  expect_each_refused(name, good, p.data, not_double, 'notDouble', of_class);
 %!  not_numeric = {{1}, struct('a', 1), @sin, 'a', sparse(2)};
-%!  for k = p.scalars
-%!    for j = 1:numel(not_numeric)
-%!      expect_error(name, with(good, k, not_numeric{j}), 'notNumeric', ...
-%!                   sprintf('argument %d as %s', k, class(not_numeric{j})));
-%!    end
-%!  end
+%!  expect_each_refused(name, good, p.scalars, not_numeric, 'notNumeric', of_class);
 %!  expected = feval(name, good{:});
 %!  for k = p.scalars
 %!    for c = {'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', ...
@@ -94,17 +105,10 @@ end
 %!    end
 %!  end
 %!  empties = {[], zeros(1, 0), zeros(0, 1)};
-%!  for k = p.elements
-%!    for j = 1:numel(empties)
-%!      expect_error(name, with(good, k, empties{j}), 'emptyInput', ...
-%!                   sprintf('argument %d as %s', k, mat2str(size(empties{j}))));
-%!    end
-%!  end
-%!  for k = p.counts
-%!    for v = [NaN, Inf, -Inf, 2^31, -2^31 - 1, 1e300]
-%!      expect_error(name, with(good, k, v), 'notInteger', sprintf('argument %d = %g', k, v));
-%!    end
-%!  end
+%!  expect_each_refused(name, good, p.elements, empties, 'emptyInput', ...
+%!                      @(v) ['as ' mat2str(size(v))]);
+%!  not_integer = {NaN, Inf, -Inf, 2^31, -2^31 - 1, 1e300};
+%!  expect_each_refused(name, good, p.counts, not_integer, 'notInteger', @(v) sprintf('= %g', v));
 %!  for j = 1:numel(p.domain)
 %!    d = p.domain{j};
 %!    expect_error(name, with(good, d{1}, d{2}), d{3}, ...
@@ -187,8 +191,7 @@ end
 
 %!function p = generator(name, parameters)
 %!  n = 3 + numel(parameters);
-%!  p = struct('name', name, 'fewest', n, 'data', 1, 'scalars', 2:n, 'elements', 2:n, ...
-%!             'counts', 3);
+%!  p = struct('name', name, 'data', 1, 'scalars', 2:n, 'elements', 2:n, 'counts', 3);
 %!  p.good = [{[1 1 1], 0.01, 10}, num2cell(parameters)];
 %!  p.domain = {{3, -1, 'outOfRange'}, {3, -2^31, 'outOfRange'}, {1, [1 1], 'tooFewElements'}, ...
 %!              {1, [], 'tooFewElements'}, {1, zeros(1, 0), 'tooFewElements'}, ...
@@ -202,7 +205,7 @@ end
 %!test check_plugin(generator('hard_spring_flow', [0.1 1 5 1.4]));
 
 %!test
-%! p = struct('name', 's_stat', 'fewest', 4, 'data', 2, 'scalars', [1 3 4], ...
+%! p = struct('name', 's_stat', 'data', 2, 'scalars', [1 3 4], ...
 %!            'elements', [1 3 4], 'counts', [1 4]);
 %! p.good = {2, logistic(300), 0.2, 3};
 %! p.domain = {{4, 0, 'outOfRange'}, {4, -1, 'outOfRange'}, {4, 0.5, 'outOfRange'}};
@@ -210,7 +213,7 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 's_stat_lagged', 'fewest', 5, 'data', 2, 'scalars', [1 3 4 5], ...
+%! p = struct('name', 's_stat_lagged', 'data', 2, 'scalars', [1 3 4 5], ...
 %!            'elements', [1 3 4 5], 'counts', [1 4 5]);
 %! p.good = {2, logistic(300), 0.2, 2, 3};
 %! p.domain = {{4, -1, 'outOfRange'}, {5, 0, 'outOfRange'}, {5, -3, 'outOfRange'}};
@@ -218,15 +221,14 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'window_scan', 'fewest', 2, 'data', 1, 'scalars', 2, 'elements', 2, ...
-%!            'counts', 2);
+%! p = struct('name', 'window_scan', 'data', 1, 'scalars', 2, 'elements', 2, 'counts', 2);
 %! p.good = {logistic(120), 6};
 %! p.domain = {{2, -1, 'outOfRange'}, {2, -2^31, 'outOfRange'}};
 %! p.lengths = @window_scan_lengths;
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'lag_information', 'fewest', 3, 'data', 1, 'scalars', [2 3], ...
+%! p = struct('name', 'lag_information', 'data', 1, 'scalars', [2 3], ...
 %!            'elements', [2 3], 'counts', [2 3]);
 %! p.good = {logistic(500), 12, 16};
 %! p.domain = {{2, -2, 'outOfRange'}, {2, 2^31 - 1, 'outOfRange'}, {3, 0, 'outOfRange'}, ...
@@ -236,7 +238,7 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'pair_count_grid', 'fewest', 5, 'data', [1 4], 'scalars', [2 3 5], ...
+%! p = struct('name', 'pair_count_grid', 'data', [1 4], 'scalars', [2 3 5], ...
 %!            'elements', [2 5], 'counts', [2 5]);
 %! p.good = {logistic(200), 2, [1 2 3], [0.05 0.1], 5};
 %! p.domain = {{2, -1, 'outOfRange'}, {5, -1, 'outOfRange'}, {3, [1 NaN], 'notInteger'}, ...
@@ -245,7 +247,7 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'divergence_entropy', 'fewest', 5, 'data', 1, ...
+%! p = struct('name', 'divergence_entropy', 'data', 1, ...
 %!            'scalars', [2 3 4 5], 'elements', [2 3 5], 'counts', [2 3 5]);
 %! p.good = {logistic(400), 10, 1, 2, 60};
 %! p.domain = {{3, 0, 'outOfRange'}, {3, -1, 'outOfRange'}, {4, 0, 'outOfRange'}, ...
@@ -256,7 +258,7 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'false_neighbour_scan', 'fewest', 4, 'data', 1, 'scalars', [2 3 4], ...
+%! p = struct('name', 'false_neighbour_scan', 'data', 1, 'scalars', [2 3 4], ...
 %!            'elements', [2 3 4], 'counts', [2 3 4]);
 %! p.good = {logistic(300), 2, 5, 10};
 %! p.domain = {{2, 0, 'outOfRange'}, {2, -1, 'outOfRange'}, {3, 0.5, 'outOfRange'}, ...
@@ -265,7 +267,7 @@ end
 %! check_plugin(p);
 
 %!test
-%! p = struct('name', 'lyapunov_divergence', 'fewest', 5, 'data', 1, 'scalars', [2 3 4 5], ...
+%! p = struct('name', 'lyapunov_divergence', 'data', 1, 'scalars', [2 3 4 5], ...
 %!            'elements', [2 3 4 5], 'counts', [2 3 4 5]);
 %! p.good = {logistic(300), 1, 3, 10, 15};
 %! p.domain = {{2, 0, 'outOfRange'}, {3, 0, 'outOfRange'}, {4, 0.99, 'outOfRange'}, ...
