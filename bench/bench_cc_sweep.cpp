@@ -23,48 +23,38 @@
 
 namespace {
 
+using phasekit::bench::kept_lorenz_x;
+using phasekit::bench::kept_results;
+
 constexpr std::int32_t kLength = 3000;
 constexpr std::int32_t kDelays = 100;
-
-const std::vector<double>& lorenz_x() {
-    static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLength);
-    return x;
-}
 
 using SweepRoutine = void (*)(double*, double*, double*, const double*, std::int32_t,
                               std::int32_t);
 
 std::vector<double> run(SweepRoutine routine) {
     std::vector<double> out(3 * kDelays);
-    routine(out.data(), out.data() + kDelays, out.data() + 2 * kDelays, lorenz_x().data(),
-            kLength, kDelays);
+    routine(out.data(), out.data() + kDelays, out.data() + 2 * kDelays,
+            kept_lorenz_x(kLength).data(), kLength, kDelays);
     return out;
 }
 
-std::map<std::string, std::vector<double>>& results() {
-    static std::map<std::string, std::vector<double>> kept;
-    return kept;
-}
-
 void BM_SweepPlain(benchmark::State& state) {
-    lorenz_x();
-    for (auto _ : state) results()["plain"] = run(phasekit::cc_sweep_definition);
+    kept_lorenz_x(kLength);
+    for (auto _ : state) kept_results()["plain"] = run(phasekit::cc_sweep_definition);
 }
 BENCHMARK(BM_SweepPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_SweepFast(benchmark::State& state) {
-    lorenz_x();
-    for (auto _ : state) results()["fast"] = run(phasekit::cc_sweep);
+    kept_lorenz_x(kLength);
+    for (auto _ : state) kept_results()["fast"] = run(phasekit::cc_sweep);
 }
 BENCHMARK(BM_SweepFast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_SweepCounts(benchmark::State& state) {
     const auto path = static_cast<phasekit::CountingPath>(state.range(0));
-    if (!phasekit::counting_path_available(path)) {
-        state.SkipWithError("path not available on this processor");
-        return;
-    }
-    const std::vector<double>& x = lorenz_x();
+    if (phasekit::bench::skipped_without(state, path)) return;
+    const std::vector<double>& x = kept_lorenz_x(kLength);
     const std::int32_t dims[5] = {1, 2, 3, 4, 5};
     const double radii[4] = {2.0, 4.0, 6.0, 8.0};
     std::vector<double> subseries(kLength);
@@ -87,25 +77,17 @@ void BM_SweepCounts(benchmark::State& state) {
     phasekit::release_pair_count_scratch(scratch);
 }
 BENCHMARK(BM_SweepCounts)
-    ->Arg(static_cast<int>(phasekit::CountingPath::avx2))
-    ->Arg(static_cast<int>(phasekit::CountingPath::avx512))
+    ->Apply(phasekit::bench::on_each_wide_path)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
-        char description[80];
-        std::snprintf(description, sizeof description, "C-C sweep, N = %d, T = %d", kLength,
-                      kDelays);
-        phasekit::bench::print_plain_over_fast(
-            seconds, "BM_SweepPlain", "BM_SweepFast", description, [] {
-                return phasekit::bench::same_bits(results()["plain"], results()["fast"]);
-            });
-        phasekit::bench::print_runs_by_argument(
-            seconds, "BM_SweepCounts", "pair counts of the sweep by path",
-            {{static_cast<int>(phasekit::CountingPath::avx2), "avx2"},
-             {static_cast<int>(phasekit::CountingPath::avx512), "avx512"}});
+    using namespace phasekit::bench;
+    return run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        print_kept_plain_over_fast(seconds, "BM_SweepPlain", "BM_SweepFast",
+                                   formatted("C-C sweep, N = %d, T = %d", kLength, kDelays));
+        print_runs_by_wide_path(seconds, "BM_SweepCounts", "pair counts of the sweep by path");
     });
 }

@@ -27,10 +27,8 @@ constexpr std::int32_t kCompared = 20000;
 constexpr std::int32_t kDelay = 10;
 constexpr std::int32_t kWindow = 50;
 
-const std::vector<double>& lorenz_x() {
-    static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLongest);
-    return x;
-}
+using phasekit::bench::kept_lorenz_x;
+using phasekit::bench::kept_results;
 
 const std::vector<std::int32_t> kDimensions = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const std::vector<double> kRadii = {0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.5};
@@ -40,31 +38,27 @@ using GridRoutine = void (*)(double*, phasekit::Series, std::int32_t, const std:
 
 std::vector<double> run(GridRoutine routine, std::int32_t N) {
     std::vector<double> out(kDimensions.size() * kRadii.size());
-    routine(out.data(), phasekit::Series{lorenz_x().data(), N}, kDelay, kDimensions.data(),
-            static_cast<std::int32_t>(kDimensions.size()), kRadii.data(),
+    routine(out.data(), phasekit::Series{kept_lorenz_x(kLongest).data(), N}, kDelay,
+            kDimensions.data(), static_cast<std::int32_t>(kDimensions.size()), kRadii.data(),
             static_cast<std::int32_t>(kRadii.size()), kWindow);
     return out;
 }
 
-std::map<std::string, std::vector<double>>& results() {
-    static std::map<std::string, std::vector<double>> kept;
-    return kept;
-}
-
 void BM_GridPlain20000(benchmark::State& state) {
-    lorenz_x();
-    for (auto _ : state) results()["plain"] = run(phasekit::correlation_grid_definition, kCompared);
+    kept_lorenz_x(kLongest);
+    for (auto _ : state)
+        kept_results()["plain"] = run(phasekit::correlation_grid_definition, kCompared);
 }
 BENCHMARK(BM_GridPlain20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridFast20000(benchmark::State& state) {
-    lorenz_x();
-    for (auto _ : state) results()["fast"] = run(phasekit::correlation_grid, kCompared);
+    kept_lorenz_x(kLongest);
+    for (auto _ : state) kept_results()["fast"] = run(phasekit::correlation_grid, kCompared);
 }
 BENCHMARK(BM_GridFast20000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_GridFast100000(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLongest);
     for (auto _ : state) benchmark::DoNotOptimize(run(phasekit::correlation_grid, kLongest));
 }
 BENCHMARK(BM_GridFast100000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -73,11 +67,8 @@ BENCHMARK(BM_GridFast100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 // as the grid does) by one counting path.
 void BM_GridCounts20000(benchmark::State& state) {
     const auto path = static_cast<phasekit::CountingPath>(state.range(0));
-    if (!phasekit::counting_path_available(path)) {
-        state.SkipWithError("path not available on this processor");
-        return;
-    }
-    const std::vector<double>& x = lorenz_x();
+    if (phasekit::bench::skipped_without(state, path)) return;
+    const std::vector<double>& x = kept_lorenz_x(kLongest);
     const auto [lo, hi] = std::minmax_element(x.begin(), x.begin() + kCompared);
     std::vector<double> y(x.begin(), x.begin() + kCompared);
     for (double& v : y) v = v / (*hi - *lo);
@@ -96,27 +87,20 @@ void BM_GridCounts20000(benchmark::State& state) {
     phasekit::release_pair_count_scratch(scratch);
 }
 BENCHMARK(BM_GridCounts20000)
-    ->Arg(static_cast<int>(phasekit::CountingPath::avx2))
-    ->Arg(static_cast<int>(phasekit::CountingPath::avx512))
+    ->Apply(phasekit::bench::on_each_wide_path)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
-        char description[80];
-        std::snprintf(description, sizeof description, "correlation grid, N = %d, 10 x 10 cells",
-                      kCompared);
-        phasekit::bench::print_plain_over_fast(
-            seconds, "BM_GridPlain20000", "BM_GridFast20000", description, [] {
-                return phasekit::bench::same_bits(results()["plain"], results()["fast"]);
-            });
+    using namespace phasekit::bench;
+    return run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
+        print_kept_plain_over_fast(
+            seconds, "BM_GridPlain20000", "BM_GridFast20000",
+            formatted("correlation grid, N = %d, 10 x 10 cells", kCompared));
         const double longest = seconds["BM_GridFast100000"];
         if (longest > 0.0) std::printf("correlation grid, N = %d, fast: %.2f s\n", kLongest, longest);
-        phasekit::bench::print_runs_by_argument(
-            seconds, "BM_GridCounts20000", "pair counts of the grid by path",
-            {{static_cast<int>(phasekit::CountingPath::avx2), "avx2"},
-             {static_cast<int>(phasekit::CountingPath::avx512), "avx512"}});
+        print_runs_by_wide_path(seconds, "BM_GridCounts20000", "pair counts of the grid by path");
     });
 }

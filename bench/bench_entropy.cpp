@@ -25,13 +25,10 @@ constexpr std::int32_t kReserve = 100;
 constexpr std::int32_t kWindow = 20;
 const std::vector<std::int32_t> kDimensions = {2, 3, 4, 5, 6};
 
-const std::vector<double>& lorenz_x() {
-    static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLength);
-    return x;
-}
+using phasekit::bench::kept_lorenz_x;
 
 std::vector<double> run_plain() {
-    const std::vector<double>& s = lorenz_x();
+    const std::vector<double>& s = kept_lorenz_x(kLength);
     std::vector<double> out(kDimensions.size());
     phasekit::ml_entropy_over_dimensions_definition(
         out.data(), s.data(), kLength, kRate, kStep, kDimensions.data(),
@@ -40,7 +37,7 @@ std::vector<double> run_plain() {
 }
 
 std::vector<double> run_fast() {
-    const std::vector<double>& s = lorenz_x();
+    const std::vector<double>& s = kept_lorenz_x(kLength);
     std::vector<double> out(kDimensions.size());
     phasekit::ml_entropy_over_dimensions(out.data(), s.data(), kLength, kRate, kStep,
                                          kDimensions.data(),
@@ -52,7 +49,7 @@ std::vector<double> run_fast() {
 // The fast routine called once per dimension (each call repeats the pass
 // over the diagonals that ml_entropy_over_dimensions makes once).
 std::vector<double> run_fast_per_dimension() {
-    const std::vector<double>& s = lorenz_x();
+    const std::vector<double>& s = kept_lorenz_x(kLength);
     const std::int32_t n = phasekit::thinned_length(kLength, kStep);
     std::vector<double> y(static_cast<std::size_t>(n));
     phasekit::thin_series(y.data(), s.data(), kLength, kStep);
@@ -65,19 +62,19 @@ std::vector<double> run_fast_per_dimension() {
 }
 
 void BM_EntropyPlain(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state) benchmark::DoNotOptimize(run_plain());
 }
 BENCHMARK(BM_EntropyPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EntropyFast(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state) benchmark::DoNotOptimize(run_fast());
 }
 BENCHMARK(BM_EntropyFast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_EntropyFastPerDimension(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state) benchmark::DoNotOptimize(run_fast_per_dimension());
 }
 BENCHMARK(BM_EntropyFastPerDimension)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -24,27 +24,24 @@ constexpr std::int32_t kLength = 1000000;
 constexpr std::int32_t kLargestLag = 100;
 constexpr std::int32_t kBins = 64;
 
-const std::vector<double>& lorenz_x() {
-    static const std::vector<double> x = phasekit::bench::lorenz_x_series(kLength);
-    return x;
-}
+using phasekit::bench::kept_lorenz_x;
 
 std::vector<double> run(void (*routine)(double*, phasekit::Series, std::int32_t,
                                         std::int32_t)) {
-    const std::vector<double>& x = lorenz_x();
+    const std::vector<double>& x = kept_lorenz_x(kLength);
     std::vector<double> out(kLargestLag + 1);
     routine(out.data(), phasekit::Series{x.data(), kLength}, kLargestLag, kBins);
     return out;
 }
 
 void BM_MutualInformationPlain(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state) benchmark::DoNotOptimize(run(&phasekit::average_mutual_information_definition));
 }
 BENCHMARK(BM_MutualInformationPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MutualInformationFast(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state) benchmark::DoNotOptimize(run(&phasekit::average_mutual_information));
 }
 BENCHMARK(BM_MutualInformationFast)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -53,7 +50,7 @@ constexpr std::int32_t kSweepLag = 4;
 const std::int64_t kSweepBins[] = {16, 64, 256, 500, 1000, 2000, 10000};
 
 std::vector<double> run_by(phasekit::JointCells cells, std::int32_t B) {
-    const std::vector<double>& x = lorenz_x();
+    const std::vector<double>& x = kept_lorenz_x(kLength);
     std::vector<double> out(kSweepLag + 1);
     phasekit::average_mutual_information_lags_using(cells, out.data(),
                                                     phasekit::Series{x.data(), kLength}, 0,
@@ -62,34 +59,42 @@ std::vector<double> run_by(phasekit::JointCells cells, std::int32_t B) {
 }
 
 void BM_MutualInformationTable(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             run_by(phasekit::JointCells::dense_table, static_cast<std::int32_t>(state.range(0))));
 }
-BENCHMARK(BM_MutualInformationTable)->ArgName("B")->Apply([](benchmark::internal::Benchmark* b) {
+// A benchmark's runs over the bin counts of the sweep, B its argument.
+void on_each_sweep_bin_count(benchmark::internal::Benchmark* b) {
+    b->ArgName("B");
     for (std::int64_t B : kSweepBins) b->Arg(B);
-})->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(BM_MutualInformationTable)
+    ->Apply(on_each_sweep_bin_count)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_MutualInformationSorted(benchmark::State& state) {
-    lorenz_x();
+    kept_lorenz_x(kLength);
     for (auto _ : state)
         benchmark::DoNotOptimize(run_by(phasekit::JointCells::occupied_cells,
                                         static_cast<std::int32_t>(state.range(0))));
 }
-BENCHMARK(BM_MutualInformationSorted)->ArgName("B")->Apply([](benchmark::internal::Benchmark* b) {
-    for (std::int64_t B : kSweepBins) b->Arg(B);
-})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MutualInformationSorted)
+    ->Apply(on_each_sweep_bin_count)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return phasekit::bench::run_benchmarks(argc, argv, [](std::map<std::string, double>& seconds) {
-        char description[80];
-        std::snprintf(description, sizeof description,
-                      "mutual information, N = %d, L = %d, B = %d", kLength, kLargestLag, kBins);
         phasekit::bench::print_plain_over_fast(
-            seconds, "BM_MutualInformationPlain", "BM_MutualInformationFast", description, [] {
+            seconds, "BM_MutualInformationPlain", "BM_MutualInformationFast",
+            phasekit::bench::formatted("mutual information, N = %d, L = %d, B = %d", kLength,
+                                       kLargestLag, kBins),
+            [] {
                 return phasekit::bench::same_bits(
                     run(&phasekit::average_mutual_information_definition),
                     run(&phasekit::average_mutual_information));

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,28 +97,50 @@ std::vector<std::int64_t> counts_in(CountingPath path, phasekit::LagRange range,
     return far;
 }
 
-bool skipped(benchmark::State& state, CountingPath path) {
-    if (phasekit::counting_path_available(path)) return false;
-    state.SkipWithError("path not available on this processor");
-    return true;
+using phasekit::pairs::StreamPieces;
+
+// The pieces of the path a benchmark's first argument names; none, the run
+// skipped, where this processor lacks the path.
+std::optional<StreamPieces> pieces_of_path(benchmark::State& state) {
+    const auto path = static_cast<CountingPath>(state.range(0));
+    if (phasekit::bench::skipped_without(state, path)) return std::nullopt;
+    return phasekit::pairs::stream_pieces(path);
+}
+
+// The bytes of one lag over kResident positions and the offsets of all ten
+// dimensions past them (S), and the byte maximum over the dimensions (W):
+// what the kernel keeps in L1.
+struct ResidentBytes {
+    static constexpr std::int64_t kPad = (kDims - 1) * kDelay;
+    std::vector<std::uint8_t> S = std::vector<std::uint8_t>(kResident + kPad + 64);
+    std::vector<std::uint8_t> W = std::vector<std::uint8_t>(kResident + 64);
+
+    // S from the differences at `lag` of the series from x on.
+    void convert(const StreamPieces& pieces, const double* x, std::int64_t lag) {
+        pieces.bytes(x, lag, kResident + kPad, radii().data(), 10, S.data());
+    }
+};
+
+// The far counts of all ten dimensions and radii over the positions of
+// `bytes`, added into total[0..9]: each dimension's byte maximum, then its
+// compares, as many radii at a time as the path compares.
+void count_resident(const StreamPieces& pieces, ResidentBytes& bytes, std::int64_t* total) {
+    for (std::int32_t m = 1; m <= kDims; ++m)
+        for (std::int32_t q0 = 0; q0 < 10; q0 += pieces.thresholds)
+            pieces.count(bytes.W.data(), q0 == 0 ? bytes.S.data() + (m - 1) * kDelay : nullptr,
+                         m == 1, kResident, q0, std::min(pieces.thresholds, 10 - q0), total + q0);
 }
 
 // The byte maximum and compares of all ten dimensions over kResident
 // positions of one lag's bytes, held in L1.
 void BM_CountInCache(benchmark::State& state) {
-    const auto path = static_cast<CountingPath>(state.range(0));
-    if (skipped(state, path)) return;
-    const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
-    const std::int64_t pad = (kDims - 1) * kDelay;
-    std::vector<std::uint8_t> S(kResident + pad + 64), W(kResident + 64);
-    pieces.bytes(series().data(), 1000, kResident + pad, radii().data(), 10, S.data());
+    const std::optional<StreamPieces> pieces = pieces_of_path(state);
+    if (!pieces) return;
+    ResidentBytes bytes;
+    bytes.convert(*pieces, series().data(), 1000);
     std::vector<std::int64_t> total(10);
     for (auto _ : state) {
-        for (std::int32_t m = 1; m <= kDims; ++m)
-            for (std::int32_t q0 = 0; q0 < 10; q0 += pieces.thresholds)
-                pieces.count(W.data(), q0 == 0 ? S.data() + (m - 1) * kDelay : nullptr, m == 1,
-                             kResident, q0, std::min(pieces.thresholds, 10 - q0),
-                             total.data() + q0);
+        count_resident(*pieces, bytes, total.data());
         benchmark::DoNotOptimize(total.data());
     }
     state.SetItemsProcessed(state.iterations() * kResident);
@@ -129,17 +152,16 @@ void BM_CountInCache(benchmark::State& state) {
 // each radius's byte are the far counts. A histogram by vector compares
 // would take one compare per byte value, as many as the thresholds.
 void BM_HistogramInCache(benchmark::State& state) {
-    const auto path = static_cast<CountingPath>(state.range(0));
-    if (skipped(state, path)) return;
-    const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
-    const std::int64_t pad = (kDims - 1) * kDelay;
-    std::vector<std::uint8_t> S(kResident + pad + 64), W(kResident + 64);
-    pieces.bytes(series().data(), 1000, kResident + pad, radii().data(), 10, S.data());
+    const std::optional<StreamPieces> pieces = pieces_of_path(state);
+    if (!pieces) return;
+    ResidentBytes bytes;
+    bytes.convert(*pieces, series().data(), 1000);
+    std::uint8_t* const W = bytes.W.data();
     std::vector<std::int64_t> far(kDims * 10);
     std::vector<std::uint32_t> tables(4 * 256);
     for (auto _ : state) {
         for (std::int32_t m = 1; m <= kDims; ++m) {
-            pieces.count(W.data(), S.data() + (m - 1) * kDelay, m == 1, kResident, 0, 0, nullptr);
+            pieces->count(W, bytes.S.data() + (m - 1) * kDelay, m == 1, kResident, 0, 0, nullptr);
             std::fill(tables.begin(), tables.end(), 0u);
             for (std::int64_t p = 0; p < kResident; p += 4) {
                 ++tables[W[p]];
@@ -173,14 +195,13 @@ const std::vector<double>& quantized() {
 // The conversion of kResident differences to bytes, the series in L1.
 // Arguments: path, and 1 for the quantized series.
 void BM_BytesInCache(benchmark::State& state) {
-    const auto path = static_cast<CountingPath>(state.range(0));
-    if (skipped(state, path)) return;
-    const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
+    const std::optional<StreamPieces> pieces = pieces_of_path(state);
+    if (!pieces) return;
     std::vector<std::uint8_t> S(kResident + 64);
     const double* x = state.range(1) == 1 ? quantized().data() : series().data();
     // Lag 64: both reads fall in the same kResident + 64 doubles.
     for (auto _ : state) {
-        pieces.bytes(x, 64, kResident, radii().data(), 10, S.data());
+        pieces->bytes(x, 64, kResident, radii().data(), 10, S.data());
         benchmark::DoNotOptimize(S.data());
     }
     state.SetItemsProcessed(state.iterations() * kResident);
@@ -202,7 +223,7 @@ std::map<std::string, std::vector<std::int64_t>>& kept() {
 // Arguments: path, sample.
 void BM_Kernel(benchmark::State& state) {
     const auto path = static_cast<CountingPath>(state.range(0));
-    if (skipped(state, path)) return;
+    if (phasekit::bench::skipped_without(state, path)) return;
     const phasekit::LagRange lags = kSamples[state.range(1)];
     series();
     phasekit::PairCountScratch scratch;
@@ -298,7 +319,7 @@ void BM_Cores(benchmark::State& state) {
 // (argument 0): how the machine itself scales with no memory traffic,
 // beside BM_Cores.
 void BM_CoresInCache(benchmark::State& state) {
-    const phasekit::pairs::StreamPieces pieces =
+    const StreamPieces pieces =
         phasekit::pairs::stream_pieces(phasekit::counting_path_available(CountingPath::avx512)
                                            ? CountingPath::avx512
                                            : CountingPath::avx2);
@@ -312,17 +333,11 @@ void BM_CoresInCache(benchmark::State& state) {
     std::vector<std::int64_t> sums(parts);
     for (auto _ : state) state.SetIterationTime(best_of_three([&] {
         auto run_part = [&](int p) {
-            const std::int64_t pad = (kDims - 1) * kDelay;
-            std::vector<std::uint8_t> S(kResident + pad + 64), W(kResident + 64);
+            ResidentBytes bytes;
             std::vector<std::int64_t> total(10);
             for (int repeat = 0; repeat < 12000 / kPartsPerThread; ++repeat) {
-                pieces.bytes(series().data() + 10000 * (p % 64), 64, kResident + pad, radii().data(), 10,
-                             S.data());
-                for (std::int32_t m = 1; m <= kDims; ++m)
-                    for (std::int32_t q0 = 0; q0 < 10; q0 += pieces.thresholds)
-                        pieces.count(W.data(), q0 == 0 ? S.data() + (m - 1) * kDelay : nullptr,
-                                     m == 1, kResident, q0, std::min(pieces.thresholds, 10 - q0),
-                                     total.data() + q0);
+                bytes.convert(pieces, series().data() + 10000 * (p % 64), 64);
+                count_resident(pieces, bytes, total.data());
             }
             sums[p] = total[0];
         };

@@ -1,10 +1,12 @@
-// Pieces every benchmark shares: the Lorenz test series, the bit
-// comparison, and the main that runs the benchmarks, keeps each run's time
-// per iteration for the plain/fast ratios and writes the results file.
+// Pieces every benchmark shares: the Lorenz test series, the results kept
+// for the bit comparison, the runs on each wide counting path, and the main
+// that runs the benchmarks, keeps each run's time per iteration for the
+// plain/fast ratios and writes the results file.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
+#include "pairs/pair_counts.h"
 
 namespace phasekit::bench {
 
@@ -30,9 +33,49 @@ inline std::vector<double> lorenz_x_series(std::int32_t length) {
     return std::vector<double>(trajectory.begin(), trajectory.begin() + length);
 }
 
+// lorenz_x_series(length), computed once for each length and kept while
+// the program runs, so that the benchmarks of one series share it and no
+// run times its making.
+inline const std::vector<double>& kept_lorenz_x(std::int32_t length) {
+    static std::map<std::int32_t, std::vector<double>> kept;
+    auto found = kept.find(length);
+    if (found == kept.end()) found = kept.emplace(length, lorenz_x_series(length)).first;
+    return found->second;
+}
+
 inline bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The results of a program's runs by name ("plain", "fast"), kept by the
+// runs so that the summary compares their bits without computing them again.
+inline std::map<std::string, std::vector<double>>& kept_results() {
+    static std::map<std::string, std::vector<double>> kept;
+    return kept;
+}
+
+// printf into a string.
+__attribute__((format(printf, 1, 2))) inline std::string formatted(const char* format, ...) {
+    char text[200];
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+// Skips the run, saying why, where this processor lacks `path`; true then.
+inline bool skipped_without(benchmark::State& state, CountingPath path) {
+    if (counting_path_available(path)) return false;
+    state.SkipWithError("path not available on this processor");
+    return true;
+}
+
+// A benchmark's runs on each wide counting path, the path its argument:
+// BENCHMARK(BM_Counts)->Apply(on_each_wide_path).
+inline void on_each_wide_path(benchmark::internal::Benchmark* b) {
+    b->Arg(static_cast<int>(CountingPath::avx2))->Arg(static_cast<int>(CountingPath::avx512));
 }
 
 // Console output plus the real time per iteration of each run, by function
@@ -122,6 +165,24 @@ inline void print_runs_by_argument(const std::map<std::string, double>& seconds,
         line += text;
     }
     if (!line.empty()) std::printf("%s: %s\n", label, line.c_str());
+}
+
+// print_runs_by_argument for the runs of on_each_wide_path, named by path.
+inline void print_runs_by_wide_path(const std::map<std::string, double>& seconds,
+                                    const std::string& benchmark, const char* label) {
+    print_runs_by_argument(seconds, benchmark, label,
+                           {{static_cast<int>(CountingPath::avx2), "avx2"},
+                            {static_cast<int>(CountingPath::avx512), "avx512"}});
+}
+
+// print_plain_over_fast for runs that keep their results (kept_results)
+// under "plain" and "fast".
+inline void print_kept_plain_over_fast(const std::map<std::string, double>& seconds,
+                                       const char* plain, const char* fast,
+                                       const std::string& description) {
+    print_plain_over_fast(seconds, plain, fast, description, [] {
+        return same_bits(kept_results()["plain"], kept_results()["fast"]);
+    });
 }
 
 // The main of every benchmark program: runs the benchmarks the arguments
