@@ -1,5 +1,6 @@
 """The calls of phasekit, one per plug-in, with the plug-ins' argument order."""
 
+import re
 from collections import namedtuple
 
 from . import _convert, _core
@@ -33,6 +34,77 @@ LyapunovDivergence.__doc__ = """The curves of :func:`lyapunov_divergence`, each 
 y : mean natural log of the neighbours' distance after k = 0..K steps.
 count : number of pairs averaged in y[k].
 """
+
+
+_SECTION_LINE = re.compile(r"^([ \t]*)\{(\w+)\}$")
+
+
+def _docstring_sections(sections):
+    """The decorator factory of docstrings that share `sections`.
+
+    In the docstring of a function decorated with ``@documented(**fields)``,
+    each line that is only ``{name}`` becomes ``sections[name]``, indented
+    as that line, with the ``{field}``s of the section filled from `fields`
+    (``{caller}`` is the function's name). The function is left as it is.
+    """
+    def documented(**fields):
+        def fill(function):
+            if function.__doc__ is None:  # python -OO
+                return function
+            values = dict(fields, caller=function.__name__)
+            lines = []
+            for line in function.__doc__.split("\n"):
+                marker = _SECTION_LINE.match(line)
+                if marker is None:
+                    lines.append(line)
+                    continue
+                indent, name = marker.groups()
+                lines.extend(indent + part if part else part
+                             for part in sections[name].format(**values).split("\n"))
+            function.__doc__ = "\n".join(lines)
+            return function
+        return fill
+    return documented
+
+
+_documented = _docstring_sections({
+    "progress": """\
+progress : bool, optional
+    Show a progress bar (tqdm) once the call has run for a second.""",
+    "workers": """\
+workers : int or None, optional
+    Threads to share the call's work among (default 1: this thread
+    only; None: every core this process may use). The work is split
+    into parts of equal work whose integer counts add up exactly, so
+    every number of workers gives the same bits.""",
+    "cc_method_paper": """\
+H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
+times, and embedding windows", Physica D 127, 48-60 (1999).""",
+    "duffing_book": """\
+G. Duffing, "Erzwungene Schwingungen bei veränderlicher
+Eigenfrequenz", Vieweg (1918).""",
+    # A flow generator's docstring: its own x0, parameters, notes and
+    # references around these.
+    "flow_step_and_rows": """\
+h : float
+    Integration step, in units of time. Any sign; 0 repeats `x0`.
+N : int
+    Number of rows of the result: the initial state and N - 1 steps.""",
+    "flow_returns_and_raises": """\
+Returns
+-------
+numpy.ndarray, shape (N, 3)
+    Row i is the state after i steps, at time i*h, and row 0 is `x0`;
+    the columns are {columns}.
+
+Raises
+------
+TypeError
+    An argument of the wrong type.
+ArgumentError
+    `x0` without exactly three values, or N negative, fractional or
+    beyond the 32-bit range.""",
+})
 
 
 def _run(function, progress, compute, *arguments):
@@ -70,6 +142,15 @@ def _run_split(function, progress, workers, plan_name, *arguments):
         bar.close(finished)
 
 
+def _run_call(function, progress, workers, plan_name, *arguments):
+    """The call in parts on `workers` threads (see _run_split), or whole on
+    this thread for workers=1."""
+    split = _run_split(function, progress, workers, plan_name, *arguments)
+    if split is not None:
+        return split
+    return _run(function, progress, getattr(_core, function), *arguments)
+
+
 def _flow(function, x0, h, N, parameters, progress):
     x0 = _convert.state(x0, function)
     h = _convert.real(h, "h", function)
@@ -78,6 +159,7 @@ def _flow(function, x0, h, N, parameters, progress):
     return _run(function, progress, getattr(_core, function), x0, h, N, *parameters)
 
 
+@_documented(columns="x, y, z")
 def convection_flow(x0, h, N, sigma, rho, beta, *, progress=False):
     """Lorenz trajectory by fixed-step fourth-order Runge-Kutta.
 
@@ -85,29 +167,13 @@ def convection_flow(x0, h, N, sigma, rho, beta, *, progress=False):
     ----------
     x0 : array_like, 3 values
         Initial state (x, y, z); not modified.
-    h : float
-        Integration step, in units of time. Any sign; 0 repeats `x0`.
-    N : int
-        Number of rows of the result: the initial state and N - 1 steps.
+    {flow_step_and_rows}
     sigma, rho, beta : float
         The Lorenz parameters (dimensionless); the classical chaotic values
         are 10, 28 and 8/3.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
 
-    Returns
-    -------
-    numpy.ndarray, shape (N, 3)
-        Columns x, y, z; row i is the state after i steps, at time i*h, and
-        row 0 is `x0`.
-
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        `x0` without exactly three values, or N negative, fractional or
-        beyond the 32-bit range.
+    {flow_returns_and_raises}
 
     Notes
     -----
@@ -139,6 +205,7 @@ def convection_flow(x0, h, N, sigma, rho, beta, *, progress=False):
                  (("sigma", sigma), ("rho", rho), ("beta", beta)), progress)
 
 
+@_documented(columns="x, y, z")
 def dual_convection_flow(x0, h, N, a, b, c, *, progress=False):
     """Chen trajectory by fixed-step fourth-order Runge-Kutta.
 
@@ -146,26 +213,12 @@ def dual_convection_flow(x0, h, N, a, b, c, *, progress=False):
     ----------
     x0 : array_like, 3 values
         Initial state (x, y, z); not modified.
-    h : float
-        Integration step, in units of time.
-    N : int
-        Number of rows of the result: the initial state and N - 1 steps.
+    {flow_step_and_rows}
     a, b, c : float
         The Chen parameters; the classical chaotic values are 35, 3 and 28.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
 
-    Returns
-    -------
-    numpy.ndarray, shape (N, 3)
-        Columns x, y, z; row 0 is `x0`.
-
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        `x0` without exactly three values, or N negative or not an integer.
+    {flow_returns_and_raises}
 
     Notes
     -----
@@ -189,6 +242,7 @@ def dual_convection_flow(x0, h, N, a, b, c, *, progress=False):
     return _flow("dual_convection_flow", x0, h, N, (("a", a), ("b", b), ("c", c)), progress)
 
 
+@_documented(columns="x, y, z")
 def spiral_flow(x0, h, N, a, b, c, *, progress=False):
     """Rössler trajectory by fixed-step fourth-order Runge-Kutta.
 
@@ -196,27 +250,13 @@ def spiral_flow(x0, h, N, a, b, c, *, progress=False):
     ----------
     x0 : array_like, 3 values
         Initial state (x, y, z); not modified.
-    h : float
-        Integration step, in units of time.
-    N : int
-        Number of rows of the result: the initial state and N - 1 steps.
+    {flow_step_and_rows}
     a, b, c : float
         The Rössler parameters; the classical chaotic values are 0.2, 0.2
         and 5.7.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
 
-    Returns
-    -------
-    numpy.ndarray, shape (N, 3)
-        Columns x, y, z; row 0 is `x0`.
-
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        `x0` without exactly three values, or N negative or not an integer.
+    {flow_returns_and_raises}
 
     Notes
     -----
@@ -239,6 +279,7 @@ def spiral_flow(x0, h, N, a, b, c, *, progress=False):
     return _flow("spiral_flow", x0, h, N, (("a", a), ("b", b), ("c", c)), progress)
 
 
+@_documented(columns="x, y, theta, the phase not reduced modulo 2 pi")
 def double_well_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
     """Forced double-well Duffing trajectory by fixed-step fourth-order Runge-Kutta.
 
@@ -247,10 +288,7 @@ def double_well_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
     x0 : array_like, 3 values
         Initial state (x, y, theta): displacement, velocity and forcing
         phase in radians; not modified.
-    h : float
-        Integration step, in units of time.
-    N : int
-        Number of rows of the result: the initial state and N - 1 steps.
+    {flow_step_and_rows}
     delta : float
         Damping (per unit time).
     alpha : float
@@ -259,21 +297,9 @@ def double_well_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
         Forcing amplitude.
     omega : float
         Forcing frequency, in radians per unit time.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
 
-    Returns
-    -------
-    numpy.ndarray, shape (N, 3)
-        Columns x, y, theta; row 0 is `x0`. The phase is not reduced modulo
-        2 pi.
-
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        `x0` without exactly three values, or N negative or not an integer.
+    {flow_returns_and_raises}
 
     Notes
     -----
@@ -285,8 +311,7 @@ def double_well_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
 
     References
     ----------
-    G. Duffing, "Erzwungene Schwingungen bei veränderlicher
-    Eigenfrequenz", Vieweg (1918).
+    {duffing_book}
 
     Examples
     --------
@@ -300,33 +325,21 @@ def double_well_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
                  progress)
 
 
+@_documented(columns="x, y, theta, the phase not reduced modulo 2 pi")
 def hard_spring_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
     """Forced hardening Duffing trajectory by fixed-step fourth-order Runge-Kutta.
 
     Parameters
     ----------
     x0 : array_like, 3 values
-        Initial state (x, y, theta); not modified.
-    h : float
-        Integration step, in units of time.
-    N : int
-        Number of rows of the result: the initial state and N - 1 steps.
+        Initial state (x, y, theta): displacement, velocity and forcing
+        phase in radians; not modified.
+    {flow_step_and_rows}
     delta, alpha, gamma, omega : float
         Damping, stiffness, forcing amplitude and forcing frequency.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
 
-    Returns
-    -------
-    numpy.ndarray, shape (N, 3)
-        Columns x, y, theta; row 0 is `x0`.
-
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        `x0` without exactly three values, or N negative or not an integer.
+    {flow_returns_and_raises}
 
     Notes
     -----
@@ -337,8 +350,7 @@ def hard_spring_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
 
     References
     ----------
-    G. Duffing, "Erzwungene Schwingungen bei veränderlicher
-    Eigenfrequenz", Vieweg (1918).
+    {duffing_book}
 
     Examples
     --------
@@ -351,6 +363,7 @@ def hard_spring_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
                  progress)
 
 
+@_documented()
 def s_stat(m, x, r, t, *, progress=False, workers=1):
     """C-C statistic S(m, N, r, t) of a series split into t subseries.
 
@@ -365,17 +378,13 @@ def s_stat(m, x, r, t, *, progress=False, workers=1):
         j = 1..4.
     t : int
         Number of interleaved subseries: the candidate delay, in samples.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
-    workers : int or None, optional
-        Threads to share the call's work among (default 1: this thread
-        only; None: every core this process may use). The work is split
-        into parts of equal work whose integer counts add up exactly, so
-        every number of workers gives the same bits.
+    {progress}
+    {workers}
 
     Returns
     -------
     float
+        S(m, N, r, t); 0 for m = 1.
 
     Raises
     ------
@@ -396,8 +405,7 @@ def s_stat(m, x, r, t, *, progress=False, workers=1):
 
     References
     ----------
-    H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
-    times, and embedding windows", Physica D 127, 48-60 (1999).
+    {cc_method_paper}
 
     Examples
     --------
@@ -410,12 +418,10 @@ def s_stat(m, x, r, t, *, progress=False, workers=1):
     x = _convert.vector(x, "x", function)
     r = _convert.real(r, "r", function)
     t = _convert.count(t, "t", function)
-    split = _run_split(function, progress, workers, "s_stat_plan", m, x, r, t)
-    if split is not None:
-        return split
-    return _run(function, progress, _core.s_stat, m, x, r, t)
+    return _run_call(function, progress, workers, "s_stat_plan", m, x, r, t)
 
 
+@_documented()
 def window_scan(x, T, *, progress=False, workers=1):
     """C-C method over the delays 1..T: the curves for the delay and the embedding window.
 
@@ -425,13 +431,8 @@ def window_scan(x, T, *, progress=False, workers=1):
         The series, in the units of the measurement.
     T : int
         Largest delay, in samples.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
-    workers : int or None, optional
-        Threads to share the call's work among (default 1: this thread
-        only; None: every core this process may use). The work is split
-        into parts of equal work whose integer counts add up exactly, so
-        every number of workers gives the same bits.
+    {progress}
+    {workers}
 
     Returns
     -------
@@ -462,8 +463,7 @@ def window_scan(x, T, *, progress=False, workers=1):
 
     References
     ----------
-    H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
-    times, and embedding windows", Physica D 127, 48-60 (1999).
+    {cc_method_paper}
 
     Examples
     --------
@@ -476,12 +476,10 @@ def window_scan(x, T, *, progress=False, workers=1):
     function = "window_scan"
     x = _convert.vector(x, "x", function)
     T = _convert.count(T, "T", function)
-    split = _run_split(function, progress, workers, "window_scan_plan", x, T)
-    if split is not None:
-        return split
-    return WindowScan(*_run(function, progress, _core.window_scan, x, T))
+    return WindowScan(*_run_call(function, progress, workers, "window_scan_plan", x, T))
 
 
+@_documented()
 def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
     """C-C statistic with its own embedding delay and subset count.
 
@@ -497,17 +495,13 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
         Embedding delay, in samples.
     t : int
         Number of interleaved subsets of the delay vectors.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
-    workers : int or None, optional
-        Threads to share the call's work among (default 1: this thread
-        only; None: every core this process may use). The work is split
-        into parts of equal work whose integer counts add up exactly, so
-        every number of workers gives the same bits.
+    {progress}
+    {workers}
 
     Returns
     -------
     float
+        The statistic S; 0 for m = 1.
 
     Raises
     ------
@@ -530,8 +524,7 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
 
     References
     ----------
-    H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay
-    times, and embedding windows", Physica D 127, 48-60 (1999).
+    {cc_method_paper}
 
     Examples
     --------
@@ -545,12 +538,10 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
     r = _convert.real(r, "r", function)
     tau = _convert.count(tau, "tau", function)
     t = _convert.count(t, "t", function)
-    split = _run_split(function, progress, workers, "s_stat_lagged_plan", m, x, r, tau, t)
-    if split is not None:
-        return split
-    return _run(function, progress, _core.s_stat_lagged, m, x, r, tau, t)
+    return _run_call(function, progress, workers, "s_stat_lagged_plan", m, x, r, tau, t)
 
 
+@_documented()
 def lag_information(x, L, B, *, progress=False, workers=1):
     """Average mutual information, in bits, against lag.
 
@@ -562,13 +553,8 @@ def lag_information(x, L, B, *, progress=False, workers=1):
         Largest lag, in samples; -1 gives an empty result.
     B : int
         Number of bins, 1 to 46340; 16 to 64 suit a few thousand samples.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
-    workers : int or None, optional
-        Threads to share the call's work among (default 1: this thread
-        only; None: every core this process may use). The work is split
-        into parts of equal work whose integer counts add up exactly, so
-        every number of workers gives the same bits.
+    {progress}
+    {workers}
 
     Returns
     -------
@@ -608,12 +594,10 @@ def lag_information(x, L, B, *, progress=False, workers=1):
     x = _convert.vector(x, "x", function)
     L = _convert.count(L, "L", function)
     B = _convert.count(B, "B", function)
-    split = _run_split(function, progress, workers, "lag_information_plan", x, L, B)
-    if split is not None:
-        return split
-    return _run(function, progress, _core.lag_information, x, L, B)
+    return _run_call(function, progress, workers, "lag_information_plan", x, L, B)
 
 
+@_documented()
 def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
     """Correlation integrals C(m, r) over lists of dimensions and radii.
 
@@ -632,13 +616,8 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
     w : int
         Theiler window: the smallest index distance b - a of a pair, at
         least 0 (1 takes every pair of distinct vectors).
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
-    workers : int or None, optional
-        Threads to share the call's work among (default 1: this thread
-        only; None: every core this process may use). The work is split
-        into parts of equal work whose integer counts add up exactly, so
-        every number of workers gives the same bits.
+    {progress}
+    {workers}
 
     Returns
     -------
@@ -681,12 +660,10 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
     dims = _convert.counts(dims, "dims", function)
     radii = _convert.vector(radii, "radii", function)
     w = _convert.count(w, "w", function)
-    split = _run_split(function, progress, workers, "grid_plan", x, tau, dims, radii, w)
-    if split is not None:
-        return split
-    return _run(function, progress, _core.pair_count_grid, x, tau, dims, radii, w)
+    return _run_call(function, progress, workers, "grid_plan", x, tau, dims, radii, w)
 
 
+@_documented()
 def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *,
                        progress=False, workers=1):
     """Maximum-likelihood Kolmogorov entropy from divergence times.
@@ -707,13 +684,8 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     w : int, optional
         Smallest index separation of the two vectors of a pair, in thinned
         samples, at least 0 (default 1).
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
-    workers : int or None, optional
-        Threads to share the call's work among (default 1: this thread
-        only; None: every core this process may use). The work is split
-        into parts of equal work whose integer counts add up exactly, so
-        every number of workers gives the same bits.
+    {progress}
+    {workers}
 
     Returns
     -------
@@ -760,12 +732,10 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     dims = _convert.counts(dims, "dims", function)
     bmax = _convert.count(bmax, "bmax", function)
     w = _convert.count(w, "w", function)
-    split = _run_split(function, progress, workers, "entropy_plan", x, fs, tau, dims, bmax, w)
-    if split is not None:
-        return split
-    return _run(function, progress, _core.divergence_entropy, x, fs, tau, dims, bmax, w)
+    return _run_call(function, progress, workers, "entropy_plan", x, fs, tau, dims, bmax, w)
 
 
+@_documented()
 def false_neighbour_scan(x, tau, mmax, w, *, progress=False, workers=1):
     """Averaged false nearest neighbours: the embedding dimension.
 
@@ -780,8 +750,7 @@ def false_neighbour_scan(x, tau, mmax, w, *, progress=False, workers=1):
     w : int
         Theiler window, in samples, at least 1: a point's neighbour is at
         least w samples away from it (1 excludes only the point itself).
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
     workers : int or None, optional
         Threads to share the call's work among (default 1: this thread
         only; None: every core this process may use). Each dimension's
@@ -834,12 +803,11 @@ def false_neighbour_scan(x, tau, mmax, w, *, progress=False, workers=1):
     tau = _convert.count(tau, "tau", function)
     mmax = _convert.count(mmax, "mmax", function)
     w = _convert.count(w, "w", function)
-    split = _run_split(function, progress, workers, "false_neighbour_scan_plan", x, tau, mmax, w)
-    if split is not None:
-        return FalseNeighbours(*split)
-    return FalseNeighbours(*_run(function, progress, _core.false_neighbour_scan, x, tau, mmax, w))
+    return FalseNeighbours(*_run_call(function, progress, workers, "false_neighbour_scan_plan",
+                                      x, tau, mmax, w))
 
 
+@_documented()
 def lyapunov_divergence(x, tau, m, w, K, *, progress=False, workers=1):
     """Mean log divergence of nearest neighbours: the largest Lyapunov exponent.
 
@@ -855,8 +823,7 @@ def lyapunov_divergence(x, tau, m, w, K, *, progress=False, workers=1):
         Theiler window, in samples, at least 1.
     K : int
         Number of steps followed, at least 0.
-    progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+    {progress}
     workers : int or None, optional
         Threads to share the call's work among (default 1: this thread
         only; None: every core this process may use). The search tree is
@@ -911,8 +878,5 @@ def lyapunov_divergence(x, tau, m, w, K, *, progress=False, workers=1):
     m = _convert.count(m, "m", function)
     w = _convert.count(w, "w", function)
     K = _convert.count(K, "K", function)
-    split = _run_split(function, progress, workers, "lyapunov_divergence_plan", x, tau, m, w, K)
-    if split is not None:
-        return LyapunovDivergence(*split)
-    return LyapunovDivergence(*_run(function, progress, _core.lyapunov_divergence,
-                                    x, tau, m, w, K))
+    return LyapunovDivergence(*_run_call(function, progress, workers, "lyapunov_divergence_plan",
+                                         x, tau, m, w, K))

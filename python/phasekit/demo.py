@@ -258,50 +258,60 @@ def plots(s, r, folder):
         plt.close(fig)
         print(f"  wrote {path}")
 
-    def cannot_draw(axes, heading, why):
-        # A panel that cannot be drawn says why, in its own frame.
+    def missing(what, heading, info):
+        """The panel `what` that cannot be drawn: it says why, in its own frame."""
+        fig, axes = figure()
         axes.axis("off")
         axes.text(0.05, 0.6, heading, fontweight="bold", transform=axes.transAxes)
-        for k, line in enumerate(textwrap.wrap(why, 90)):
+        for k, line in enumerate(textwrap.wrap(why_not(info), 90)):
             axes.text(0.05, 0.5 - 0.06 * (k + 1), line, transform=axes.transAxes)
+        save(fig, what)
+
+    def orbit(x, y, z, labels, title):
+        """The trajectory panel: a curve in three dimensions, seen from one angle."""
+        fig, axes = figure("3d")
+        axes.plot(x, y, z, "b-", lw=0.6)
+        axes.set(xlabel=labels[0], ylabel=labels[1], zlabel=labels[2], title=title)
+        axes.view_init(15, 20)
+        save(fig, "trajectory")
+
+    def curves(what, info, drawable, heading, draw):
+        """A panel of curves on a grid, draw(axes, info); without curves to
+        draw, the panel that says why."""
+        if not drawable:
+            missing(what, heading, info)
+            return
+        fig, axes = figure()
+        draw(axes, info)
+        axes.grid(True)
+        save(fig, what)
 
     d = r["delay"]
     if s.trajectory is not None:
-        fig, axes = figure("3d")
         span = s.trajectory[:2000]
-        axes.plot(span[:, 0], span[:, 1], span[:, 2], "b-", lw=0.6)
-        axes.set(xlabel="x", ylabel="y", zlabel="z", title=f"Trajectory: {s.title}")
-        axes.view_init(15, 20)
+        orbit(span[:, 0], span[:, 1], span[:, 2], ("x", "y", "z"), f"Trajectory: {s.title}")
     elif not np.isnan(d) and s.x.size > 2 * d + 2:
-        fig, axes = figure("3d")
         d = int(d)
         m = min(2000, s.x.size - 2 * d)
-        axes.plot(s.x[:m], s.x[d:d + m], s.x[2 * d:2 * d + m], "b-", lw=0.6)
-        axes.set(xlabel="x(t)", ylabel=f"x(t + {d})", zlabel=f"x(t + {2 * d})",
-                 title=f"Delay reconstruction, tau = {d} samples ({g(d * dt)} time units)")
-        axes.view_init(15, 20)
+        orbit(s.x[:m], s.x[d:d + m], s.x[2 * d:2 * d + m],
+              ("x(t)", f"x(t + {d})", f"x(t + {2 * d})"),
+              f"Delay reconstruction, tau = {d} samples ({g(d * dt)} time units)")
     else:
-        fig, axes = figure()
-        cannot_draw(axes, "No reconstruction", why_not(r["delay_info"]))
-    save(fig, "trajectory")
+        missing("trajectory", "No reconstruction", r["delay_info"])
 
-    fig, axes = figure()
-    info = r["delay_info"]
-    if getattr(info, "information", None) is not None:
+    def mutual_information(axes, info):
         axes.plot(info.lags, info.information, "b.-")
         if not np.isnan(r["delay"]):
             axes.plot(r["delay"], info.information[int(r["delay"])], "ro", ms=10)
         axes.set(xlabel=lag_label, ylabel="average mutual information (bits)",
                  title=f"Mutual information: delay {g(r['delay'])} samples = "
                        f"{g(r['delay'] * dt)} time units ({verdict(info, r['delay'])})")
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No mutual information", why_not(info))
-    save(fig, "mutual-information")
 
-    fig, axes = figure()
-    info = r["window_info"]
-    if hasattr(info, "Scor"):
+    info = r["delay_info"]
+    curves("mutual-information", info, getattr(info, "information", None) is not None,
+           "No mutual information", mutual_information)
+
+    def cc_method(axes, info):
         axes.plot(info.delays, info.Smean, "b.-", label="mean statistic S")
         axes.plot(info.delays, info.dSmean, "g.-", label="mean spread dS")
         axes.plot(info.delays, info.Scor, "m.-", label="corrected S$_{cor}$")
@@ -311,28 +321,23 @@ def plots(s, r, folder):
         axes.set(xlabel=lag_label, ylabel="C-C statistic",
                  title=f"C-C method: window {window} samples = {g(window * dt)} time units, "
                        f"delay {g(info.delay)} ({verdict(info, r['window'])})")
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No C-C curves", why_not(info))
-    save(fig, "cc-method")
 
-    fig, axes = figure()
-    info = r["dimension_info"]
-    if hasattr(info, "E1"):
+    info = r["window_info"]
+    curves("cc-method", info, hasattr(info, "Scor"), "No C-C curves", cc_method)
+
+    def false_neighbours(axes, info):
         axes.plot(info.dimensions, info.E1, "bo-", label="E1")
         axes.plot(info.dimensions, info.E2, "gs-", label="E2")
         axes.legend(loc="lower right")
         axes.set(xlabel="embedding dimension d", ylabel="E1(d), E2(d)",
                  title=f"False neighbours: dimension {g(r['dimension'])} "
                        f"({verdict(info, r['dimension'])})")
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No false-neighbour curves", why_not(info))
-    save(fig, "false-neighbours")
 
-    info = r["D2_info"]
-    fig, axes = figure()
-    if hasattr(info, "C") and np.any(info.C > 0):
+    info = r["dimension_info"]
+    curves("false-neighbours", info, hasattr(info, "E1"), "No false-neighbour curves",
+           false_neighbours)
+
+    def correlation_integrals(axes, info):
         lr = np.log10(info.radii)
         for j, m in enumerate(info.dimensions):
             positive = info.C[j] > 0
@@ -344,13 +349,8 @@ def plots(s, r, folder):
         axes.set(xlabel="log$_{10}$ r (normalised units)", ylabel="log$_{10}$ C(m, r)",
                  title=f"Correlation integrals, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
                        f"D2 = {r['D2']:.3f} ({verdict(info, r['D2'])})")
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No correlation integrals", why_not(info))
-    save(fig, "correlation-integrals")
 
-    fig, axes = figure()
-    if hasattr(info, "slopes") and np.any(np.isfinite(info.slopes)):
+    def local_slopes(axes, info):
         lr = np.log10(info.radii)
         middle = (lr[:-1] + lr[1:]) / 2
         for j in range(info.dimensions.size):
@@ -368,14 +368,14 @@ def plots(s, r, folder):
         axes.set(xlabel="log$_{10}$ r (normalised units)",
                  ylabel="local slope d log C / d log r", title="Local slopes, one curve per m")
         axes.text(lr[0], highest + 0.5, verdict_text)
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No local slopes", why_not(info))
-    save(fig, "local-slopes")
 
-    fig, axes = figure()
-    info = r["lambda_info"]
-    if hasattr(info, "divergence") and np.any(np.isfinite(info.divergence)):
+    info = r["D2_info"]
+    curves("correlation-integrals", info, hasattr(info, "C") and np.any(info.C > 0),
+           "No correlation integrals", correlation_integrals)
+    curves("local-slopes", info, hasattr(info, "slopes") and np.any(np.isfinite(info.slopes)),
+           "No local slopes", local_slopes)
+
+    def divergence(axes, info):
         axes.plot(info.time, info.divergence, "b.-")
         if info.range is not None:
             span = info.time[list(info.range)]
@@ -384,14 +384,13 @@ def plots(s, r, folder):
                  ylabel="mean log divergence y (nats)",
                  title=f"Divergence of neighbours: lambda = {r['lambda']:.4g} "
                        f"({verdict(info, r['lambda'])})")
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No divergence curve", why_not(info))
-    save(fig, "divergence")
 
-    fig, axes = figure()
-    info = r["K_info"]
-    if hasattr(info, "per_dimension") and np.any(np.isfinite(info.per_dimension)):
+    info = r["lambda_info"]
+    curves("divergence", info,
+           hasattr(info, "divergence") and np.any(np.isfinite(info.divergence)),
+           "No divergence curve", divergence)
+
+    def entropy(axes, info):
         axes.plot(info.dimensions, info.per_dimension, "bo-", label="K(m)")
         if np.isfinite(r["K"]):
             axes.plot(info.top[[0, -1]], [r["K"], r["K"]], "k-", lw=3,
@@ -402,10 +401,11 @@ def plots(s, r, folder):
         axes.legend()
         axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
                  title=f"Kolmogorov entropy: K = {r['K']:.4g} ({verdict(info, r['K'])})")
-        axes.grid(True)
-    else:
-        cannot_draw(axes, "No entropy curve", why_not(info))
-    save(fig, "entropy")
+
+    info = r["K_info"]
+    curves("entropy", info,
+           hasattr(info, "per_dimension") and np.any(np.isfinite(info.per_dimension)),
+           "No entropy curve", entropy)
 
 
 # --- The command -----------------------------------------------------------------

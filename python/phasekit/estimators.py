@@ -33,6 +33,26 @@ __all__ = [
 
 _INVERSE_E = math.exp(-1)
 
+# The sections the estimators' docstrings share (see _calls._docstring_sections).
+_documented = _calls._docstring_sections({
+    "series": """\
+x : array_like
+    The series: a vector of finite real numbers, not constant. Not modified.""",
+    "rate": """\
+fs : float
+    The sampling rate, samples per unit of time, above 0.""",
+    "raises": """\
+Raises
+------
+TypeError
+    An argument of the wrong type.
+ArgumentError
+    Identifier ``phasekit:{caller}:REASON``, where REASON is
+    notVector, notFinite (the message names the first such sample),
+    constant or tooShort (the message says how many samples are
+    needed) for a series it refuses, else {reasons}.""",
+})
+
 
 # --- Arithmetic in the order of the toolbox's other hosts -------------------
 
@@ -482,6 +502,7 @@ class LyapunovEstimate(Estimate):
 
 # --- The estimators --------------------------------------------------------------
 
+@_documented(reasons="badOption")
 def estimate_delay(x, *, method="information", max_lag=None, bins=32):
     """Embedding delay from the first minimum of the mutual information.
 
@@ -492,8 +513,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
 
     Parameters
     ----------
-    x : array_like
-        The series: a vector of finite real numbers, not constant. Not modified.
+    {series}
     method : {"information", "cc"}, optional
         ``"information"`` (default): the first minimum of I; ``"cc"``: the
         first local minimum of the mean spread dSmean of
@@ -511,14 +531,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
         ``.estimate`` the delay (NaN when none can be read), the curve, the
         rule and the verdict.
 
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        ``phasekit:estimate_delay:REASON``, REASON being notVector, notFinite
-        (the message names the first such sample), constant, tooShort (the
-        message says how many samples are needed) or badOption.
+    {raises}
 
     Notes
     -----
@@ -587,6 +600,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
                   "first lag at which the mutual information falls below I(0)/e")
 
 
+@_documented(reasons="badOption")
 def estimate_window(x, *, max_delay=None, length=None):
     """C-C embedding window and delay of a reconstruction.
 
@@ -596,8 +610,7 @@ def estimate_window(x, *, max_delay=None, length=None):
 
     Parameters
     ----------
-    x : array_like
-        The series: a vector of finite real numbers, not constant. Not modified.
+    {series}
     max_delay : int, optional
         Largest delay t scanned, at least 3; default max(20, min(60, 10 * tau)),
         tau from :func:`estimate_delay` (2 when that gives none).
@@ -611,14 +624,7 @@ def estimate_window(x, *, max_delay=None, length=None):
         ``.estimate`` the window; the curves, the C-C delay, the dimension
         and the verdict.
 
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        ``phasekit:estimate_window:REASON``, REASON being notVector,
-        notFinite, constant, tooShort (with the number of samples needed) or
-        badOption.
+    {raises}
 
     Notes
     -----
@@ -694,6 +700,7 @@ def estimate_window(x, *, max_delay=None, length=None):
                           dimension=dimension, length=used)
 
 
+@_documented(reasons="badDelay, badOption or missingPlugin")
 def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8, tolerance=0.2):
     """Embedding dimension where the averaged false neighbours level off.
 
@@ -706,8 +713,7 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
 
     Parameters
     ----------
-    x : array_like
-        The series: a vector of finite real numbers, not constant. Not modified.
+    {series}
     tau : int
         The embedding delay, in samples, at least 1 (e.g.
         ``estimate_delay(x).estimate``).
@@ -728,14 +734,7 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
         ``.estimate`` the dimension (NaN when it cannot judge), the curves
         and the verdict.
 
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        ``phasekit:estimate_dimension:REASON``, REASON being notVector,
-        notFinite, constant, tooShort (with the number of samples needed),
-        badDelay, badOption or missingPlugin.
+    {raises}
 
     Notes
     -----
@@ -807,6 +806,7 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     return result(m, True)
 
 
+@_documented(reasons="badOption")
 def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler=None, top=3,
                           min_pairs=1000, min_octaves=2, tolerance=0.1, deviation=0.3):
     """Correlation dimension from a plateau of the local slopes.
@@ -822,8 +822,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
 
     Parameters
     ----------
-    x : array_like
-        The series: a vector of finite real numbers, not constant. Not modified.
+    {series}
     delay : int, optional
         Embedding delay, in samples; default ``estimate_delay(x).estimate``.
     dimensions : array_like of int, optional
@@ -855,14 +854,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         ``.estimate`` D2 (NaN when there is no plateau), C(m, r), the local
         slopes, the scaling range, ``.spread`` and the verdict.
 
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        ``phasekit:correlation_dimension:REASON``, REASON being notVector,
-        notFinite (the message names the first such sample), constant,
-        tooShort (with the number of samples needed) or badOption.
+    {raises}
 
     Notes
     -----
@@ -983,6 +975,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
                   (float(values.max()) - float(values.min())) / 2, True)
 
 
+@_documented(reasons="badRate or badOption")
 def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, bound=math.nan,
                        tolerance=0.1):
     """Kolmogorov entropy per dimension, with its convergence in m.
@@ -997,10 +990,8 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
 
     Parameters
     ----------
-    x : array_like
-        The series: a vector of finite real numbers, not constant. Not modified.
-    fs : float
-        The sampling rate, samples per unit of time, above 0.
+    {series}
+    {rate}
     delay : int, optional
         Thinning step, in samples; default twice ``estimate_delay(x).estimate``,
         so that the default dimensions span several mean orbits.
@@ -1024,14 +1015,7 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
         ``.estimate`` K (NaN when it cannot judge), K per dimension, the
         reserve, ``.spread``, the bound and the verdict.
 
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        ``phasekit:kolmogorov_entropy:REASON``, REASON being notVector,
-        notFinite (the message names the first such sample), constant,
-        tooShort (with the number of samples needed), badRate or badOption.
+    {raises}
 
     Notes
     -----
@@ -1173,6 +1157,7 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     return result(K)
 
 
+@_documented(reasons="badRate, badOption or missingPlugin")
 def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=None,
                       tolerance=0.1, min_rise=1.5):
     """Largest Lyapunov exponent from the mean log divergence.
@@ -1186,10 +1171,8 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
 
     Parameters
     ----------
-    x : array_like
-        The series: a vector of finite real numbers, not constant. Not modified.
-    fs : float
-        The sampling rate, samples per unit of time, above 0.
+    {series}
+    {rate}
     delay : int, optional
         Embedding delay, in samples; default ``estimate_delay(x).estimate``.
     dimension : int, optional
@@ -1216,15 +1199,7 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
         ``.estimate`` the exponent (NaN when no range is linear), the curve,
         the range, the fitted line, ``.spread`` and the verdict.
 
-    Raises
-    ------
-    TypeError
-        An argument of the wrong type.
-    ArgumentError
-        ``phasekit:lyapunov_exponent:REASON``, REASON being notVector,
-        notFinite (the message names the first such sample), constant,
-        tooShort (with the number of samples needed), badRate, badOption or
-        missingPlugin.
+    {raises}
 
     Notes
     -----

@@ -16,6 +16,23 @@ def test_every_call_has_an_example_and_each_runs():
     assert failures == 0
 
 
+def test_every_shared_docstring_section_is_filled_in_at_the_margin():
+    # A call whose docstring names a shared section ({name} on a line of its
+    # own) but lacks the decorator that fills it would show the marker.
+    import inspect
+    import re
+
+    for name in phasekit.__all__:
+        target = getattr(phasekit, name)
+        if not callable(target) or isinstance(target, type):
+            continue
+        text = inspect.getdoc(target)
+        assert not re.search(r"^[ \t]*\{\w+\}$", text, re.M), name
+        headers = re.findall(r"^([ \t]*)(\w+)\n[ \t]*-{3,}$", text, re.M)
+        assert [h for _, h in headers][:2] == ["Parameters", "Returns"], name
+        assert all(indent == "" for indent, _ in headers), name
+
+
 def test_the_readme_session_runs_as_shown():
     readme = pathlib.Path(__file__).resolve().parents[2] / "README.md"
     text = readme.read_text()
