@@ -174,10 +174,10 @@ void sort_polling(double* v, std::int64_t n, PollPacer& pacer) {
 }
 
 // near[q] (q < nf) = the pairs (a, b), b - a >= w, of the samples
-// y[0..N) whose difference is at most r[q] or NaN.
+// y[0..N) whose difference is at most r[q] or NaN; `table` is that of r.
 void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
-                               std::int32_t nf, std::int32_t w, std::int64_t* near,
-                               PollPacer& pacer) {
+                               std::int32_t nf, const ExceededTable& table, std::int32_t w,
+                               std::int64_t* near, PollPacer& pacer) {
     double* sorted = obtain<double>(N);
     std::int64_t finite = 0, nan = 0, plus = 0, minus = 0;
     for (std::int32_t a = 0; a < N; ++a) {
@@ -214,7 +214,6 @@ void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
     // Pairs closer in time than the window are not in the set; with w = 0
     // the self-pairs are (a difference of 0, or NaN).
     std::int64_t* window = obtain_zeroed<std::int64_t>(nf + 1);
-    const ExceededTable table(r, nf);
     for (std::int64_t k = 1; k < w && k < N; ++k) {
         if (table.usable())
             for (std::int64_t a = 0; a + k < N; ++a) ++window[table(std::fabs(y[a] - y[a + k]))];
@@ -665,11 +664,12 @@ std::int32_t finite_radii(const double* radii, std::int32_t nr) {
 
 // Adds the far counts of the listed dimensions dims[first..nd) (each >= 2)
 // over the pairs whose lag lies in `lags` (lags.first >= w), counted by the
-// plane's boxes.
+// plane's boxes; `table` is that of the finite radii.
 void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::int32_t tau,
                  const std::int32_t* dims, std::int32_t first, std::int32_t nd,
-                 const double* radii, std::int32_t nf, std::int32_t nr, std::int32_t w,
-                 LagRange lags, std::int64_t* far, PollPacer& pacer, CountingPath path) {
+                 const double* radii, std::int32_t nf, const ExceededTable& table, std::int32_t nr,
+                 std::int32_t w, LagRange lags, std::int64_t* far, PollPacer& pacer,
+                 CountingPath path) {
     const std::int32_t mmax = dims[nd - 1];
     // near[(m - 1) * nf + q]: near pairs of dimension m under radius q.
     std::int64_t* near = obtain_zeroed<std::int64_t>(static_cast<std::int64_t>(mmax) * nf);
@@ -681,10 +681,11 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     std::int32_t* fill = obtain_zeroed<std::int32_t>(mmax);
     bool* counted = obtain_zeroed<bool>(mmax);
     for (std::int32_t i = first; i < nd; ++i) counted[dims[i] - 1] = true;
-    const ExceededTable table(radii, nf);
+    bool every_from_second = !counted[0];
+    for (std::int32_t m = 2; m <= mmax; ++m) every_from_second = every_from_second && counted[m - 1];
     const bool wide = path != CountingPath::portable && boxes::follow_avx2_available();
     const Classifier how{radii, nf, table.usable() ? &table : nullptr};
-    NearSink sink{values, fill, counted, dims[first], mmax, room, bytes,
+    NearSink sink{values, fill, counted, every_from_second, dims[first], mmax, room, bytes,
                   byte_fill, near, nf, wide, &how};
     // With positive radii a maximum of -inf (all differences NaN so far)
     // and any up to the table's lowest value exceed none alike, so the
@@ -740,6 +741,7 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
     const std::int32_t nf = finite_radii(radii, nr);
     // A NaN radius is exceeded by no difference: its far counts stay 0.
     if (nf == 0) return;
+    const ExceededTable table(radii, nf);
     // Units: the sort, the runs and the window of dimension one, and the plane's
     // tests, searches and walks.
     const double window = static_cast<double>(w < N ? w : N);
@@ -747,14 +749,14 @@ void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std
                     (plane != nullptr ? plane_units(visits, dims[nd - 1]) : 0.0));
     if (dims[0] == 1 && !correlation_set_empty(N, w)) {
         std::int64_t* near = obtain<std::int64_t>(nf);
-        near_counts_dimension_one(y, N, radii, nf, w, near, pacer);
+        near_counts_dimension_one(y, N, radii, nf, table, w, near, pacer);
         const std::int64_t P = correlation_pair_count(N, w);
         for (std::int32_t q = 0; q < nf; ++q) far[q] += P - near[q];
         work_free(near);
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     if (first_plane < nd && plane != nullptr)
-        count_plane(*plane, y, N, tau, dims, first_plane, nd, radii, nf, nr, w,
+        count_plane(*plane, y, N, tau, dims, first_plane, nd, radii, nf, table, nr, w,
                     LagRange{w, kEveryLag}, far, pacer, path);
 }
 
@@ -860,17 +862,19 @@ void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std:
     const std::int32_t nf = finite_radii(radii, nr);
     if (nf == 0 || lags.first >= N || lags.end <= lags.first) return;
     const auto w = static_cast<std::int32_t>(lags.first);
+    const ExceededTable table(radii, nf);
     if (dims[0] == 1) {
         const PlaneBoxes line(y, N, tau, N, 1, radii[nf - 1], true);
         PollPacer pacer(plane_units(line.visits(), 1));
-        count_plane(line, y, N, tau, dims, 0, 1, radii, nf, nr, w, lags, far, pacer, path);
+        count_plane(line, y, N, tau, dims, 0, 1, radii, nf, table, nr, w, lags, far, pacer, path);
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (first_plane == nd || points == 0) return;
     const PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
     PollPacer pacer(plane_units(plane.visits(), dims[nd - 1]));
-    count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, nr, w, lags, far, pacer, path);
+    count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, table, nr, w, lags, far, pacer,
+                path);
 }
 
 // Whether counting by boxes the pairs with lag in `lags` (first >= w)

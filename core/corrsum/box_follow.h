@@ -43,6 +43,7 @@ struct NearSink {
     double* values;          // mmax * room, the values of dimension m at (m - 1) * room
     std::int32_t* fill;      // mmax
     const bool* counted;     // mmax: dimension m is listed (and m >= 2)
+    bool every_from_second;  // the counted dimensions are 2 .. mmax
     std::int32_t lowest;     // the lowest counted dimension
     std::int32_t mmax;
     std::int32_t room;       // sink_room(mmax)

@@ -170,9 +170,7 @@ __attribute__((target("avx2"))) std::int64_t follow_avx2(const PlaneView& p, std
     if (from >= to) return 0;
     static constexpr auto fixed = fixed_followers(std::make_integer_sequence<int, kMaxFixed>{});
     if (p.mmax == p.kept && p.mmax <= kMaxFixed) {
-        bool every = !sink.counted[0];
-        for (std::int32_t m = 2; m <= p.mmax; ++m) every = every && sink.counted[m - 1];
-        return fixed[p.mmax - 1 + (every ? kMaxFixed : 0)](p, a, from, to, sink);
+        return fixed[p.mmax - 1 + (sink.every_from_second ? kMaxFixed : 0)](p, a, from, to, sink);
     }
     const __m256d r_max = _mm256_set1_pd(p.r_max);
     const __m256d start = _mm256_set1_pd(p.start);
