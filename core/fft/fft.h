@@ -1,0 +1,42 @@
+// The discrete Fourier transform of any length, with a fixed order of
+// operations and roots of unity from the core's own kernel
+// (random/deviates.h: root_of_unity), so its bits are the same on every
+// host and build.
+//
+//   forward:  X[k] = sum_j x[j] exp(-2 pi i j k / n)
+//   inverse:  x[j] = sum_k X[k] exp(+2 pi i j k / n)   (not divided by n)
+//
+// Complex arrays are interleaved: element j is (a[2j], a[2j+1]).
+// The fast transform is a self-sorting (Stockham) mixed-radix transform
+// over the factors of n: radix 4 first, then 2, 3, 5 and the other primes
+// up to kLargestDirectRadix in increasing order, the butterflies of
+// radices 2, 3, 4 and 5 written out and the others summed in order. A
+// length with a larger prime factor goes through Bluestein's chirp
+// (1970) over a convolution of length 2^a 3^b 5^c >= 2n - 1. The inverse
+// is conj(forward(conj(X))).
+#pragma once
+
+#include <cstdint>
+
+namespace phasekit {
+
+inline constexpr std::int32_t kLargestDirectRadix = 31;
+
+struct FftPlan;
+
+// A plan for length n >= 1 (working memory: about 32 n bytes, or about
+// 100 n with Bluestein's chirp); release with fft_plan_destroy.
+FftPlan* fft_plan_create(std::int32_t n);
+void fft_plan_destroy(FftPlan* plan);
+std::int32_t fft_plan_length(const FftPlan* plan);
+
+// In place on the n complex values of `a` (2n doubles).
+void fft_forward(const FftPlan* plan, double* a);
+void fft_inverse(const FftPlan* plan, double* a);
+
+// The definition: every output the sum over j = 0 ... n-1 in order of
+// x[j] times the root exp(-+2 pi i (j k mod n) / n), from `in` into `out`
+// (distinct arrays); sign -1 forward, +1 inverse.
+void dft_definition(double* out, const double* in, std::int32_t n, int sign);
+
+}  // namespace phasekit
