@@ -654,9 +654,12 @@ py::tuple lyapunov_divergence_mean_binding(const Vector& sums, const Counts& cou
 
 }  // namespace
 
+void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
+
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    register_surrogate_calls(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");
