@@ -1,4 +1,4 @@
-// [p, rejected, verdict, caveats] = surrogate_rank_test(x, t, T)
+// [p, rejected, verdict, caveats] = surrogate_rank_test(x, t, ts)
 // The two-sided rank test of the data's statistic t against the
 // surrogates' T at 5 %; the verdict and the caveats of x as character codes.
 #include <cstring>
@@ -25,13 +25,13 @@ void store_text(const host::Call& call, int nlhs, mxArray* plhs[], int k, const 
 extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                             const mxArray* prhs[]) {
     const host::Call call{"surrogate_rank_test",
-                          "[p, rejected, verdict, caveats] = surrogate_rank_test(x, t, T)", nrhs,
+                          "[p, rejected, verdict, caveats] = surrogate_rank_test(x, t, ts)", nrhs,
                           prhs};
     host::require_inputs(call, IN_END);
     const Series x = host::finite_vector(call, IN_SERIES, "x");
     const double t = host::scalar(call, IN_DATA_STATISTIC, "t");
-    const Series T = host::vector_by_longer_side(call, IN_SURROGATE_STATISTICS, "T");
-    host::require_within(call, T.length, domains::kSurrogateCount, "numel(T)");
+    const Series T = host::vector_by_longer_side(call, IN_SURROGATE_STATISTICS, "ts");
+    host::require_within(call, T.length, domains::kSurrogateCount, "numel(ts)");
     if (x.length < 4) {
         host::refuse(call, "tooShort", "x must hold at least 4 samples; it has %d.",
                      static_cast<int>(x.length));

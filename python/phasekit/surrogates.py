@@ -177,7 +177,7 @@ def time_reversal_asymmetry(x, tau=1):
     --------
     >>> import phasekit
     >>> round(phasekit.time_reversal_asymmetry([0, 1, 2, 3, 0, 1, 2, 3, 0], 1), 4)
-    -0.5
+    -0.4082
     """
     function = "time_reversal_asymmetry"
     return _core.time_reversal_asymmetry(_convert.vector(x, "x", function),

@@ -790,6 +790,14 @@ void add_surrogate_cases(Table& t) {
               {column(x), scalar(1), scalar(2), scalar(kNaN), scalar(0)}, "badRadius");
     t.refusal("correlation_sum_at of too short a series", "correlation_sum_at",
               {column(x), scalar(5), scalar(4), scalar(1), scalar(5)}, "tooShort");
+    t.refusal("time_reversal_asymmetry with one input", "time_reversal_asymmetry", {column(x)},
+              "notEnoughInputs");
+    t.refusal("prediction_error with three inputs", "prediction_error",
+              {column(x), scalar(1), scalar(2)}, "notEnoughInputs");
+    t.refusal("correlation_sum_at with four inputs", "correlation_sum_at",
+              {column(x), scalar(1), scalar(2), scalar(0.5)}, "notEnoughInputs");
+    t.refusal("surrogate_rank_test with two inputs", "surrogate_rank_test",
+              {column(x), scalar(1)}, "notEnoughInputs");
     t.refusal("surrogate_rank_test with no surrogates", "surrogate_rank_test",
               {column(x), scalar(1), empty()}, "outOfRange");
     t.refusal("surrogate_rank_test of a constant series", "surrogate_rank_test",

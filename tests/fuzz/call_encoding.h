@@ -47,6 +47,9 @@ enum class Form {
     DivergenceEntropy,   // K: 1 x numel(dims)
     FalseNeighbourScan,  // E1, E2: mmax x 1 each
     LyapunovDivergence,  // y, count: (K + 1) x 1 each
+    Surrogates,          // S: N x n, iterations: 1 x n
+    Statistic,           // 1 x 1
+    RankTest,            // p, rejected: 1 x 1; verdict, caveats: 1 x any
 };
 
 struct NamedForm {
@@ -68,6 +71,11 @@ inline constexpr NamedForm kForms[] = {
     {"divergence_entropy", Form::DivergenceEntropy},
     {"false_neighbour_scan", Form::FalseNeighbourScan},
     {"lyapunov_divergence", Form::LyapunovDivergence},
+    {"surrogates", Form::Surrogates},
+    {"time_reversal_asymmetry", Form::Statistic},
+    {"prediction_error", Form::Statistic},
+    {"correlation_sum_at", Form::Statistic},
+    {"surrogate_rank_test", Form::RankTest},
 };
 
 constexpr bool same_name(const char* a, const char* b) {

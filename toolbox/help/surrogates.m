@@ -15,10 +15,10 @@
 %                the values are exactly those of X and the spectrum is
 %                approached by iterating until the rank order stops
 %                changing (or CAP iterations).
-%   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED, CAP) also returns the
+%   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED) also returns the
 %   iterations each surrogate took (0 but for 'iaaft'; a count equal to
-%   CAP, 1000 by default, means the rank order may still have been
-%   changing).
+%   the cap, 1000 unless SURROGATES(X, N, KIND, SEED, CAP) sets it, means
+%   the rank order may still have been changing).
 %
 %   The seed fixes every surrogate: surrogate k of seed s is the same bits
 %   whatever N, on every host (Octave, MATLAB on Linux and Windows, the
