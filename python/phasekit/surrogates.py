@@ -153,14 +153,14 @@ def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=Fals
     return out
 
 
-def time_reversal_asymmetry(x, tau=1):
+def time_reversal_asymmetry(x, tau):
     """Asymmetry of the series under reversal of time.
 
     Parameters
     ----------
     x : array_like, finite values, not all equal, more than `tau`
-    tau : int, optional
-        Delay of the increments, at least 1 (default 1).
+    tau : int
+        Delay of the increments, at least 1.
 
     Returns
     -------

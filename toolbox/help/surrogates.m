@@ -17,8 +17,9 @@
 %                changing (or CAP iterations).
 %   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED) also returns the
 %   iterations each surrogate took (0 but for 'iaaft'; a count equal to
-%   the cap, 1000 unless SURROGATES(X, N, KIND, SEED, CAP) sets it, means
-%   the rank order may still have been changing).
+%   the cap means the rank order may still have been changing).
+%   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED, CAP) caps the iterations
+%   of 'iaaft' at CAP (default 1000).
 %
 %   The seed fixes every surrogate: surrogate k of seed s is the same bits
 %   whatever N, on every host (Octave, MATLAB on Linux and Windows, the
