@@ -157,6 +157,26 @@ TEST(Fft, MatchesTheDefinitionOnRandomSeriesOfAnyLength) {
     }
 }
 
+// The roots' bits are fixed by the documented polynomials (written out by
+// an independent implementation of them).
+TEST(Deviates, RootsOfUnityAreTheDocumentedPolynomialsBits) {
+    struct Case {
+        std::int64_t k, n;
+        double cos, sin;
+    } cases[] = {
+        {1, 5, 0x1.3c6ef372fe94fp-2, 0x1.e6f0e134454ffp-1},
+        {2, 5, -0x1.9e3779b97f4a8p-1, 0x1.2cf2304755a5ep-1},
+        {1, 3, -0x1.fffffffffffffp-2, 0x1.bb67ae8584cabp-1},
+        {3, 7, -0x1.cd4bca9cb5c71p-1, 0x1.bc4c04d71abc1p-2},
+        {999, 1000, 0x1.fffd69aa0b99dp-1, -0x1.9bc5a9d91f679p-8},
+    };
+    for (const Case& c : cases) {
+        const CosSin w = root_of_unity(c.k, c.n);
+        EXPECT_TRUE(SameBits(w.cos, c.cos)) << c.k << "/" << c.n;
+        EXPECT_TRUE(SameBits(w.sin, c.sin)) << c.k << "/" << c.n;
+    }
+}
+
 // The own kernels stay within a few ulp of the C library's.
 TEST(Deviates, RootsOfUnityAndLogAreAccurate) {
     for (std::int64_t n : {1, 3, 5, 7, 8, 1000, 1048576, 999983}) {
