@@ -12,7 +12,11 @@ struct FftPlan {
     std::int32_t factor_count;
     std::int32_t factors[64];
     double* roots;    // (cos, sin) of 2 pi e / n, e = 0 ... n-1
-    double* buffer;   // 2n doubles: the other side of each stage
+    double* buffer;   // 2n doubles: the transform's output before it is copied back
+    // The roots each level of the transform turns by, laid out in the order
+    // it reads them (copies of `roots`, so the cache holds them).
+    double* level_roots;
+    std::int64_t level_offset[64];
     // Constants of the radix 3 and 5 butterflies, from the same kernel.
     double sin_third, cos_fifth, sin_fifth, cos_two_fifths, sin_two_fifths;
     // Bluestein's chirp (when bluestein is set).
@@ -96,6 +100,27 @@ void fill_plan(FftPlan* plan, std::int32_t n) {
         plan->roots[2 * e] = w.cos;
         plan->roots[2 * e + 1] = w.sin;
     }
+    std::int64_t total = 0, length = n;
+    for (std::int32_t f = 0; f < plan->factor_count; ++f) {
+        plan->level_offset[f] = total;
+        total += (plan->factors[f] - 1) * (length / plan->factors[f]);
+        length /= plan->factors[f];
+    }
+    plan->level_roots = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(total > 0 ? total : 1)));
+    length = n;
+    for (std::int32_t f = 0; f < plan->factor_count; ++f) {
+        const std::int32_t p = plan->factors[f];
+        const std::int64_t m = length / p, stride = n / length;
+        double* level = plan->level_roots + 2 * plan->level_offset[f];
+        for (std::int64_t j = 0; j < m; ++j) {
+            for (std::int32_t r = 1; r < p; ++r) {
+                const std::int64_t e = r * j * stride;
+                level[2 * (j * (p - 1) + r - 1)] = plan->roots[2 * e];
+                level[2 * (j * (p - 1) + r - 1) + 1] = plan->roots[2 * e + 1];
+            }
+        }
+        length = m;
+    }
     plan->sin_third = root_of_unity(1, 3).sin;
     plan->cos_fifth = root_of_unity(1, 5).cos;
     plan->sin_fifth = root_of_unity(1, 5).sin;
@@ -106,94 +131,98 @@ void fill_plan(FftPlan* plan, std::int32_t n) {
     plan->m = 0;
 }
 
-// One stage of radix p: from x (sub-transforms of length `length`, stride
-// s) into y.
-void stage(const FftPlan* plan, std::int32_t p, std::int64_t length, std::int64_t s,
-           const double* x, double* y) {
-    const std::int64_t m = length / p;
-    const double* roots = plan->roots;
-    Complex a[kLargestDirectRadix], b[kLargestDirectRadix], w[kLargestDirectRadix];
-    for (std::int64_t j = 0; j < m; ++j) {
-        for (std::int32_t k = 1; k < p; ++k) w[k] = load(roots, j * k * s);
-        for (std::int64_t q = 0; q < s; ++q) {
-            for (std::int32_t r = 0; r < p; ++r) a[r] = load(x, q + s * (j + r * m));
-            switch (p) {
-                case 2:
-                    b[0] = add(a[0], a[1]);
-                    b[1] = sub(a[0], a[1]);
-                    break;
-                case 3: {
-                    const Complex t = add(a[1], a[2]);
-                    const Complex d = sub(a[1], a[2]);
-                    b[0] = add(a[0], t);
-                    const Complex r{a[0].re - 0.5 * t.re, a[0].im - 0.5 * t.im};
-                    const Complex i{plan->sin_third * d.re, plan->sin_third * d.im};
-                    b[1] = add(r, minus_i(i));
-                    b[2] = add(r, plus_i(i));
-                    break;
+// b[k] = sum_r a[r] exp(-2 pi i r k / p), the butterflies of radices 2 to
+// 5 written out, the others summed in order of r.
+inline void butterfly(const FftPlan* plan, std::int32_t p, const Complex* a, Complex* b) {
+    switch (p) {
+        case 2:
+            b[0] = add(a[0], a[1]);
+            b[1] = sub(a[0], a[1]);
+            return;
+        case 3: {
+            const Complex t = add(a[1], a[2]);
+            const Complex d = sub(a[1], a[2]);
+            b[0] = add(a[0], t);
+            const Complex r{a[0].re - 0.5 * t.re, a[0].im - 0.5 * t.im};
+            const Complex i{plan->sin_third * d.re, plan->sin_third * d.im};
+            b[1] = add(r, minus_i(i));
+            b[2] = add(r, plus_i(i));
+            return;
+        }
+        case 4: {
+            const Complex t0 = add(a[0], a[2]), t1 = sub(a[0], a[2]);
+            const Complex t2 = add(a[1], a[3]), t3 = sub(a[1], a[3]);
+            b[0] = add(t0, t2);
+            b[2] = sub(t0, t2);
+            b[1] = add(t1, minus_i(t3));
+            b[3] = add(t1, plus_i(t3));
+            return;
+        }
+        case 5: {
+            const double c1 = plan->cos_fifth, s1 = plan->sin_fifth;
+            const double c2 = plan->cos_two_fifths, s2 = plan->sin_two_fifths;
+            const Complex t1 = add(a[1], a[4]), t2 = add(a[2], a[3]);
+            const Complex d1 = sub(a[1], a[4]), d2 = sub(a[2], a[3]);
+            b[0] = add(add(a[0], t1), t2);
+            const Complex r1{a[0].re + c1 * t1.re + c2 * t2.re, a[0].im + c1 * t1.im + c2 * t2.im};
+            const Complex r2{a[0].re + c2 * t1.re + c1 * t2.re, a[0].im + c2 * t1.im + c1 * t2.im};
+            const Complex i1{s1 * d1.re + s2 * d2.re, s1 * d1.im + s2 * d2.im};
+            const Complex i2{s2 * d1.re - s1 * d2.re, s2 * d1.im - s1 * d2.im};
+            b[1] = add(r1, minus_i(i1));
+            b[4] = add(r1, plus_i(i1));
+            b[2] = add(r2, minus_i(i2));
+            b[3] = add(r2, plus_i(i2));
+            return;
+        }
+        default: {
+            const std::int64_t step = plan->n / p;
+            for (std::int32_t k = 0; k < p; ++k) {
+                Complex sum = a[0];
+                for (std::int32_t r = 1; r < p; ++r) {
+                    sum = add(sum, times_conj_root(a[r], load(plan->roots, ((r * k) % p) * step)));
                 }
-                case 4: {
-                    const Complex t0 = add(a[0], a[2]), t1 = sub(a[0], a[2]);
-                    const Complex t2 = add(a[1], a[3]), t3 = sub(a[1], a[3]);
-                    b[0] = add(t0, t2);
-                    b[2] = sub(t0, t2);
-                    b[1] = add(t1, minus_i(t3));
-                    b[3] = add(t1, plus_i(t3));
-                    break;
-                }
-                case 5: {
-                    const double c1 = plan->cos_fifth, s1 = plan->sin_fifth;
-                    const double c2 = plan->cos_two_fifths, s2 = plan->sin_two_fifths;
-                    const Complex t1 = add(a[1], a[4]), t2 = add(a[2], a[3]);
-                    const Complex d1 = sub(a[1], a[4]), d2 = sub(a[2], a[3]);
-                    b[0] = add(add(a[0], t1), t2);
-                    const Complex r1{a[0].re + c1 * t1.re + c2 * t2.re,
-                                     a[0].im + c1 * t1.im + c2 * t2.im};
-                    const Complex r2{a[0].re + c2 * t1.re + c1 * t2.re,
-                                     a[0].im + c2 * t1.im + c1 * t2.im};
-                    const Complex i1{s1 * d1.re + s2 * d2.re, s1 * d1.im + s2 * d2.im};
-                    const Complex i2{s2 * d1.re - s1 * d2.re, s2 * d1.im - s1 * d2.im};
-                    b[1] = add(r1, minus_i(i1));
-                    b[4] = add(r1, plus_i(i1));
-                    b[2] = add(r2, minus_i(i2));
-                    b[3] = add(r2, plus_i(i2));
-                    break;
-                }
-                default: {
-                    const std::int64_t step = plan->n / p;
-                    for (std::int32_t k = 0; k < p; ++k) {
-                        Complex sum = a[0];
-                        for (std::int32_t r = 1; r < p; ++r) {
-                            sum = add(sum, times_conj_root(a[r], load(roots, ((r * k) % p) * step)));
-                        }
-                        b[k] = sum;
-                    }
-                    break;
-                }
+                b[k] = sum;
             }
-            store(y, q + s * (p * j), b[0]);
-            for (std::int32_t k = 1; k < p; ++k) {
-                store(y, q + s * (p * j + k), times_conj_root(b[k], w[k]));
-            }
+            return;
         }
     }
 }
 
-void direct_forward(const FftPlan* plan, double* a) {
-    double* x = a;
-    double* y = plan->buffer;
-    std::int64_t length = plan->n;
-    std::int64_t s = 1;
-    for (std::int32_t f = 0; f < plan->factor_count; ++f) {
-        const std::int32_t p = plan->factors[f];
-        stage(plan, p, length, s, x, y);
-        double* t = x;
-        x = y;
-        y = t;
-        length /= p;
-        s *= p;
+// Decimation in time, depth first: the transform of length `length` of
+// in[0], in[stride], ... into out[0 ... length-1] is made of the p
+// transforms of length m = length/p of the inputs r, r + p, ... (each
+// into out[r m ...]), each output j of them turned by exp(-2 pi i r j /
+// length) and the p joined by a butterfly into out[j], out[j + m], ....
+// Depth first, the smaller transforms stay in the cache.
+void transform(const FftPlan* plan, const double* in, std::int64_t stride, double* out,
+               std::int64_t length, std::int32_t level) {
+    const std::int32_t p = plan->factors[level];
+    const std::int64_t m = length / p;
+    Complex a[kLargestDirectRadix], b[kLargestDirectRadix];
+    if (m == 1) {
+        for (std::int32_t r = 0; r < p; ++r) a[r] = load(in, r * stride);
+        butterfly(plan, p, a, b);
+        for (std::int32_t k = 0; k < p; ++k) store(out, k, b[k]);
+        return;
     }
-    if (x != a) std::memcpy(a, x, sizeof(double) * 2 * static_cast<std::size_t>(plan->n));
+    for (std::int32_t r = 0; r < p; ++r) {
+        transform(plan, in + 2 * r * stride, stride * p, out + 2 * r * m, m, level + 1);
+    }
+    // exp(2 pi i r j / length), r = 1 ... p-1, for each j in turn.
+    const double* roots = plan->level_roots + 2 * plan->level_offset[level];
+    for (std::int64_t j = 0; j < m; ++j) {
+        a[0] = load(out, j);
+        for (std::int32_t r = 1; r < p; ++r) {
+            a[r] = times_conj_root(load(out, r * m + j), load(roots, j * (p - 1) + r - 1));
+        }
+        butterfly(plan, p, a, b);
+        for (std::int32_t k = 0; k < p; ++k) store(out, k * m + j, b[k]);
+    }
+}
+
+void direct_forward(const FftPlan* plan, double* a) {
+    transform(plan, a, 1, plan->buffer, plan->n, 0);
+    std::memcpy(a, plan->buffer, sizeof(double) * 2 * static_cast<std::size_t>(plan->n));
 }
 
 void conjugate(double* a, std::int64_t n) {
@@ -210,7 +239,7 @@ FftPlan* fft_plan_create(std::int32_t n) {
     }
     plan->n = n;
     plan->factor_count = 0;
-    plan->roots = plan->buffer = nullptr;
+    plan->roots = plan->buffer = plan->level_roots = nullptr;
     const std::int32_t m = smooth_length(2 * static_cast<std::int64_t>(n) - 1);
     plan->m = m;
     plan->convolution = fft_plan_create(m);
@@ -237,6 +266,7 @@ void fft_plan_destroy(FftPlan* plan) {
     if (plan == nullptr) return;
     work_free(plan->roots);
     work_free(plan->buffer);
+    work_free(plan->level_roots);
     fft_plan_destroy(plan->convolution);
     work_free(plan->chirp);
     work_free(plan->chirp_fft);

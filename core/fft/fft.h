@@ -7,10 +7,11 @@
 //   inverse:  x[j] = sum_k X[k] exp(+2 pi i j k / n)   (not divided by n)
 //
 // Complex arrays are interleaved: element j is (a[2j], a[2j+1]).
-// The fast transform is a self-sorting (Stockham) mixed-radix transform
-// over the factors of n: radix 4 first, then 2, 3, 5 and the other primes
-// up to kLargestDirectRadix in increasing order, the butterflies of
-// radices 2, 3, 4 and 5 written out and the others summed in order. A
+// The fast transform is a mixed-radix decimation in time over the factors
+// of n (radix 4 first, then 2, 3, 5 and the other primes up to
+// kLargestDirectRadix in increasing order), computed depth first (fft.cpp:
+// transform), the butterflies of radices 2, 3, 4 and 5 written out and
+// the others summed in order. A
 // length with a larger prime factor goes through Bluestein's chirp
 // (1970) over a convolution of length 2^a 3^b 5^c >= 2n - 1. The inverse
 // is conj(forward(conj(X))).
