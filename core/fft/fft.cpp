@@ -314,3 +314,101 @@ void dft_definition(double* out, const double* in, std::int32_t n, int sign) {
 }
 
 }  // namespace phasekit
+
+namespace phasekit {
+
+struct RealFftPlan {
+    std::int32_t n;
+    FftPlan* complex;  // of length n/2 (even n) or n (odd n)
+    double* roots;     // (cos, sin) of 2 pi k / n, k = 0 ... n/2 (even n)
+    double* work;      // 2 (n/2 + 1) or 2 n doubles
+};
+
+namespace {
+
+inline Complex conj(Complex a) { return {a.re, -a.im}; }
+
+}  // namespace
+
+RealFftPlan* real_fft_plan_create(std::int32_t n) {
+    auto* plan = static_cast<RealFftPlan*>(work_malloc(sizeof(RealFftPlan)));
+    plan->n = n;
+    plan->roots = nullptr;
+    const bool even = n % 2 == 0;
+    const std::int32_t h = n / 2;
+    plan->complex = fft_plan_create(even ? h : n);
+    plan->work = static_cast<double*>(
+        work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(even ? h + 1 : n)));
+    if (even) {
+        plan->roots = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(h + 1)));
+        for (std::int32_t k = 0; k <= h; ++k) {
+            const CosSin w = root_of_unity(k, n);
+            plan->roots[2 * k] = w.cos;
+            plan->roots[2 * k + 1] = w.sin;
+        }
+    }
+    return plan;
+}
+
+void real_fft_plan_destroy(RealFftPlan* plan) {
+    if (plan == nullptr) return;
+    fft_plan_destroy(plan->complex);
+    work_free(plan->roots);
+    work_free(plan->work);
+    work_free(plan);
+}
+
+void real_fft_forward(const RealFftPlan* plan, const double* x, double* X) {
+    const std::int64_t n = plan->n, h = n / 2;
+    double* z = plan->work;
+    if (n % 2 != 0) {
+        for (std::int64_t j = 0; j < n; ++j) store(z, j, Complex{x[j], 0.0});
+        fft_forward(plan->complex, z);
+        for (std::int64_t k = 0; k <= h; ++k) store(X, k, load(z, k));
+        X[1] = 0.0;
+        return;
+    }
+    std::memcpy(z, x, sizeof(double) * static_cast<std::size_t>(n));
+    fft_forward(plan->complex, z);
+    for (std::int64_t k = 0; k <= h; ++k) {
+        const Complex a = load(z, k == h ? 0 : k);
+        const Complex b = conj(load(z, k == 0 ? 0 : h - k));
+        const Complex even{0.5 * (a.re + b.re), 0.5 * (a.im + b.im)};
+        // (a - b) / (2i)
+        const Complex d = sub(a, b);
+        const Complex odd{0.5 * d.im, -(0.5 * d.re)};
+        store(X, k, add(even, times_conj_root(odd, load(plan->roots, k))));
+    }
+    X[1] = 0.0;
+    X[2 * h + 1] = 0.0;
+}
+
+void real_fft_inverse(const RealFftPlan* plan, double* X, double* x) {
+    const std::int64_t n = plan->n, h = n / 2;
+    double* z = plan->work;
+    X[1] = 0.0;
+    if (n % 2 != 0) {
+        store(z, 0, load(X, 0));
+        for (std::int64_t k = 1; k <= h; ++k) {
+            store(z, k, load(X, k));
+            store(z, n - k, conj(load(X, k)));
+        }
+        fft_inverse(plan->complex, z);
+        for (std::int64_t j = 0; j < n; ++j) x[j] = z[2 * j];
+        return;
+    }
+    X[2 * h + 1] = 0.0;
+    // 2 E_k = X_k + conj(X_{h-k}), 2 O_k = (X_k - conj(X_{h-k})) exp(2 pi i k / n),
+    // Z_k = 2 E_k + i 2 O_k, whose inverse of length h is n x packed.
+    for (std::int64_t k = 0; k < h; ++k) {
+        const Complex a = load(X, k);
+        const Complex b = conj(load(X, h - k));
+        const Complex even = add(a, b);
+        const Complex odd = times(sub(a, b), load(plan->roots, k));
+        store(z, k, add(even, plus_i(odd)));
+    }
+    fft_inverse(plan->complex, z);
+    std::memcpy(x, z, sizeof(double) * static_cast<std::size_t>(n));
+}
+
+}  // namespace phasekit

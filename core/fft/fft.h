@@ -35,6 +35,23 @@ std::int32_t fft_plan_length(const FftPlan* plan);
 void fft_forward(const FftPlan* plan, double* a);
 void fft_inverse(const FftPlan* plan, double* a);
 
+// The transform of a real series of length n >= 1: its terms
+// k = 0 ... n/2 (integer division), X[n-k] being conj(X[k]). For even n the
+// series is packed into a complex one of length n/2 (z_j = x_2j + i x_2j+1),
+// transformed, and the even and odd halves split from Z_k and conj(Z_{h-k})
+// (Cooley, Lewis & Welch 1970); for odd n the complex transform of length
+// n is taken whole.
+struct RealFftPlan;
+RealFftPlan* real_fft_plan_create(std::int32_t n);
+void real_fft_plan_destroy(RealFftPlan* plan);
+// x: n doubles; X: n/2 + 1 complex values (n + 2 doubles); the imaginary
+// parts of X[0] and, for even n, X[n/2] are 0.
+void real_fft_forward(const RealFftPlan* plan, const double* x, double* X);
+// The inverse, not divided by n, of the Hermitian spectrum X (n/2 + 1
+// complex values; only their real parts are read at 0 and n/2) into the
+// real series x (n doubles); X is overwritten.
+void real_fft_inverse(const RealFftPlan* plan, double* X, double* x);
+
 // The definition: every output the sum over j = 0 ... n-1 in order of
 // x[j] times the root exp(-+2 pi i (j k mod n) / n), from `in` into `out`
 // (distinct arrays); sign -1 forward, +1 inverse.

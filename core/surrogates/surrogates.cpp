@@ -68,9 +68,10 @@ void rank_order_from(std::int32_t* order, const std::int32_t* guess, const doubl
 // Working memory shared by the surrogates of one call.
 struct Work {
     std::int32_t n;
-    FftPlan* plan = nullptr;
-    double* spectrum = nullptr;    // 2n: transform of x (phase), or its magnitudes (iaaft)
-    double* complex_series = nullptr;  // 2n
+    std::int32_t terms;  // n/2 + 1: the spectrum of a real series
+    RealFftPlan* plan = nullptr;
+    double* spectrum = nullptr;  // 2 terms: transform of x (phase, aaft), or its magnitudes (iaaft)
+    double* half = nullptr;      // 2 terms: the spectrum being worked on
     double* sorted = nullptr;      // n: x ascending
     double* values = nullptr;      // n
     std::int32_t* order = nullptr;     // n
@@ -83,30 +84,24 @@ std::int32_t* counts(std::size_t count) {
 }
 
 void transform_real(const Work& w, const double* series) {
-    for (std::int32_t j = 0; j < w.n; ++j) {
-        w.complex_series[2 * j] = series[j];
-        w.complex_series[2 * j + 1] = 0.0;
-    }
-    fft_forward(w.plan, w.complex_series);
+    real_fft_forward(w.plan, series, w.half);
 }
 
 // The phase-randomised series of the spectrum `transform` into `out`.
 void randomise_phases(const Work& w, const double* transform, CounterRandom& random, double* out) {
     const std::int32_t n = w.n;
-    double* c = w.complex_series;
-    std::memcpy(c, transform, sizeof(double) * 2 * static_cast<std::size_t>(n));
+    double* c = w.half;
+    std::memcpy(c, transform, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
     for (std::int32_t k = 1; 2 * k < n; ++k) {
         const double re = transform[2 * k], im = transform[2 * k + 1];
         const double magnitude = std::sqrt(re * re + im * im);
         const CosSin turn = random_turn(random);
         c[2 * k] = magnitude * turn.cos;
         c[2 * k + 1] = magnitude * turn.sin;
-        c[2 * (n - k)] = magnitude * turn.cos;
-        c[2 * (n - k) + 1] = -(magnitude * turn.sin);
     }
-    fft_inverse(w.plan, c);
+    real_fft_inverse(w.plan, c, out);
     const double length = static_cast<double>(n);
-    for (std::int32_t j = 0; j < n; ++j) out[j] = c[2 * j] / length;
+    for (std::int32_t j = 0; j < n; ++j) out[j] = out[j] / length;
 }
 
 void shuffle_into(double* out, const double* x, std::int32_t n, CounterRandom& random) {
@@ -125,7 +120,7 @@ void aaft_into(double* out, const Work& w, const double* x, CounterRandom& rando
     rank_order(w.order, x, n);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.values[i];
     transform_real(w, out);
-    std::memcpy(w.spectrum, w.complex_series, sizeof(double) * 2 * static_cast<std::size_t>(n));
+    std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
     randomise_phases(w, w.spectrum, random, w.values);
     rank_order(w.order, w.values, n);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
@@ -135,11 +130,11 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
                         std::int32_t cap, PollPacer& pacer) {
     const std::int32_t n = w.n;
     shuffle_into(out, x, n, random);
-    double* c = w.complex_series;
+    double* c = w.half;
     std::int32_t done = 0;
     while (done < cap) {
         transform_real(w, out);
-        for (std::int32_t k = 0; k < n; ++k) {
+        for (std::int32_t k = 0; k < w.terms; ++k) {
             const double re = c[2 * k], im = c[2 * k + 1];
             const double magnitude = std::sqrt(re * re + im * im);
             const double wanted = w.spectrum[k];
@@ -152,10 +147,9 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
                 c[2 * k + 1] = 0.0;
             }
         }
-        fft_inverse(w.plan, c);
-        // The ranks of the real parts (a positive factor 1/n would not
-        // change them).
-        for (std::int32_t j = 0; j < n; ++j) w.values[j] = c[2 * j];
+        // The ranks of the inverse (a positive factor 1/n would not change
+        // them).
+        real_fft_inverse(w.plan, c, w.values);
         if (done == 0) {
             rank_order(w.order, w.values, n);
         } else {
@@ -181,16 +175,17 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
     w.n = n;
     const bool fourier = kind != SurrogateKind::shuffle;
     if (fourier) {
-        w.plan = fft_plan_create(n);
-        w.spectrum = doubles(2 * static_cast<std::size_t>(n));
-        w.complex_series = doubles(2 * static_cast<std::size_t>(n));
+        w.terms = n / 2 + 1;
+        w.plan = real_fft_plan_create(n);
+        w.spectrum = doubles(2 * static_cast<std::size_t>(w.terms));
+        w.half = doubles(2 * static_cast<std::size_t>(w.terms));
         w.values = doubles(n);
         w.order = counts(n);
         w.previous = counts(n);
         transform_real(w, x);
-        std::memcpy(w.spectrum, w.complex_series, sizeof(double) * 2 * static_cast<std::size_t>(n));
+        std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
         if (kind == SurrogateKind::iaaft) {
-            for (std::int32_t k = 0; k < n; ++k) {
+            for (std::int32_t k = 0; k < w.terms; ++k) {
                 const double re = w.spectrum[2 * k], im = w.spectrum[2 * k + 1];
                 w.spectrum[k] = std::sqrt(re * re + im * im);
             }
@@ -216,9 +211,9 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
         iterations[k - first] = done;
         if (kind != SurrogateKind::iaaft) pacer.advance(40.0 * n);
     }
-    fft_plan_destroy(w.plan);
+    real_fft_plan_destroy(w.plan);
     work_free(w.spectrum);
-    work_free(w.complex_series);
+    work_free(w.half);
     work_free(w.sorted);
     work_free(w.values);
     work_free(w.order);

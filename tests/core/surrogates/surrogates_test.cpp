@@ -177,6 +177,32 @@ TEST(Deviates, RootsOfUnityAreTheDocumentedPolynomialsBits) {
     }
 }
 
+TEST(Fft, RealTransformMatchesTheDefinitionForEvenAndOddLengths) {
+    testing::RandomDraws draws(29);
+    for (int trial = 0; trial < 40; ++trial) {
+        const std::int32_t n = trial < 20 ? trial + 1 : draws.uniform(21, 600);
+        std::vector<double> x(n), c(2 * n, 0.0), expected(2 * n), X(n + 2), back(n);
+        double norm = 0.0;
+        for (std::int32_t j = 0; j < n; ++j) {
+            x[j] = c[2 * j] = draws.unit() - 0.5;
+            norm += x[j] * x[j];
+        }
+        dft_definition(expected.data(), c.data(), n, -1);
+        RealFftPlan* plan = real_fft_plan_create(n);
+        real_fft_forward(plan, x.data(), X.data());
+        const double tolerance = 1e-14 * std::sqrt(norm * n) * std::log2(n + 1.0) + 1e-300;
+        double worst = 0.0;
+        for (std::int32_t j = 0; j < 2 * (n / 2 + 1); ++j) worst = std::max(worst, std::fabs(X[j] - expected[j]));
+        EXPECT_LT(worst, tolerance) << n;
+        real_fft_inverse(plan, X.data(), back.data());
+        worst = 0.0;
+        for (std::int32_t j = 0; j < n; ++j) worst = std::max(worst, std::fabs(back[j] / n - x[j]));
+        EXPECT_LT(worst, tolerance) << n;
+        real_fft_plan_destroy(plan);
+        EXPECT_EQ(work_blocks_outstanding(), 0u);
+    }
+}
+
 // The own kernels stay within a few ulp of the C library's.
 TEST(Deviates, RootsOfUnityAndLogAreAccurate) {
     for (std::int64_t n : {1, 3, 5, 7, 8, 1000, 1048576, 999983}) {
