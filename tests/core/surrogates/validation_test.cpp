@@ -70,9 +70,11 @@ TEST(NonlinearityTest, RejectsOnChaoticSeries) {
 
 // 20 seeds of each null, N = 1000. At a true level of 5 % the number of
 // rejections is binomial(20, 0.05): 4 or more has probability 1.6 %, so
-// at most 3 is required (the one-sided 98 % bound).
+// at most 3 is required (the one-sided 98 % bound). Seen: 2, 0 and 0 of
+// 20; phase surrogates reject the cube in 11 of 20.
 TEST(NonlinearityTest, RejectsFewSeedsOnLinearGaussianSeries) {
     const char* names[] = {"white noise", "AR(1) 0.95", "cube of AR(1) 0.95"};
+    int phase_rejections = 0;
     for (int process = 0; process < 3; ++process) {
         int rejections = 0;
         for (std::uint64_t seed = 0; seed < 20; ++seed) {
@@ -85,9 +87,13 @@ TEST(NonlinearityTest, RejectsFewSeedsOnLinearGaussianSeries) {
                 sample = process == 2 ? v * v * v : v;
             }
             rejections += test_of(x, SurrogateKind::iaaft, seed).rejected ? 1 : 0;
+            if (process == 2) phase_rejections += test_of(x, SurrogateKind::phase, seed).rejected ? 1 : 0;
         }
         EXPECT_LE(rejections, 3) << names[process];
     }
+    // Phase surrogates are Gaussian, so the cube's distribution alone tells
+    // them from it: they reject the static transform wrongly, often.
+    EXPECT_GE(phase_rejections, 6);
 }
 
 }  // namespace
