@@ -221,8 +221,11 @@ double entropy_for_dimension(const DivergenceRuns& runs, const std::int64_t* at_
                              std::int32_t fs, std::int32_t tau, std::int32_t m) {
     // A last run of this dimension that reaches its diagonal's end: the
     // scan meets that pair's walk, which runs out of data.
-    for (std::int64_t k = 0; k < runs.n; ++k)
-        if (runs.beta[k] < 0 && runs.lambda[k] >= m) work_fail(ml_entropy_reserve_message);
+    for (std::int64_t k = 0; k < runs.n; ++k) {
+        if (runs.beta[k] < 0 && runs.lambda[k] >= m) {
+            work_fail(ml_entropy_reserve_message, Failure::kReserveTooSmall);
+        }
+    }
     const std::int64_t M = runs.n - m + 1;
     std::int64_t* h = static_cast<std::int64_t*>(
         work_calloc(static_cast<std::size_t>(M + 1), sizeof(std::int64_t)));
