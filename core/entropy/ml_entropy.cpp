@@ -363,6 +363,18 @@ void ml_entropy_run_counts(std::int64_t* counts, const double* s, std::int32_t n
     work_free(y);
 }
 
+bool ml_entropy_run_counts_readable(const std::int64_t* counts, std::int32_t n_s,
+                                    std::int32_t tau) {
+    const std::int64_t n = thinned_length(n_s, tau);
+    const DivergenceRuns runs = runs_over(const_cast<std::int64_t*>(counts), n);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::int64_t lambda = runs.lambda[k];
+        const std::int64_t beta = runs.beta[k];
+        if (lambda >= 1 && beta >= 0 && (lambda > n || beta > n - lambda)) return false;
+    }
+    return true;
+}
+
 void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const double* s,
                                 std::int32_t n_s, std::int32_t fs, std::int32_t tau,
                                 const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,

@@ -32,7 +32,7 @@ from ._calls import (
     spiral_flow,
     window_scan,
 )
-from ._errors import ArgumentError, ReserveTooSmallError
+from ._errors import ArgumentError, InsufficientMemoryError, ReserveTooSmallError, WorkerLostError
 from .estimators import (
     CorrelationDimensionEstimate,
     DelayEstimate,
@@ -54,8 +54,10 @@ __version__ = "0.1.0"
 __all__ = [
     "ArgumentError",
     "FalseNeighbours",
+    "InsufficientMemoryError",
     "LyapunovDivergence",
     "ReserveTooSmallError",
+    "WorkerLostError",
     "WindowScan",
     "convection_flow",
     "divergence_entropy",

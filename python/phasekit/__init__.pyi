@@ -19,6 +19,15 @@ class ReserveTooSmallError(RuntimeError):
     original: bytes
     def __init__(self, original: bytes) -> None: ...
 
+class InsufficientMemoryError(MemoryError):
+    identifier: str
+    need: float
+    def __init__(self, message: str, identifier: str, need: float) -> None: ...
+
+class WorkerLostError(RuntimeError):
+    workers: list[str]
+    def __init__(self, message: str, workers: Sequence[str]) -> None: ...
+
 class WindowScan(NamedTuple):
     Smean: npt.NDArray[np.float64]
     dSmean: npt.NDArray[np.float64]

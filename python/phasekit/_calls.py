@@ -129,6 +129,9 @@ def _run_split(function, progress, workers, plan_name, *arguments):
     runner = _parts.runner_for(workers, function)
     if runner is None:
         return None
+    # Refused as the whole call would be (its domains, and the memory it
+    # needs), before any planning loop runs.
+    getattr(_core, function + "_check")(*arguments)
     plan = getattr(_parts, plan_name)(*arguments, runner.pieces)
     if not progress:
         return runner.run(plan)
