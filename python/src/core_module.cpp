@@ -565,8 +565,7 @@ py::tuple neighbour_tree_top_binding(const Vector& x, std::int32_t points, std::
 
 Indices neighbour_subtree_cuts_binding(std::int32_t points, std::int32_t levels) {
     require("neighbour_subtree_cuts", domains::Range{0, domains::kNoHighest}, points, "points");
-    const std::int32_t most = levels >= 30 ? points : std::min<std::int32_t>(points, 1 << std::max(levels, 0));
-    Indices cuts = indices(static_cast<std::int64_t>(most) + 1);
+    Indices cuts = indices(neighbour_subtree_cuts_length(points, levels));
     const std::int32_t subtrees = neighbour_subtree_cuts(cuts.mutable_data(), points, levels);
     cuts.resize({static_cast<py::ssize_t>(subtrees) + 1});
     return cuts;

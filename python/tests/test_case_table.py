@@ -144,6 +144,13 @@ def check(case):
                 call(*arguments)
             assert caught.value.original == bytes.fromhex(message)
             return "compared"
+        if identifier.endswith(":outOfMemory"):
+            # The table holds the message up to the memory the host had then.
+            with pytest.raises(phasekit.InsufficientMemoryError) as caught:
+                call(*arguments)
+            assert caught.value.identifier == identifier
+            assert str(caught.value).encode().startswith(bytes.fromhex(message))
+            return "compared"
         if identifier.rsplit(":", 1)[1] not in SHARED_REASONS:
             return f"a refusal by argument class ({identifier})"
         with pytest.raises(phasekit.ArgumentError) as caught:
