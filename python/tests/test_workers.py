@@ -11,26 +11,29 @@ import phasekit
 from phasekit import _core, _parts
 
 LORENZ = phasekit.convection_flow([1, 1, 1], 0.01, 12000, 10, 28, 8 / 3)[2000::2, 0].copy()
-# A few NaN and an infinity, which the counts treat as the whole calls do.
+# A few NaN and an infinity, which the counts treat as the whole calls do
+# (the calls below let them propagate, as the plug-ins do).
 RAGGED = LORENZ[:1500].copy()
 RAGGED[[7, 400, 999]] = np.nan
 RAGGED[1200] = np.inf
 
+ALONG = dict(nan_policy="propagate")
 CALLS = [
     ("grid", lambda x, workers: phasekit.pair_count_grid(
-        x, 4, [1, 2, 3, 5, 0], [0.02, 0.1, np.nan, 0.3, 0.0], 7, workers=workers)),
+        x, 4, [1, 2, 3, 5, 0], [0.02, 0.1, np.nan, 0.3, 0.0], 7, workers=workers, **ALONG)),
     ("grid small radii", lambda x, workers: phasekit.pair_count_grid(
-        x, 3, [1, 2, 4], [0.001, 0.003], 5, workers=workers)),
-    ("s_stat", lambda x, workers: phasekit.s_stat(3, x, 1.5, 3, workers=workers)),
+        x, 3, [1, 2, 4], [0.001, 0.003], 5, workers=workers, **ALONG)),
+    ("s_stat", lambda x, workers: phasekit.s_stat(3, x, 1.5, 3, workers=workers, **ALONG)),
     ("s_stat_lagged", lambda x, workers: phasekit.s_stat_lagged(
-        4, x, 2.0, 5, 2, workers=workers)),
-    ("window_scan", lambda x, workers: phasekit.window_scan(x[:900], 30, workers=workers)),
+        4, x, 2.0, 5, 2, workers=workers, **ALONG)),
+    ("window_scan", lambda x, workers: phasekit.window_scan(
+        x[:900], 30, workers=workers, **ALONG)),
     ("lag_information, table", lambda x, workers: phasekit.lag_information(
-        x, 60, 16, workers=workers)),
+        x, 60, 16, workers=workers, **ALONG)),
     ("lag_information, occupied cells", lambda x, workers: phasekit.lag_information(
-        x, 40, 5000, workers=workers)),
+        x, 40, 5000, workers=workers, **ALONG)),
     ("divergence_entropy", lambda x, workers: phasekit.divergence_entropy(
-        x, 100, 2, [1, 2, 3, 6], 1500, 4, workers=workers)),
+        x, 100, 2, [1, 2, 3, 6], 1500, 4, workers=workers, **ALONG)),
 ]
 
 
