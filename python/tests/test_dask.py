@@ -160,13 +160,9 @@ def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_wor
         try:
             fnn = phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3,
                                       8, 10, parts=24)
-        except phasekit.WorkerLostError as lost:  # the only failure allowed: named workers
-            assert lost.workers and all(w.startswith("tcp://127.0.0.1") for w in lost.workers)
-            assert "lost worker tcp://" in str(lost)
-        else:
-            assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
         finally:
             timer.join()
+        assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
 
 
 def test_a_runner_that_keeps_losing_workers_names_them(three_workers, monkeypatch):
