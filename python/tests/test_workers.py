@@ -325,3 +325,31 @@ def test_ctrl_c_stops_every_part_of_a_split_call(split_call, series):
     # The bar of the parts was shown, past the call's first second.
     assert split_call.split("(")[0].split(".")[1] + ":" in errors
     assert returncode == 0
+
+
+# The four typos on a 300-sample series: 48, 32, 32 and 16 GB of
+# results, refused at once, before the planner of workers= loops over
+# every delay or dimension.
+HUGE_CALLS = [
+    ("window_scan", (2 ** 31 - 1,), "window_scan_plan"),
+    ("lyapunov_divergence", (1, 2, 1, 2 ** 31 - 2), "lyapunov_divergence_plan"),
+    ("false_neighbour_scan", (1, 2 ** 31 - 1, 1), "false_neighbour_scan_plan"),
+    ("lag_information", (2 ** 31 - 2, 16), "lag_information_plan"),
+]
+
+
+@pytest.mark.parametrize("name, arguments, plan", HUGE_CALLS,
+                         ids=[name for name, *_ in HUGE_CALLS])
+def test_a_call_larger_than_the_machine_is_refused_before_any_planning(name, arguments, plan,
+                                                                       monkeypatch):
+    def planned(*unused):
+        raise AssertionError(f"{plan} ran for a call that cannot be held")
+
+    monkeypatch.setattr(_parts, plan, planned)
+    for workers in (1, 2, None):
+        with pytest.raises(phasekit.InsufficientMemoryError) as caught:
+            getattr(phasekit, name)(LORENZ[:300], *arguments, workers=workers)
+        assert caught.value.identifier == f"phasekit:{name}:outOfMemory"
+        assert caught.value.need >= 16 * 2 ** 30
+        assert f"need {caught.value.need:.0f} bytes" in str(caught.value)
+    assert _core.blocks_outstanding() == 0
