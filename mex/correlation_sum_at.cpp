@@ -35,6 +35,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
                      static_cast<int>(x.length), static_cast<long long>(vectors), static_cast<int>(w));
     }
     host::require_varying(call, x, "x");
+    host::require_memory(call, correlation_sum_at_bytes(x.length, m));
     double* C = host::create_result(call, plhs, OUT_SUM, 1, 1);
     *C = correlation_sum_at(x.data, x.length, tau, m, r, w);
 }

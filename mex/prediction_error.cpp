@@ -31,6 +31,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
                      static_cast<int>(x.length), static_cast<long long>(points), static_cast<int>(w));
     }
     host::require_varying(call, x, "x");
+    host::require_memory(call, prediction_error_bytes(x.length));
     double* E = host::create_result(call, plhs, OUT_ERROR, 1, 1);
     *E = prediction_error(x.data, x.length, tau, m, w, h);
 }

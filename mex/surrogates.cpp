@@ -28,6 +28,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                      static_cast<int>(x.length));
     }
     host::require_varying(call, x, "x");
+    host::require_memory(call, surrogates_bytes(x.length, n));
 
     double* surrogate = host::result_or_working(call, nlhs, plhs, OUT_SURROGATES, x.length, n);
     double* iterations = host::result_or_working(call, nlhs, plhs, OUT_ITERATIONS, 1, n);

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "neighbours/neighbour_bytes.h"
+#include "pairs/pair_counts_bytes.h"
+
 namespace phasekit {
 
 // Time-reversal asymmetry at delay tau >= 1 (tau < n):
@@ -32,6 +35,14 @@ double prediction_error(const double* x, std::int32_t n, std::int32_t tau, std::
                         std::int32_t w, std::int32_t h);
 double prediction_error_definition(const double* x, std::int32_t n, std::int32_t tau,
                                    std::int32_t m, std::int32_t w, std::int32_t h);
+
+// The memory of prediction_error: the neighbour list and the search.
+constexpr double prediction_error_bytes(std::int32_t n) { return nearest_neighbours_bytes(n); }
+
+// The memory of correlation_sum_at: the pair counting's scratch.
+constexpr double correlation_sum_at_bytes(std::int32_t n, std::int32_t m) {
+    return far_pair_count_scratch_bytes(n, m, 1.0);
+}
 
 // The number of delay vectors prediction_error predicts from (may be
 // negative for a short series).

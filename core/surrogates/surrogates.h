@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/memory_need.h"
 #include "common/poll_pacer.h"
 
 namespace phasekit {
@@ -45,6 +46,15 @@ inline constexpr std::int32_t kDefaultIterationCap = 1000;
 // "iaaft"), and the kind of a name (-1 when none).
 const char* surrogate_kind_name(SurrogateKind kind);
 std::int32_t surrogate_kind_of(const char* name);
+
+// The memory of make_surrogates for `count` surrogates of n samples: the
+// results and their counts, and a bound on the working memory (the
+// transform's plans, Bluestein's chirp included, the spectra, the sorted
+// values and two rank orders: under 240 bytes a sample).
+constexpr double surrogates_bytes(std::int32_t n, std::int32_t count) {
+    return bytes_of(static_cast<double>(n) * count, 8) + bytes_of(count, 8 + 4) +
+           bytes_of(n, 240);
+}
 
 // Surrogates first ... end-1 of x (n >= 1 samples) into the columns of
 // `out` (n rows, end - first columns, column-major), and for each the

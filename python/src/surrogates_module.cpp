@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "checks.h"
 #include "common/workspace_libc.h"
 #include "domains.h"
 #include "surrogates/discriminating_statistics.h"
@@ -132,6 +133,7 @@ py::tuple surrogates_part(const Vector& x, const std::string& kind, std::uint64_
     require_varying(function, x);
     const std::int32_t n = length_of(x);
     const std::int32_t count = end - first;
+    binding::require_memory(function, surrogates_bytes(n, count));
     py::array_t<double> out({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(n)});
     py::array_t<std::int32_t> iterations(static_cast<py::ssize_t>(count));
     double* o = out.mutable_data();
@@ -171,6 +173,7 @@ double predict(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w
                        " points to predict (N - (m-1)*tau - h), which must exceed w = " +
                        std::to_string(w) + ".");
     require_varying(function, x);
+    binding::require_memory(function, prediction_error_bytes(length_of(x)));
     double E = 0.0;
     run_core(progress, [&] { E = prediction_error(x.data(), length_of(x), tau, m, w, h); });
     return E;
@@ -195,6 +198,7 @@ double correlation_at(const Vector& x, std::int32_t tau, std::int32_t m, double 
                        " delay vectors (N - (m-1)*tau), which must exceed w = " +
                        std::to_string(w) + ".");
     require_varying(function, x);
+    binding::require_memory(function, correlation_sum_at_bytes(length_of(x), m));
     double C = 0.0;
     run_core(progress, [&] { C = correlation_sum_at(x.data(), length_of(x), tau, m, r, w); });
     return C;
