@@ -93,7 +93,7 @@ bool delay_estimator(Context& context) {
     const std::int32_t k = first_local_minimum(information, largest + 1);
     if (k >= 0) {
         record_scalar(record, "estimate", k, true);
-        record_scalar(record, "converged", 1.0);
+        record_flag(record, "converged", true);
         record_text(record, "rule", "first local minimum of the mutual information");
         return true;
     }
