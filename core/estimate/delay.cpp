@@ -65,24 +65,33 @@ bool delay_estimator(Context& context) {
     }
     if (cc) return cc_delay(context);
 
+    const Series x = context.call.x;
+    const bool bins_given = context.call.options[BINS].given;
     std::int32_t bins = 0;
     if (!count_option(context, BINS, 2, 32, &bins)) return false;
-    std::int32_t largest = 0;
-    if (!context.call.options[MAX_LAG].given) {
-        if (!check_series(context, 10 * bins, "ten for each of the %d bins", bins)) return false;
-        largest = context.call.x.length / 4 < 100 ? context.call.x.length / 4 : 100;
-    } else {
+    std::int32_t largest = x.length / 4 < 100 ? x.length / 4 : 100;
+    if (context.call.options[MAX_LAG].given) {
         if (!count_option(context, MAX_LAG, 2, 0, &largest)) return false;
-        const std::int32_t needed = 10 * bins > 4 * largest ? 10 * bins : 4 * largest;
+        const std::int64_t least = bins_given ? 10 * static_cast<std::int64_t>(bins) : kShortestForDelay;
+        const std::int64_t needed = least > 4 * static_cast<std::int64_t>(largest) ? least : 4 * static_cast<std::int64_t>(largest);
         if (!check_series(context, needed,
-                          "ten for each of the %d bins and four for every lag up to %s = %d", bins,
-                          option_name(context, MAX_LAG), largest)) {
+                          "ten for each of the %d bins and four for every lag up to %s = %d",
+                          bins_given ? bins : 2, option_name(context, MAX_LAG), largest)) {
             return false;
         }
+    } else if (!check_series(context, bins_given ? 10 * bins : kShortestForDelay,
+                             "ten for each of the %d bins", bins_given ? bins : 2)) {
+        return false;
     }
 
     Record& record = context.record;
     open_record(record);
+    // A short series gets as many bins as it has tens of samples.
+    if (!bins_given && x.length < 10 * bins) {
+        bins = x.length / 10;
+        note_short_series(context, 320, "that the 32 bins of the mutual information need (%d used)",
+                          bins);
+    }
     record_text(record, "method", "information");
     double* lags = record_matrix(record, "lags", largest + 1, 1, true);
     for (std::int32_t k = 0; k <= largest; ++k) lags[k] = k;
@@ -95,6 +104,7 @@ bool delay_estimator(Context& context) {
         record_scalar(record, "estimate", k, true);
         record_flag(record, "converged", true);
         record_text(record, "rule", "first local minimum of the mutual information");
+        settle_short_series(context);
         return true;
     }
     const double level = information[0] / std::exp(1.0);

@@ -387,7 +387,7 @@ class LyapunovEstimate(Estimate):
 # --- The estimators --------------------------------------------------------------
 
 @_documented(reasons="badOption")
-def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=False):
+def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress=False):
     """Embedding delay from the first minimum of the mutual information.
 
     The lag, in samples, of the first local minimum of the average mutual
@@ -406,8 +406,10 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=F
         Largest lag examined, in samples; default min(100, len(x) // 4). With
         ``method="cc"``, the largest delay scanned.
     bins : int, optional
-        Histogram bins of the mutual information, at least 2; default 32.
-        The series needs ten samples a bin (320 by default).
+        Histogram bins of the mutual information, at least 2; the series
+        needs ten samples a bin. Default 32, or one bin for every ten
+        samples of a series shorter than 320 (at least 20), whose delay is
+        then not converged.
     {progress}
 
     Returns
@@ -443,7 +445,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=F
     options = {"method": method,
                "max_lag": None if max_lag is None else _number(max_lag, caller, "max_lag",
                                                                 "a whole number"),
-               "bins": _number(bins, caller, "bins", "a whole number")}
+               "bins": None if bins is None else _number(bins, caller, "bins", "a whole number")}
     record = _estimate(caller, x, None, options, progress)
     found = {name: (kind, value) for name, kind, value in record}
     if found["method"][1] != "cc":

@@ -11,8 +11,10 @@
 %                spread DSMEAN of WINDOW_SCAN (see ESTIMATE_WINDOW).
 %     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4))
 %                (Method 'cc': the largest delay scanned, see ESTIMATE_WINDOW).
-%     'Bins'     histogram bins of the mutual information; default 32. The
-%                series needs ten samples a bin (320 by default).
+%     'Bins'     histogram bins of the mutual information; the series needs
+%                ten samples a bin. Default 32, or one bin for every ten
+%                samples of a series shorter than 320 (at least 20), whose
+%                delay is then not converged.
 %
 %   The rule
 %     TAU is the first lag k with I(k) < I(k-1) and I(k) <= I(k+1). When I
