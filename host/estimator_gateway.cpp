@@ -91,7 +91,8 @@ void decode_option(const estimate::OptionSpec& spec, const mxArray* value,
             }
             break;
         case estimate::OptionKind::list:
-            if (is_number_array(value) && (mxGetM(value) == 1 || mxGetN(value) == 1)) {
+            if (is_number_array(value) && (mxGetM(value) == 1 || mxGetN(value) == 1) &&
+                element_count(value) <= 2147483647u) {
                 slot.list = doubles_of(value, converted);
                 slot.length = static_cast<std::int32_t>(element_count(value));
             } else {

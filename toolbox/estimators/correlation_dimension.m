@@ -8,7 +8,7 @@
 %   the slopes of the highest dimensions agree and are flat. Where there
 %   is no such plateau - the slopes keep growing with m, as for noise - D2
 %   is NaN and INFO.notes says so.
-%   [D2, INFO] = CORRELATION_DIMENSION(X, NAME, VALUE, ...) takes options
+%   [D2, INFO] = CORRELATION_DIMENSION(X [, NAME, VALUE]) takes options
 %   and returns everything behind the number.
 %
 %   Options (name, default)
@@ -41,6 +41,20 @@
 %     least); D2 is the mean of the top dimensions' local slopes over it
 %     and INFO.spread half the range they span (D2 could be any value the
 %     slopes take on the plateau).
+%
+%   What INFO.converged shows
+%     That the top dimensions share a plateau of flat local slopes. A
+%     converged D2 is not a test of determinism or of a low dimension:
+%     coloured noise, drifting series, outliers and coarse quantisation can
+%     make plateaus; compare with surrogate data.
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
 %
 %   INFO fields
 %     delay, theiler, dimensions, radii   the embedding and the radii

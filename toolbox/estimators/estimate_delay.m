@@ -2,7 +2,7 @@
 %   TAU = ESTIMATE_DELAY(X) is the lag, in samples, of the first local
 %   minimum of the average mutual information I(lag) between X(i) and
 %   X(i+lag) (Fraser & Swinney 1986), computed by LAG_INFORMATION.
-%   [TAU, INFO] = ESTIMATE_DELAY(X, NAME, VALUE, ...) takes options and
+%   [TAU, INFO] = ESTIMATE_DELAY(X [, NAME, VALUE]) takes options and
 %   returns the curve and the verdict.
 %
 %   Options (name, default)
@@ -22,11 +22,26 @@
 %     below I(0)/e, and INFO.converged is false with a note; when it does
 %     not fall that far either, TAU is NaN.
 %
+%   What INFO.converged shows
+%     That the delay is a minimum of the mutual information, read from a
+%     series long enough for its bins. It does not show that the series is
+%     deterministic (noise has minima too), nor that the delay suits a map:
+%     check it against the other estimators.
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
+%
 %   INFO fields
 %     lags, information   the curve: lags 0..MaxLag and I in bits
 %     rule                the rule by which TAU was chosen, in words
 %     converged           true when TAU is a minimum of the curve
 %     notes               cell array of remarks on the result
+%     note_codes          a code for each note (e.g. noMinimum, shortSeries)
 %     (Method 'cc': the fields of ESTIMATE_WINDOW's INFO instead)
 %
 %   Errors

@@ -6,7 +6,7 @@
 %   levels off once it is unfolded. E2(d), the same ratio of the distance
 %   in the new coordinate alone, stays near 1 for every d only for random
 %   data.
-%   [M, INFO] = ESTIMATE_DIMENSION(X, TAU, NAME, VALUE, ...) takes options
+%   [M, INFO] = ESTIMATE_DIMENSION(X, TAU [, NAME, VALUE]) takes options
 %   and returns the curves and the verdict.
 %
 %   Options (name, default)
@@ -24,15 +24,29 @@
 %     with the note "looks random". When E1 never levels off, M is NaN
 %     with a note (raise MaxDimension, or the series is noise).
 %
+%   What INFO.converged shows
+%     That E1 levels off below the largest dimension examined. It does not
+%     show that the series is deterministic: linear stochastic series
+%     (surrogates, coloured noise) level off too; only white noise is
+%     recognised, by E2.
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
+%
 %   INFO fields
 %     dimensions, E1, E2   the curves, d = 1..MaxDimension
 %     theiler              the Theiler window used
-%     converged, notes, rule
+%     converged, notes, note_codes (a code for each note), rule
 %
 %   Errors
 %     phasekit:estimate_dimension:REASON, REASON being notNumeric,
 %     notVector, notFinite, constant, tooShort (with the number of samples
-%     needed), badDelay, badOption, unknownOption, missingPlugin.
+%     needed), badDelay, badOption, unknownOption.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 50000, 10, 28, 8/3);
