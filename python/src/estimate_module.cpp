@@ -174,6 +174,15 @@ const char* kind_name(estimate::FieldKind kind, bool whole) {
     return "";
 }
 
+// A number the Python layer passed, or a TypeError naming it.
+double number_of(const py::handle& value, const std::string& name) {
+    try {
+        return value.cast<double>();
+    } catch (const py::cast_error&) {
+        throw py::type_error(name + " must be a number");
+    }
+}
+
 // options: {python name: float, sequence of floats, str or None (a bound of none)}.
 py::list run_estimate(const std::string& name, const Vector& x, const py::object& positional,
                       const py::dict& options, const py::object& progress,
@@ -186,7 +195,7 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     call.x = Series{x.data(), static_cast<std::int32_t>(x.size())};
     if (!positional.is_none()) {
         call.positional_given = true;
-        call.positional = positional.cast<double>();
+        call.positional = number_of(positional, "the argument after the series");
     }
     std::vector<Vector> lists;  // kept alive for the call
     std::vector<std::string> texts;
@@ -207,6 +216,10 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
                 break;
             case estimate::OptionKind::list:
                 lists.push_back(Vector::ensure(value));
+                if (!lists.back()) {
+                    PyErr_Clear();
+                    throw py::type_error(option + " must be numbers");
+                }
                 slot.list = lists.back().data();
                 slot.length = static_cast<std::int32_t>(lists.back().size());
                 break;
@@ -215,10 +228,10 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
                     slot.empty = true;
                     break;
                 }
-                slot.number = value.cast<double>();
+                slot.number = number_of(value, option);
                 break;
             case estimate::OptionKind::number:
-                slot.number = value.cast<double>();
+                slot.number = number_of(value, option);
                 break;
         }
     }
