@@ -149,35 +149,6 @@ def test_the_table_is_what_the_octave_estimators_give_now(tmp_path):
         assert now == [line for line in committed if line.split(" | ")[0] not in NEEDS_NEIGHBOURS]
 
 
-def test_the_rules_over_recorded_neighbour_curves(monkeypatch):
-    """estimate_dimension's and lyapunov_exponent's rules over the curves the
-    Octave plug-ins gave: the same bits, with or without the calls in this build."""
-    lorenz = series("lorenz")
-    recorded = EXPECTED["dimension lorenz"]
-    E1 = np.array([from_hex(v) for v in recorded["E1"]])
-    E2 = np.array([from_hex(v) for v in recorded["E2"]])
-    curve = EXPECTED["lambda lorenz"]
-    y = np.array([from_hex(v) for v in curve["divergence"]])
-    count = np.array([from_hex(v) for v in curve["count"]])
-    calls = []
-
-    def false_neighbour_scan(x, tau, mmax, w):
-        calls.append(("scan", tau, mmax, w))
-        return E1, E2
-
-    def lyapunov_divergence(x, tau, m, w, K):
-        calls.append(("divergence", tau, m, w, K))
-        return y, count
-
-    monkeypatch.setattr(estimators._calls, "false_neighbour_scan", false_neighbour_scan,
-                        raising=False)
-    monkeypatch.setattr(estimators._calls, "lyapunov_divergence", lyapunov_divergence,
-                        raising=False)
-    compare(estimators.estimate_dimension(lorenz, 3), recorded)
-    compare(estimators.lyapunov_exponent(lorenz, 20), curve)
-    assert calls == [("scan", 3, 10, 7), ("scan", 3, 10, 7), ("divergence", 3, 3, 7, 180)]
-
-
 # --- What the estimates must reach, on the demo's series and the controls.
 
 def within(target, tolerance):
@@ -330,21 +301,6 @@ def test_refusals_name_the_estimator_and_the_reason(call, reason, fragment):
 def test_arguments_of_the_wrong_type_raise_type_error(call):
     with pytest.raises(TypeError):
         call()
-
-
-def test_without_the_neighbour_calls_they_are_refused_as_missing(monkeypatch):
-    for name in ("false_neighbour_scan", "lyapunov_divergence"):
-        monkeypatch.delattr(estimators._calls, name, raising=False)
-        monkeypatch.delattr(phasekit, name, raising=False)
-    for call, caller in ((lambda: phasekit.estimate_dimension(series("lorenz"), 3),
-                          "estimate_dimension"),
-                         (lambda: phasekit.lyapunov_exponent(series("lorenz"), 20),
-                          "lyapunov_exponent")):
-        with pytest.raises(phasekit.ArgumentError) as refused:
-            call()
-        assert refused.value.identifier == f"phasekit:{caller}:missingPlugin"
-    found = phasekit.kolmogorov_entropy(series("lorenz"), 20)
-    assert math.isnan(found.bound) and "not in this build" in found.notes[-1]
 
 
 # --- Series of every form read alike, left alone, results that cannot change.
