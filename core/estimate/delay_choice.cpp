@@ -1,9 +1,12 @@
 #include "estimate/delay_choice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "common/libm.h"
 #include "common/workspace.h"
+#include "mutual_info/average_mutual_information.h"
 #include "mutual_info/histogram_bins.h"
 
 namespace phasekit::estimate {
@@ -17,14 +20,14 @@ std::int32_t default_delay_bins(std::int32_t N) {
     return N < kFewBinsBelow ? kShortSeriesDelayBins : kDelayBins;
 }
 
-InformationFloor information_floor(Series x, std::int32_t B) {
-    InformationFloor floor{0.0, 0.0, 0};
-    if (x.length < 1 || B < 1) return floor;
+namespace {
+
+// The bin of each sample, as average_mutual_information bins it: the
+// smallest k with v <= e_k, B - 1 when none.
+void fill_bins(std::int32_t* bins, Series x, std::int32_t B) {
     double* edges = static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(B)));
-    bool* occupied = static_cast<bool*>(work_calloc(static_cast<std::size_t>(B), sizeof(bool)));
     fill_bin_edges(edges, x.data, x.length, B);
     for (std::int32_t i = 0; i < x.length; ++i) {
-        // The smallest k with v <= e_k, B - 1 when none (as the estimate bins).
         std::int32_t lo = 0;
         std::int32_t hi = B - 1;
         while (lo < hi) {
@@ -35,15 +38,74 @@ InformationFloor information_floor(Series x, std::int32_t B) {
                 lo = mid + 1;
             }
         }
-        occupied[lo] = true;
+        bins[i] = lo;
     }
-    for (std::int32_t k = 0; k < B; ++k) floor.occupied_bins += occupied[k] ? 1 : 0;
-    work_free(occupied);
     work_free(edges);
+}
+
+std::int64_t common_divisor(std::int64_t a, std::int64_t b) {
+    while (b != 0) {
+        const std::int64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// The plug-in information, in bits, of the pairs (bins[i], bins[(a i + c) mod N]):
+// the cells by sorting the pair codes, then each occupied cell in code order.
+double scrambled_pairing_information(const std::int32_t* bins, const std::int64_t* marginal,
+                                     std::int64_t* codes, std::int32_t N, std::int32_t B,
+                                     std::int64_t a, std::int64_t c) {
+    for (std::int64_t i = 0; i < N; ++i) {
+        const std::int64_t j = (a * i + c) % N;
+        codes[i] = static_cast<std::int64_t>(bins[i]) * B + bins[j];
+    }
+    std::sort(codes, codes + N);
+    const double n = static_cast<double>(N);
+    double information = 0.0;
+    for (std::int32_t start = 0; start < N;) {
+        std::int32_t end = start + 1;
+        while (end < N && codes[end] == codes[start]) ++end;
+        const double joint = static_cast<double>(end - start) / n;
+        const double pa = static_cast<double>(marginal[codes[start] / B]) / n;
+        const double pb = static_cast<double>(marginal[codes[start] % B]) / n;
+        information += (libm_log(joint / (pa * pb)) / libm_log(2.0)) * joint;
+        start = end;
+    }
+    return information;
+}
+
+}  // namespace
+
+InformationFloor information_floor(Series x, std::int32_t B) {
+    InformationFloor floor{0.0, 0.0, 0};
+    const std::int32_t N = x.length;
+    if (N < 1 || B < 1) return floor;
+    std::int32_t* bins = static_cast<std::int32_t*>(work_malloc(sizeof(std::int32_t) * static_cast<std::size_t>(N)));
+    std::int64_t* marginal = static_cast<std::int64_t*>(work_calloc(static_cast<std::size_t>(B), sizeof(std::int64_t)));
+    fill_bins(bins, x, B);
+    for (std::int32_t i = 0; i < N; ++i) ++marginal[bins[i]];
+    for (std::int32_t k = 0; k < B; ++k) floor.occupied_bins += marginal[k] > 0 ? 1 : 0;
     const double freedom = static_cast<double>(floor.occupied_bins - 1);
-    const double scale = 2.0 * static_cast<double>(x.length) * kLn2;
+    const double scale = 2.0 * static_cast<double>(N) * kLn2;
     floor.level = freedom * freedom / scale;
     floor.spread = std::sqrt(2.0) * freedom / scale;
+
+    std::int64_t* codes = static_cast<std::int64_t*>(work_malloc(sizeof(std::int64_t) * static_cast<std::size_t>(N)));
+    static constexpr double kScramble[2] = {0.6180339887498949, 0.41421356237309503};
+    double scrambled = 0.0;
+    for (std::int32_t p = 0; p < kFloorPairings; ++p) {
+        std::int64_t a = static_cast<std::int64_t>(static_cast<double>(N) * kScramble[p % 2]) + p;
+        while (common_divisor(a, N) != 1) ++a;
+        const std::int64_t c = (7919 * static_cast<std::int64_t>(p)) % N;
+        scrambled += scrambled_pairing_information(bins, marginal, codes, N, B, a % N == 0 ? 1 : a, c);
+    }
+    scrambled = scrambled / static_cast<double>(kFloorPairings);
+    if (scrambled > floor.level) floor.level = scrambled;
+    work_free(codes);
+    work_free(marginal);
+    work_free(bins);
     return floor;
 }
 
@@ -92,6 +154,26 @@ DelayChoice choose_delay(const double* information, std::int32_t L, InformationF
         return {static_cast<double>(autocorrelation_lag), DelayBasis::autocorrelation};
     }
     return {std::numeric_limits<double>::quiet_NaN(), DelayBasis::none};
+}
+
+DelayReading read_delay(double* information, Series x, std::int32_t L, std::int32_t bins,
+                        const SeriesScreen& screen) {
+    DelayReading reading{};
+    reading.bins = bins > 0 ? bins : default_delay_bins(x.length);
+    reading.outliers_held = screen.outlying;
+    double* held = nullptr;
+    Series read = x;
+    if (reading.outliers_held) {
+        held = static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(x.length)));
+        hold_outliers_at_bulk(held, x, screen);
+        read = Series{held, x.length};
+    }
+    average_mutual_information(information, read, L, reading.bins);
+    reading.floor = information_floor(read, reading.bins);
+    reading.autocorrelation_lag = autocorrelation_fall_lag(read, L);
+    reading.choice = choose_delay(information, L, reading.floor, reading.autocorrelation_lag);
+    if (held != nullptr) work_free(held);
+    return reading;
 }
 
 }  // namespace phasekit::estimate

@@ -9,6 +9,7 @@
 
 #include "common/poll_pacer.h"
 #include "common/series.h"
+#include "estimate/series_screen.h"
 
 namespace phasekit::estimate {
 
@@ -23,11 +24,17 @@ inline constexpr std::int32_t kShortSeriesDelayBins = 8;
 inline constexpr std::int32_t kFewBinsBelow = 1000;
 std::int32_t default_delay_bins(std::int32_t N);
 
-// What the information estimate of N independent samples reads by chance:
-// with b occupied bins of the marginal histogram (the bins of
+// What the information estimate of N independent samples reads by chance.
+// With b occupied bins of the marginal histogram (the bins of
 // average_mutual_information), 2 N ln2 I is chi-square with (b - 1)^2
-// degrees of freedom, so the floor has mean (b - 1)^2 / (2 N ln 2) bits and
-// spread sqrt(2) (b - 1) / (2 N ln 2) bits.
+// degrees of freedom for large counts: mean (b - 1)^2 / (2 N ln 2) bits,
+// spread sqrt(2) (b - 1) / (2 N ln 2) bits. Where the joint cells are
+// sparse and the marginal uneven (a map's spiky density), the mean is
+// higher than that; so the level is the larger of the chi-square mean and
+// the estimate itself over kFloorPairings pairings of x with a scrambled
+// copy of itself, x_i against x_{(a i + c) mod N} (a coprime to N, near
+// 0.618 N and 0.414 N in turn): the same marginal, no order in time.
+inline constexpr std::int32_t kFloorPairings = 4;
 struct InformationFloor {
     double level;
     double spread;
@@ -62,5 +69,20 @@ struct DelayChoice {
 // when it is positive; else NaN.
 DelayChoice choose_delay(const double* information, std::int32_t L, InformationFloor floor,
                          std::int32_t autocorrelation_lag);
+
+struct DelayReading {
+    DelayChoice choice;
+    InformationFloor floor;
+    std::int32_t bins;
+    std::int32_t autocorrelation_lag;
+    bool outliers_held;  // I was read with the outliers held at the bulk
+};
+
+// The whole rule on x: I(0 ... L) into information[0 ... L] with `bins`
+// bins (default_delay_bins(N) when bins <= 0), on x itself or, when the
+// screen found a few outliers, on x with them held at the bulk
+// (hold_outliers_at_bulk), whose floor and autocorrelation are read too.
+DelayReading read_delay(double* information, Series x, std::int32_t L, std::int32_t bins,
+                        const SeriesScreen& screen);
 
 }  // namespace phasekit::estimate

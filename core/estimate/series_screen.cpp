@@ -68,6 +68,8 @@ SeriesScreen screen_series(Series x) {
     std::copy(x.data, x.data + n, sorted);
     std::sort(sorted, sorted + n);
     const double range = sorted[n - 1] - sorted[0];
+    const double sorted_low = sorted[0];
+    const double sorted_high = sorted[n - 1];
     screen.median = sorted_median(sorted, x.length);
 
     screen.distinct_values = 1;
@@ -89,11 +91,19 @@ SeriesScreen screen_series(Series x) {
     screen.robust_unit = kRobustUnit * sorted_median(sorted, x.length);
     work_free(sorted);
 
+    screen.bulk_low = sorted_low;
+    screen.bulk_high = sorted_high;
     if (screen.robust_unit > 0.0) {
         const double limit = kOutlierLimit * screen.robust_unit;
+        bool first_inlier = true;
         for (std::int32_t i = 0; i < x.length; ++i) {
             const double distance = std::fabs(x.data[i] - screen.median);
-            if (!(distance > limit)) continue;
+            if (!(distance > limit)) {
+                if (first_inlier || x.data[i] < screen.bulk_low) screen.bulk_low = x.data[i];
+                if (first_inlier || x.data[i] > screen.bulk_high) screen.bulk_high = x.data[i];
+                first_inlier = false;
+                continue;
+            }
             if (screen.outlier_count < kOutliersNamed) {
                 screen.first_outliers[screen.outlier_count] = i;
             }
@@ -102,7 +112,19 @@ SeriesScreen screen_series(Series x) {
             if (units > screen.farthest_outlier) screen.farthest_outlier = units;
         }
     }
+    screen.heavy_tailed =
+        static_cast<double>(screen.outlier_count) > kFewOutliers * static_cast<double>(x.length);
+    screen.outlying = screen.outlier_count > 0 && !screen.heavy_tailed;
     return screen;
+}
+
+void hold_outliers_at_bulk(double* out, Series x, const SeriesScreen& screen) {
+    const double limit = kOutlierLimit * screen.robust_unit;
+    for (std::int32_t i = 0; i < x.length; ++i) {
+        const double v = x.data[i];
+        const bool outlier = screen.robust_unit > 0.0 && std::fabs(v - screen.median) > limit;
+        out[i] = !outlier ? v : (v < screen.median ? screen.bulk_low : screen.bulk_high);
+    }
 }
 
 }  // namespace phasekit::estimate

@@ -24,6 +24,9 @@ inline constexpr double kDriftLimit = 0.25;
 inline constexpr double kOutlierLimit = 10.0;
 inline constexpr double kRobustUnit = 1.4826;
 inline constexpr std::int32_t kOutliersNamed = 5;
+// More than this fraction of the samples so far out is a heavy-tailed
+// distribution, not a few outliers.
+inline constexpr double kFewOutliers = 0.01;
 
 // Heavy quantisation: the values lie on a lattice of at most kCoarseLevels
 // levels over their range (8-bit data or coarser).
@@ -39,6 +42,10 @@ struct SeriesScreen {
     std::int32_t outlier_count;
     std::int32_t first_outliers[kOutliersNamed];  // 0-based indices, in order
     double farthest_outlier;  // largest |x - median| / robust_unit, 0 when none
+    bool outlying;      // a few outliers: 1 ... kFewOutliers * N of them
+    bool heavy_tailed;  // more than that
+    double bulk_low;    // the extremes of the samples that are not outliers
+    double bulk_high;
 
     std::int32_t distinct_values;
     double quantum;  // smallest gap between two distinct values (0: constant)
@@ -51,5 +58,10 @@ struct SeriesScreen {
 // Reads x once for the drift and the line, and sorts one working copy for
 // the median, the deviations and the lattice. x must be finite.
 SeriesScreen screen_series(Series x);
+
+// x with each outlier of `screen` held at the nearer extreme of the bulk,
+// into out[0 ... N): the histogram of the mutual information then spans
+// the bulk, not the outliers. Other samples are copied as they are.
+void hold_outliers_at_bulk(double* out, Series x, const SeriesScreen& screen);
 
 }  // namespace phasekit::estimate

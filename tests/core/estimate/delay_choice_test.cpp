@@ -69,11 +69,13 @@ TEST(DelayChoice, ReadsOnlyMinimaThatStandClearOfTheFloor) {
 }
 
 TEST(InformationFloor, FollowsTheOccupiedBinsOfTheEstimate) {
-    // Four values in four bins: 2 N ln2 = 8 ln2, (b - 1)^2 = 9.
+    // Four values in four bins: 2 N ln2 = 8 ln2, (b - 1)^2 = 9, so a
+    // chi-square mean of 1.62 bits; but any pairing of four distinct bins
+    // reads 2 bits, and the level is the larger.
     const std::vector<double> spread_out = {0, 1, 2, 3};
     const InformationFloor four = information_floor(of(spread_out), 4);
     EXPECT_EQ(four.occupied_bins, 4);
-    EXPECT_EQ(bits(four.level), bits(0x1.9f7f051d0f35ep+0));
+    EXPECT_EQ(bits(four.level), bits(2.0));
     EXPECT_EQ(bits(four.spread), bits(0x1.87bbc9c4bd375p-1));
     // Edges 2, 4, 6, 8, 10: 0 in the first bin, 10 and a NaN in the last.
     const std::vector<double> gapped = {0, 0, 10, std::numeric_limits<double>::quiet_NaN()};
@@ -95,6 +97,52 @@ TEST(AutocorrelationFallLag, IsTheFirstLagAtOrBelowOneOverE) {
     EXPECT_GT(autocorrelation_fall_lag(of(ramp), 99), 10);
     const std::vector<double> constant(50, 3.0);
     EXPECT_EQ(autocorrelation_fall_lag(of(constant), 10), 0);
+}
+
+// The map x -> 1 - 1.4 x^2 + y, y -> 0.3 x from (0.1, 0), the first 1000 steps dropped.
+std::vector<double> henon(std::size_t n) {
+    std::vector<double> out(n);
+    double x = 0.1;
+    double y = 0.0;
+    for (std::size_t i = 0; i < n + 1000; ++i) {
+        const double next = 1.0 - 1.4 * x * x + y;
+        y = 0.3 * x;
+        x = next;
+        if (i >= 1000) out[i - 1000] = x;
+    }
+    return out;
+}
+
+TEST(ReadDelay, AMapGetsDelayOneWhereItsFloorIsUneven) {
+    // At 3000 samples the chi-square floor lies below the map's own: its
+    // bumps at lags near 20 would read as a minimum.
+    const std::vector<double> x = henon(3000);
+    const SeriesScreen screen = screen_series(of(x));
+    std::vector<double> information(101);
+    const DelayReading reading = read_delay(information.data(), of(x), 100, 0, screen);
+    EXPECT_EQ(reading.bins, 32);
+    EXPECT_EQ(reading.choice.basis, DelayBasis::autocorrelation);
+    EXPECT_EQ(reading.choice.delay, 1.0);
+    EXPECT_EQ(reading.autocorrelation_lag, 1);  // r(1) is -0.32
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+TEST(ReadDelay, HoldsAFewOutliersAtTheBulk) {
+    std::vector<double> x(2000);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(6.283185307179586 * i / 37.3);
+    for (std::size_t i : {100u, 900u, 1500u}) x[i] += 200.0;
+    const std::vector<double> kept = x;
+    SeriesScreen screen = screen_series(of(x));
+    ASSERT_TRUE(screen.outlying);
+    std::vector<double> information(101);
+    const DelayReading held = read_delay(information.data(), of(x), 100, 0, screen);
+    EXPECT_TRUE(held.outliers_held);
+    EXPECT_EQ(held.choice.delay, 4.0);
+    EXPECT_EQ(held.choice.basis, DelayBasis::minimum);
+    EXPECT_EQ(x, kept);
+    // Read as they are, the three spikes take the histogram's range.
+    screen.outlying = false;
+    EXPECT_NE(read_delay(information.data(), of(x), 100, 0, screen).choice.delay, 4.0);
 }
 
 TEST(DefaultDelayBins, AreFewerBelowAThousandSamples) {

@@ -58,6 +58,21 @@ TEST(SeriesScreen, NamesOutliersInRobustUnits) {
     // The bulk's median absolute deviation is sin(pi/4); the farthest spike is ~100.7 out.
     EXPECT_NEAR(spiked.robust_unit, kRobustUnit * std::sqrt(0.5), 0.01);
     EXPECT_NEAR(spiked.farthest_outlier, 100.7 / (kRobustUnit * std::sqrt(0.5)), 1.0);
+    EXPECT_TRUE(spiked.outlying);
+    EXPECT_FALSE(spiked.heavy_tailed);
+    // Held at the bulk: each spike at the bulk's extreme on its side.
+    std::vector<double> held(x.size());
+    hold_outliers_at_bulk(held.data(), of(x), spiked);
+    EXPECT_EQ(held[17], spiked.bulk_high);
+    EXPECT_EQ(held[401], spiked.bulk_low);
+    EXPECT_EQ(held[18], x[18]);
+    EXPECT_LE(spiked.bulk_high, 1.0);
+    EXPECT_GE(spiked.bulk_low, -1.0);
+    // Many samples far out: heavy tails, not a few outliers.
+    for (std::size_t i = 0; i < 20; ++i) x[50 * i + 3] = 100.0;
+    const SeriesScreen tails = screen_series(of(x));
+    EXPECT_TRUE(tails.heavy_tailed);
+    EXPECT_FALSE(tails.outlying);
     // Half the samples or more equal: no robust unit, no outliers judged.
     std::vector<double> sparse(100, 0.0);
     sparse[10] = 5.0;
