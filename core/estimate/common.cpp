@@ -109,7 +109,7 @@ void note(Record& record, const char* code, const char* format, ...) {
 void open_record(Record& record) {
     record_scalar(record, "estimate", std::nan(""));
     record_scalar(record, "spread", std::nan(""));
-    record_scalar(record, "converged", 0.0);
+    record_flag(record, "converged", false);
     record_texts(record, "notes");
     record_texts(record, "note_codes");
     record_text(record, "rule", "%s", "");

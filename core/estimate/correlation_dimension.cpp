@@ -260,7 +260,7 @@ bool correlation_estimator(Context& context) {
         }
         record_scalar(record, "estimate", mean_in_order(values, static_cast<std::int64_t>(top_count) * columns));
         record_scalar(record, "spread", (highest_slope - lowest_slope) / 2);
-        record_scalar(record, "converged", 1.0);
+        record_flag(record, "converged", true);
         const std::int32_t range[2] = {a, b + 1};
         record_indices(record, "range", range, 2);
         work_free(values);

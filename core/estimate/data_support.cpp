@@ -97,7 +97,7 @@ void judge_support(Context& context) {
              "within its noise floor), as for white noise: there are no dynamics to measure");
         supported = false;
     }
-    if (!supported) record_scalar(record, "converged", 0.0);
+    if (!supported) record_flag(record, "converged", false);
 }
 
 }  // namespace phasekit::estimate

@@ -115,7 +115,7 @@ bool delay_estimator(Context& context) {
     switch (choice.basis) {
         case DelayBasis::minimum:
             record_scalar(record, "estimate", choice.delay, true);
-            record_scalar(record, "converged", 1.0);
+            record_flag(record, "converged", true);
             record_text(record, "rule",
                         "first local minimum of the mutual information that stands %g floor "
                         "spreads above its noise floor and below the later curve",

@@ -104,7 +104,7 @@ bool dimension_estimator(Context& context) {
              option_name(context, MAX_DIMENSION));
         return true;
     }
-    record_scalar(record, "converged", 1.0);
+    record_flag(record, "converged", true);
     return true;
 }
 

@@ -167,7 +167,7 @@ bool entropy_estimator(Context& context) {
     record_scalar(record, "estimate", K);
     record_scalar(record, "spread", converging.spread);
     const bool converged = converging.change <= tolerance * std::fabs(K);
-    record_scalar(record, "converged", converged ? 1.0 : 0.0);
+    record_flag(record, "converged", converged);
     if (!converged) {
         char top_text[80];
         values_text(top_text, sizeof top_text, top, 3);
@@ -194,7 +194,7 @@ bool entropy_estimator(Context& context) {
     }
     record_scalar(record, "bound", bound);
     if (K > bound + converging.spread) {
-        record_scalar(record, "converged", 0.0);
+        record_flag(record, "converged", false);
         note(record, "aboveBound",
              "K = %.3g exceeds %s, %.3g, by more than its spread %.2g: the entropy is "
              "overestimated (too few dimensions, or noise)",

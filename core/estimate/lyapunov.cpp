@@ -131,7 +131,7 @@ bool lyapunov_estimator(Context& context) {
     }
     record_scalar(record, "estimate", range.slope);
     record_scalar(record, "spread", range.gap);
-    record_scalar(record, "converged", 1.0);
+    record_flag(record, "converged", true);
     const std::int32_t ends[2] = {range.first, range.last};
     record_indices(record, "range", ends, 2);
     fit[0] = range.slope;

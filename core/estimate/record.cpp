@@ -29,12 +29,13 @@ RecordField& field_named(Record& record, const char* name, FieldKind kind) {
         if (std::strcmp(record.fields[k].name, name) == 0) {
             clear_field(record.fields[k]);
             record.fields[k].kind = kind;
+            record.fields[k].flag = false;
             return record.fields[k];
         }
     }
     if (record.count == kRecordFields) work_fail("estimate: too many result fields");
     RecordField& field = record.fields[record.count++];
-    field = RecordField{name, kind, false, 0, 0, nullptr, nullptr, nullptr};
+    field = RecordField{name, kind, false, false, 0, 0, nullptr, nullptr, nullptr};
     return field;
 }
 
@@ -63,6 +64,11 @@ double* record_matrix(Record& record, const char* name, std::int32_t rows, std::
 
 void record_scalar(Record& record, const char* name, double value, bool whole) {
     record_matrix(record, name, 1, 1, whole)[0] = value;
+}
+
+void record_flag(Record& record, const char* name, bool value) {
+    record_matrix(record, name, 1, 1)[0] = value ? 1.0 : 0.0;
+    const_cast<RecordField*>(record_find(record, name))->flag = true;
 }
 
 void record_indices(Record& record, const char* name, const std::int32_t* indices,

@@ -19,6 +19,7 @@ struct RecordField {
     const char* name;  // static text
     FieldKind kind;
     bool whole;        // a matrix of whole numbers (counts, dimensions, delays)
+    bool flag;         // a 1 x 1 matrix that is true (1) or false (0)
     std::int32_t rows;
     std::int32_t columns;
     double* values;    // matrix and indices
@@ -47,6 +48,7 @@ struct Record {
 double* record_matrix(Record& record, const char* name, std::int32_t rows, std::int32_t columns,
                       bool whole = false);
 void record_scalar(Record& record, const char* name, double value, bool whole = false);
+void record_flag(Record& record, const char* name, bool value);
 void record_indices(Record& record, const char* name, const std::int32_t* indices,
                     std::int32_t count);
 void record_text(Record& record, const char* name, const char* format, ...)

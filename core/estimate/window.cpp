@@ -53,7 +53,7 @@ bool window_estimator(Context& context) {
 
     Record& record = context.record;
     open_record(record);
-    record_scalar(record, "converged", 1.0);
+    record_flag(record, "converged", true);
     record_text(record, "rule", "window: smallest Scor; delay: first local minimum of dSmean");
     double* delays = record_matrix(record, "delays", largest, 1, true);
     for (std::int32_t t = 0; t < largest; ++t) delays[t] = t + 1;
@@ -73,14 +73,14 @@ bool window_estimator(Context& context) {
     const std::int32_t window = smallest + 1;
     record_scalar(record, "estimate", window, true);
     if (window == largest) {
-        record_scalar(record, "converged", 0.0);
+        record_flag(record, "converged", false);
         note(record, "windowAtEnd", "the smallest Scor is at the largest delay scanned, %d: raise %s",
              largest, option_name(context, MAX_DELAY));
     }
     const std::int32_t k = first_local_minimum(spread, largest);
     double delay = std::nan("");
     if (k < 0) {
-        record_scalar(record, "converged", 0.0);
+        record_flag(record, "converged", false);
         note(record, "noDelay", "dSmean has no local minimum up to delay %d: raise %s", largest,
              option_name(context, MAX_DELAY));
     } else {

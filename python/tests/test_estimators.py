@@ -137,10 +137,9 @@ def test_the_table_is_what_the_octave_estimators_give_now(tmp_path):
     octave = shutil.which("octave-cli")
     if not plugins or not octave:
         pytest.skip("needs octave-cli and PHASEKIT_OCTAVE_PLUGINS, the Octave plug-ins' folder")
-    root = pathlib.Path(__file__).resolve().parents[2]
     written = tmp_path / "estimator_bits.txt"
     subprocess.run([octave, "--no-gui", "-q", "-f", "--no-history", str(TABLE.with_suffix(".m")),
-                    plugins, str(root / "toolbox" / "estimators"), str(written)],
+                    plugins, str(written)],
                    check=True, timeout=300)
     now, committed = written.read_text().splitlines(), TABLE.read_text().splitlines()
     if any(line.startswith("dimension lorenz") for line in now):

@@ -5,7 +5,6 @@ args = argv();
 addpath(args{1});
 root = args{2};
 scratch = args{3};
-addpath(fullfile(root, 'toolbox', 'estimators'));
 addpath(fullfile(root, 'toolbox', 'demo'));
 failures = {};
 skipped = {};
