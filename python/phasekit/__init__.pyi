@@ -78,6 +78,8 @@ class DelayEstimate(Estimate):
     lags: Optional[Counts]
     information: Optional[Vector]
     bins: Optional[int]
+    floor: Optional[float]
+    floor_spread: Optional[float]
     window: Optional[WindowEstimate]
 
 class WindowEstimate(Estimate):
@@ -108,6 +110,8 @@ class CorrelationDimensionEstimate(Estimate):
     top: Counts
     range: Optional[Tuple[int, int]]
     per_dimension: Vector
+    median_distance: float
+    lattice_radius: float
 
 class EntropyEstimate(Estimate):
     delay: int
@@ -133,7 +137,7 @@ class LyapunovEstimate(Estimate):
     fit: Tuple[float, float]
 
 def estimate_delay(x: Series, *, method: Literal["information", "cc"] = ...,
-                   max_lag: Optional[Count] = ..., bins: Count = ...) -> DelayEstimate: ...
+                   max_lag: Optional[Count] = ..., bins: Optional[Count] = ...) -> DelayEstimate: ...
 def estimate_window(x: Series, *, max_delay: Optional[Count] = ...,
                     length: Optional[Count] = ...) -> WindowEstimate: ...
 def estimate_dimension(x: Series, tau: Count, *, max_dimension: Count = ...,

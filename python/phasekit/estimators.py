@@ -45,6 +45,18 @@ fs : float
     "progress": """\
 progress : bool, optional
     Show a progress bar (tqdm) once the call has run for a second.""",
+    "support": """\
+What ``converged`` shows: that the rule's conditions held on these
+curves, and that none of these was found in the series: drift (the means
+of ten segments vary by more than 0.25 of its variance: a random walk, a
+trend), a few outliers (beyond 10 robust units, 1.4826 median absolute
+deviations, of the median; the note names them), a coarse quantisation
+(256 levels or fewer over the range: 8-bit data), samples that look
+independent at every lag (white noise), a straight line. Each makes
+``converged`` false with a note (code in ``note_codes``) that says what
+to do. A converged number is not a test of determinism: a linear
+stochastic process, or noise filtered to look smooth, can pass every
+rule; compare the number with that of surrogate series to test that.""",
     "raises": """\
 Raises
 ------
@@ -209,6 +221,9 @@ class DelayEstimate(Estimate):
         (None for the C-C method).
     bins : int or None
         Histogram bins of the mutual information.
+    floor, floor_spread : float or None
+        The level and the spread, in bits, of the information's noise
+        floor (None for the C-C method).
     window : WindowEstimate or None
         The C-C analysis behind the delay (method ``"cc"``).
     """
@@ -216,6 +231,8 @@ class DelayEstimate(Estimate):
     lags: Optional[np.ndarray]
     information: Optional[np.ndarray]
     bins: Optional[int]
+    floor: Optional[float]
+    floor_spread: Optional[float]
     window: Optional["WindowEstimate"]
 
 
@@ -298,6 +315,12 @@ class CorrelationDimensionEstimate(Estimate):
         smallest and largest radius (None when there is none).
     per_dimension : numpy.ndarray
         The mean slope of each top dimension over the range.
+    median_distance : float
+        The median distance the default radii follow (units of the
+        normalised series).
+    lattice_radius : float
+        Eight quantisation steps of the data in the same units: smaller
+        radii are not read (0 for unquantised data).
     """
     delay: int
     theiler: int
@@ -308,6 +331,8 @@ class CorrelationDimensionEstimate(Estimate):
     top: np.ndarray
     range: Optional[Tuple[int, int]]
     per_dimension: np.ndarray
+    median_distance: float
+    lattice_radius: float
 
 
 @dataclass(frozen=True, eq=False)
@@ -387,7 +412,7 @@ class LyapunovEstimate(Estimate):
 # --- The estimators --------------------------------------------------------------
 
 @_documented(reasons="badOption")
-def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=False):
+def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress=False):
     """Embedding delay from the first minimum of the mutual information.
 
     The lag, in samples, of the first local minimum of the average mutual
@@ -406,8 +431,9 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=F
         Largest lag examined, in samples; default min(100, len(x) // 4). With
         ``method="cc"``, the largest delay scanned.
     bins : int, optional
-        Histogram bins of the mutual information, at least 2; default 32.
-        The series needs ten samples a bin (320 by default).
+        Histogram bins of the mutual information, at least 2; default 32,
+        and 8 for a series of fewer than 1000 samples (with a note). The
+        series needs ten samples a bin.
     {progress}
 
     Returns
@@ -420,10 +446,28 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=F
 
     Notes
     -----
-    The delay is the first lag k with I(k) < I(k-1) and I(k) <= I(k+1).
-    When I has no minimum up to `max_lag`, it is the first lag at which I
-    falls below I(0)/e, with ``converged`` false and a note; when I does
-    not fall that far either, the delay is NaN.
+    The estimate of I for independent samples is not 0: with b occupied
+    bins it reads about (b - 1)^2 / (2 N ln 2) bits, with a spread
+    s = sqrt(2) (b - 1) / (2 N ln 2) (higher where the marginal is uneven
+    and the joint cells sparse, so the level is also measured on
+    scrambled pairings of x with itself). The delay is the first lag k
+    with I(k) < I(k-1) and I(k) <= I(k+1) that stands clear of that floor:
+    the curve rises after it by at least 3 s and I(k) lies at least 3 s
+    above the floor's level. Without one:
+
+    - I(1) within the floor: the samples look independent at every lag
+      (white noise); delay 1, ``converged`` false, a note.
+    - otherwise the first lag at which the autocorrelation is 1/e or
+      below (a negative value counts: a map's curve falls straight into
+      the floor, and a map gets delay 1), ``converged`` false, a note.
+    - when the autocorrelation stays above 1/e up to `max_lag` (a trend, a
+      random walk), NaN with a note that the series may be non-stationary.
+
+    A few outliers (beyond 10 median absolute deviations of the median,
+    scaled by 1.4826) are held at the bulk's extremes before I is read,
+    with a note, so that the histogram spans the bulk. ``converged`` says
+    that a minimum of I was found above its floor, nothing more: it is no
+    test of determinism.
 
     References
     ----------
@@ -443,7 +487,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=F
     options = {"method": method,
                "max_lag": None if max_lag is None else _number(max_lag, caller, "max_lag",
                                                                 "a whole number"),
-               "bins": _number(bins, caller, "bins", "a whole number")}
+               "bins": None if bins is None else _number(bins, caller, "bins", "a whole number")}
     record = _estimate(caller, x, None, options, progress)
     found = {name: (kind, value) for name, kind, value in record}
     if found["method"][1] != "cc":
@@ -451,7 +495,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32, progress=F
     window = _result(WindowEstimate, record,
                      estimate=float(found["window_estimate"][1][0, 0]))
     return _result(DelayEstimate, record, lags=None, information=None, bins=None,
-                   window=window)
+                   floor=None, floor_spread=None, window=window)
 
 
 @_documented(reasons="badOption")
@@ -553,10 +597,13 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     Notes
     -----
     The dimension is the smallest d with E1(d) >= threshold and
-    |E1(d') - E1(d)| <= tolerance for every d' > d. Random data are
-    recognised first: when every E2(d) lies within 0.1 of 1, it is NaN
+    |E1(d') - E1(d)| <= tolerance for every d' > d. A straight line (its
+    E2 is 1 at every d, as for noise) is trivial: 1, with a note. Random
+    data are recognised next: when every E2(d) lies within 0.1 of 1, it is NaN
     with the note "looks random". When E1 never levels off, it is NaN with
     a note (raise max_dimension, or the series is noise).
+
+    {support}
 
     References
     ----------
@@ -607,8 +654,12 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         Embedding dimensions, ascending; default 1..10.
     radii : array_like of float, optional
         At least 3 radii in units of the normalised series (whose values
-        span at most 1), ascending and equally spaced in log r; default
-        2 ** arange(-9, -0.75, 0.25).
+        span at most 1), ascending and equally spaced in log r; default 33
+        radii a quarter octave apart, from 2 ** -8 times to 1 times the
+        median distance (max norm) between delay vectors of the highest
+        dimension half the record apart (``median_distance``), so that
+        outliers, which stretch the range, do not squash the attractor
+        into the smallest radii.
     theiler : int, optional
         Theiler window, in samples; default the larger of the
         autocorrelation time and the span (m - 1) * tau of the longest delay
@@ -639,13 +690,17 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     -----
     Among the runs of consecutive radii at least `min_octaves` wide in which
     every top dimension has `min_pairs` pairs at the smallest radius and
-    finite slopes, a run is a plateau when the mean slopes of the top
+    finite slopes, C at most 0.5 (beyond that C is saturated, every slope
+    near 0) and the radius at least 8 steps of quantised data
+    (``lattice_radius``), a run is a plateau when the mean slopes of the top
     dimensions differ by at most `tolerance` (the slope no longer grows
     with m) and every one of their local slopes lies within `deviation` of
     the common mean (the slope is flat in r). The widest plateau is the
     scaling range (among equally wide ones, the one whose slopes vary
     least); D2 is the mean of the top dimensions' local slopes over it and
     ``spread`` half the range they span.
+
+    {support}
 
     References
     ----------
@@ -737,6 +792,8 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     on average (``mean_walk`` = 1 / (1 - exp(-K * delay / fs))): then they
     part as fast as the radius resolves, as in noise.
 
+    {support}
+
     References
     ----------
     J. C. Schouten, F. Takens and C. M. van den Bleek, "Maximum-likelihood
@@ -826,6 +883,8 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     range is taken (among equally wide ones, the one whose halves agree
     best); the exponent is its slope and ``spread`` the difference of the
     slopes of its halves.
+
+    {support}
 
     References
     ----------

@@ -16,7 +16,11 @@
 %     'Dimensions'  embedding dimensions, ascending; default 1:10.
 %     'Radii'       radii in units of the normalised series (whose values
 %                   span at most 1), ascending and equally spaced in log r;
-%                   default 2.^(-9:0.25:-1).
+%                   default 33 radii a quarter octave apart, from 2^-8 times
+%                   to 1 times the median distance (max norm) between delay
+%                   vectors of the highest dimension half the record apart,
+%                   so that outliers, which stretch the range, do not
+%                   squash the attractor into the smallest radii.
 %     'Theiler'     Theiler window, in samples; default the larger of the
 %                   autocorrelation time and the span (m-1)*tau of the
 %                   longest delay vector.
@@ -33,7 +37,8 @@
 %   The rule
 %     Among the runs of consecutive radii at least MinOctaves wide in which
 %     every top dimension has MinPairs pairs at the smallest radius and
-%     finite slopes, a run is a plateau when the mean slopes of the top
+%     finite slopes, C at most 0.5 (beyond that C is saturated, every slope
+%     near 0) and the radius at least 8 steps of quantised data, a run is a plateau when the mean slopes of the top
 %     dimensions differ by at most Tolerance (the slope no longer grows
 %     with m) and every one of their local slopes lies within Deviation of
 %     the common mean (the slope is flat in r). The widest plateau is the
@@ -42,8 +47,23 @@
 %     and INFO.spread half the range they span (D2 could be any value the
 %     slopes take on the plateau).
 %
+%   What INFO.converged shows
+%     That the rule's conditions held on these curves, and that none of
+%     these was found in the series: drift (the means of ten segments vary
+%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+%     of the median; the note names them), a coarse quantisation (256
+%     levels or fewer over the range: 8-bit data), samples that look
+%     independent at every lag (white noise), a straight line. Each makes
+%     converged false with a note that says what to do. A converged number
+%     is not a test of determinism: a linear stochastic process, or noise
+%     filtered to look smooth, can pass every rule; compare the number with
+%     that of surrogate series to test that.
+%
 %   INFO fields
 %     delay, theiler, dimensions, radii   the embedding and the radii
+%     median_distance  the median distance the default radii follow
+%     lattice_radius   8 quantisation steps, in the radii's units
 %     C             numel(dimensions)-by-numel(radii) correlation integrals
 %     slopes        local slopes, numel(dimensions)-by-(numel(radii)-1);
 %                   column q lies between radii(q) and radii(q+1)

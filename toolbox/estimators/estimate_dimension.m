@@ -19,10 +19,24 @@
 %
 %   The rule
 %     M is the smallest d with E1(d) >= Threshold and
-%     |E1(d') - E1(d)| <= Tolerance for every d' > d. Random data are
-%     recognised first: when every E2(d) lies within 0.1 of 1, M is NaN
+%     |E1(d') - E1(d)| <= Tolerance for every d' > d. A straight line (its
+%     E2 is 1 at every d, as for noise) is trivial: M is 1 with a note.
+%     Random data are recognised next: when every E2(d) lies within 0.1 of 1, M is NaN
 %     with the note "looks random". When E1 never levels off, M is NaN
 %     with a note (raise MaxDimension, or the series is noise).
+%
+%   What INFO.converged shows
+%     That the rule's conditions held on these curves, and that none of
+%     these was found in the series: drift (the means of ten segments vary
+%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+%     of the median; the note names them), a coarse quantisation (256
+%     levels or fewer over the range: 8-bit data), samples that look
+%     independent at every lag (white noise), a straight line. Each makes
+%     converged false with a note that says what to do. A converged number
+%     is not a test of determinism: a linear stochastic process, or noise
+%     filtered to look smooth, can pass every rule; compare the number with
+%     that of surrogate series to test that.
 %
 %   INFO fields
 %     dimensions, E1, E2   the curves, d = 1..MaxDimension

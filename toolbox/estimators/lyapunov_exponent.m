@@ -40,6 +40,19 @@
 %     with a note; a range that reaches the last step is noted, as the
 %     growth may go on beyond it.
 %
+%   What INFO.converged shows
+%     That the rule's conditions held on these curves, and that none of
+%     these was found in the series: drift (the means of ten segments vary
+%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+%     of the median; the note names them), a coarse quantisation (256
+%     levels or fewer over the range: 8-bit data), samples that look
+%     independent at every lag (white noise), a straight line. Each makes
+%     converged false with a note that says what to do. A converged number
+%     is not a test of determinism: a linear stochastic process, or noise
+%     filtered to look smooth, can pass every rule; compare the number with
+%     that of surrogate series to test that.
+%
 %   INFO fields
 %     delay, dimension, theiler, steps   the embedding and the curve's length
 %     time         k/FS for k = 0..Steps
