@@ -12,8 +12,11 @@
 namespace phasekit::estimate {
 
 // The default radii span kRadiusOctaves octaves below the median distance,
-// kRadiiPerOctave to the octave: r_q = median * 2^(q / 4 - 8), q = 0 ... 32.
-inline constexpr std::int32_t kRadiusOctaves = 8;
+// kRadiiPerOctave to the octave: r_q = median * 2^(q / 4 - 10), q = 0 ... 40.
+// Radii too small for enough pairs drop out of the plateau search by
+// themselves; the smallest ones keep a 1-D map's scaling range (slope 1
+// there, rising towards the median) from being read off its upper end.
+inline constexpr std::int32_t kRadiusOctaves = 10;
 inline constexpr std::int32_t kRadiiPerOctave = 4;
 inline constexpr std::int32_t kDefaultRadii = kRadiusOctaves * kRadiiPerOctave + 1;
 

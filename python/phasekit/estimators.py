@@ -654,8 +654,8 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         Embedding dimensions, ascending; default 1..10.
     radii : array_like of float, optional
         At least 3 radii in units of the normalised series (whose values
-        span at most 1), ascending and equally spaced in log r; default 33
-        radii a quarter octave apart, from 2 ** -8 times to 1 times the
+        span at most 1), ascending and equally spaced in log r; default 41
+        radii a quarter octave apart, from 2 ** -10 times to 1 times the
         median distance (max norm) between delay vectors of the highest
         dimension half the record apart (``median_distance``), so that
         outliers, which stretch the range, do not squash the attractor
@@ -713,7 +713,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     >>> T = phasekit.convection_flow([1, 1, 1], 0.01, 60000, 10, 28, 8 / 3)
     >>> found = phasekit.correlation_dimension(T[10000::5, 0])
     >>> round(found.estimate, 2), found.converged, found.top.tolist()
-    (2.08, True, [8, 9, 10])
+    (2.07, True, [8, 9, 10])
     """
     caller = "correlation_dimension"
     x = _series(x, caller)

@@ -44,7 +44,7 @@ hole(1234) = NaN;
 
 % --- Refusals: each names the estimator and the reason, and says what to do.
 cases = {
-  @() estimate_delay(lorenz(1:10)),                        'phasekit:estimate_delay:tooShort', 'at least 320'
+  @() estimate_delay(lorenz(1:10)),                        'phasekit:estimate_delay:tooShort', 'at least 80'
   @() estimate_delay(lorenz(1:400), 'MaxLag', 150),        'phasekit:estimate_delay:tooShort', 'at least 600'
   @() estimate_delay(hole),                                'phasekit:estimate_delay:notFinite', 'sample 1234'
   @() estimate_delay(reshape(lorenz(1:400), 20, 20)),      'phasekit:estimate_delay:notVector', '20x20'

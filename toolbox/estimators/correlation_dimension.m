@@ -16,7 +16,7 @@
 %     'Dimensions'  embedding dimensions, ascending; default 1:10.
 %     'Radii'       radii in units of the normalised series (whose values
 %                   span at most 1), ascending and equally spaced in log r;
-%                   default 33 radii a quarter octave apart, from 2^-8 times
+%                   default 41 radii a quarter octave apart, from 2^-10 times
 %                   to 1 times the median distance (max norm) between delay
 %                   vectors of the highest dimension half the record apart,
 %                   so that outliers, which stretch the range, do not

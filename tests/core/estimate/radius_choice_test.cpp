@@ -44,14 +44,15 @@ TEST(FarDistanceScale, FollowsTheBulkNotTheOutliers) {
     EXPECT_NEAR(spiked * 101.0, clean * 2.0, 0.01 * clean * 2.0);
 }
 
-TEST(RadiiFromMedian, SpanEightOctavesBelowTheMedianInQuarterOctaves) {
+TEST(RadiiFromMedian, SpanTenOctavesBelowTheMedianInQuarterOctaves) {
     double radii[kDefaultRadii];
     radii_from_median(radii, 0.75);
-    EXPECT_EQ(bits(radii[0]), bits(0x1.8p-9));
-    EXPECT_EQ(bits(radii[1]), bits(0.75 * 0x1.306fe0a31b715p-8));
-    EXPECT_EQ(bits(radii[6]), bits(0.75 * 0x1.6a09e667f3bcdp-7));
-    EXPECT_EQ(bits(radii[31]), bits(0.75 * 0x1.ae89f995ad3adp-1));
-    EXPECT_EQ(bits(radii[kDefaultRadii - 1]), bits(0.75));
+    EXPECT_EQ(kDefaultRadii, 41);
+    EXPECT_EQ(bits(radii[0]), bits(0x1.8p-11));
+    EXPECT_EQ(bits(radii[1]), bits(0.75 * 0x1.306fe0a31b715p-10));
+    EXPECT_EQ(bits(radii[6]), bits(0.75 * 0x1.6a09e667f3bcdp-9));
+    EXPECT_EQ(bits(radii[39]), bits(0.75 * 0x1.ae89f995ad3adp-1));
+    EXPECT_EQ(bits(radii[40]), bits(0.75));
 }
 
 TEST(SlopeCanScale, NeitherSaturatedNorBelowTheLattice) {
