@@ -35,7 +35,7 @@
 %     before I is read, with a note.
 %     INFO.converged says that a minimum of I was found above its floor,
 %     nothing more: it is no test of determinism.
-
+%
 %   INFO fields
 %     lags, information   the curve: lags 0..MaxLag and I in bits
 %     rule                the rule by which TAU was chosen, in words
