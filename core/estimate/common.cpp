@@ -61,16 +61,21 @@ bool check_series(const Context& context, std::int32_t needed, const char* why, 
     const Series x = context.call.x;
     for (std::int32_t i = 0; i < x.length; ++i) {
         if (!std::isfinite(x.data[i])) {
-            if (context.call.host == Host::matlab) {
+            // Spelled here: C libraries print NaN and infinities each their own way.
+            const bool matlab = context.call.host == Host::matlab;
+            const char* value = std::isnan(x.data[i]) ? (matlab ? "NaN" : "nan")
+                                : x.data[i] > 0       ? (matlab ? "Inf" : "inf")
+                                                      : (matlab ? "-Inf" : "-inf");
+            if (matlab) {
                 refuse(context.refusal, "notFinite",
-                       "sample %d of the series is %g; every sample must be finite: remove or "
+                       "sample %d of the series is %s; every sample must be finite: remove or "
                        "fill the gaps first.",
-                       i + 1, x.data[i]);
+                       i + 1, value);
             } else {
                 refuse(context.refusal, "notFinite",
-                       "sample x[%d] of the series is %g; every sample must be finite: remove "
+                       "sample x[%d] of the series is %s; every sample must be finite: remove "
                        "or fill the gaps first.",
-                       i, x.data[i]);
+                       i, value);
             }
             return false;
         }
