@@ -100,10 +100,20 @@ bool delay_estimator(Context& context) {
     record_scalar(record, "bins", bins, true);
     record_scalar(record, "floor", reading.floor.level);
     record_scalar(record, "floor_spread", reading.floor.spread);
-    if (!bins_given && bins != kDelayBins) {
-        note(record, "fewBins",
-             "%d samples are too few for %d bins: the information is read with %d", x.length,
-             kDelayBins, bins);
+    // Below that length the estimate of I is too coarse to confirm a delay.
+    const bool short_series = x.length < kFewBinsBelow;
+    if (short_series) {
+        if (!bins_given) {
+            note(record, "shortSeries",
+                 "%d samples are too few for %d bins: the information is read with %d, and the "
+                 "delay is not confirmed (that needs %d samples)",
+                 x.length, kDelayBins, bins, kFewBinsBelow);
+        } else {
+            note(record, "shortSeries",
+                 "%d samples give a coarse estimate of the information: the delay is not "
+                 "confirmed (that needs %d samples)",
+                 x.length, kFewBinsBelow);
+        }
     }
     if (reading.outliers_held) {
         note(record, "outliersHeld",
@@ -115,7 +125,7 @@ bool delay_estimator(Context& context) {
     switch (choice.basis) {
         case DelayBasis::minimum:
             record_scalar(record, "estimate", choice.delay, true);
-            record_flag(record, "converged", true);
+            record_flag(record, "converged", !short_series);
             record_text(record, "rule",
                         "first local minimum of the mutual information that stands %g floor "
                         "spreads above its noise floor and below the later curve",

@@ -432,8 +432,9 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
         ``method="cc"``, the largest delay scanned.
     bins : int, optional
         Histogram bins of the mutual information, at least 2; default 32,
-        and 8 for a series of fewer than 1000 samples (with a note). The
-        series needs ten samples a bin.
+        and 8 for a series of fewer than 1000 samples. The series needs ten
+        samples a bin; below 1000 samples the delay is never ``converged``
+        (a note says so).
     {progress}
 
     Returns

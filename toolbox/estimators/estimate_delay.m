@@ -12,8 +12,9 @@
 %     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4))
 %                (Method 'cc': the largest delay scanned, see ESTIMATE_WINDOW).
 %     'Bins'     histogram bins of the mutual information; default 32, and
-%                8 for a series of fewer than 1000 samples (with a note).
-%                The series needs ten samples a bin.
+%                8 for a series of fewer than 1000 samples. The series
+%                needs ten samples a bin; below 1000 samples the delay is
+%                never converged (a note says so).
 %
 %   The rule
 %     The estimate of I for independent samples is not 0: with b occupied
