@@ -222,7 +222,7 @@ def with_hole():
 
 REFUSALS = [
     (lambda: phasekit.estimate_delay(series("lorenz")[:10]), "estimate_delay:tooShort",
-     "at least 320"),
+     "at least 80"),
     (lambda: phasekit.estimate_delay(series("lorenz")[:400], max_lag=150),
      "estimate_delay:tooShort", "at least 600"),
     (lambda: phasekit.estimate_delay(with_hole()), "estimate_delay:notFinite", "x[1233]"),
