@@ -18,15 +18,28 @@ bool is_number_array(const mxArray* array) {
 
 std::size_t element_count(const mxArray* array) { return mxGetM(array) * mxGetN(array); }
 
-// The elements of a full numeric or logical array as doubles (working memory).
-double* doubles_of(const mxArray* array) {
+// The elements of a full numeric or logical array as doubles: a double
+// array's own (nothing obtained, so that a refusal of the arguments comes
+// before any memory), others converted into working memory.
+struct Converted {
+    double* blocks[estimate::kMaxOptions + 1];
+    int count = 0;
+    void release() {
+        for (int k = 0; k < count; ++k) mxFree(blocks[k]);
+        count = 0;
+    }
+};
+
+const double* doubles_of(const mxArray* array, Converted& converted) {
+    if (mxIsDouble(array)) return mxGetPr(array);
     const std::size_t count = element_count(array);
     double* values = static_cast<double*>(mxMalloc(sizeof(double) * (count > 0 ? count : 1)));
     for (std::size_t i = 0; i < count; ++i) values[i] = element_value(array, i);
+    if (converted.count < estimate::kMaxOptions + 1) converted.blocks[converted.count++] = values;
     return values;
 }
 
-Series series_argument(const Call& call) {
+Series series_argument(const Call& call, Converted& converted) {
     const mxArray* x = call.prhs[0];
     if (!is_number_array(x)) {
         refuse(call, mxIsSparse(x) ? "notVector" : "notNumeric",
@@ -46,11 +59,16 @@ Series series_argument(const Call& call) {
     if (rows * columns > 2147483647u) {
         refuse(call, "tooLong", "the series has more than 2147483647 samples.");
     }
-    return Series{doubles_of(x), static_cast<std::int32_t>(rows * columns)};
+    return Series{doubles_of(x, converted), static_cast<std::int32_t>(rows * columns)};
 }
 
-void decode_option(const Call& call, const estimate::OptionSpec& spec, const mxArray* value,
-                   estimate::OptionSlot& slot) {
+// The texts of the options, held for the call.
+struct OptionTexts {
+    char text[estimate::kMaxOptions][kLongestText];
+};
+
+void decode_option(const estimate::OptionSpec& spec, const mxArray* value,
+                   estimate::OptionSlot& slot, char* text, Converted& converted) {
     const bool empty = element_count(value) == 0;
     slot.given = true;
     switch (spec.kind) {
@@ -73,28 +91,26 @@ void decode_option(const Call& call, const estimate::OptionSpec& spec, const mxA
             }
             break;
         case estimate::OptionKind::list:
-            if (is_number_array(value) && (mxGetM(value) == 1 || mxGetN(value) == 1)) {
-                slot.list = doubles_of(value);
+            if (is_number_array(value) && (mxGetM(value) == 1 || mxGetN(value) == 1) &&
+                element_count(value) <= 2147483647u) {
+                slot.list = doubles_of(value, converted);
                 slot.length = static_cast<std::int32_t>(element_count(value));
             } else {
                 slot.invalid = true;
             }
             break;
-        case estimate::OptionKind::text: {
-            char* text = static_cast<char*>(mxMalloc(kLongestText));
+        case estimate::OptionKind::text:
             if (is_text(value) && text_of(value, text, kLongestText)) {
                 slot.text = text;
             } else {
                 slot.invalid = true;
             }
             break;
-        }
     }
-    (void)call;
 }
 
 void decode_options(const Call& call, const estimate::EstimatorSpec& spec, int first,
-                    estimate::EstimateCall& decoded) {
+                    estimate::EstimateCall& decoded, OptionTexts& texts, Converted& converted) {
     const int count = call.nrhs - first;
     if (count % 2 != 0) {
         refuse(call, "badOption",
@@ -115,7 +131,8 @@ void decode_options(const Call& call, const estimate::EstimatorSpec& spec, int f
             estimate::option_names(spec, estimate::Host::matlab, names, sizeof names);
             refuse(call, "unknownOption", "no option '%s'; the options are %s.", name, names);
         }
-        decode_option(call, spec.options[option], call.prhs[k + 1], decoded.options[option]);
+        decode_option(spec.options[option], call.prhs[k + 1], decoded.options[option],
+                      texts.text[option], converted);
     }
 }
 
@@ -172,7 +189,8 @@ void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* p
     estimate::EstimateCall decoded;
     decoded.spec = &spec;
     decoded.host = estimate::Host::matlab;
-    decoded.x = series_argument(call);
+    Converted converted;
+    decoded.x = series_argument(call, converted);
     int first = 1;
     if (spec.positional_matlab != nullptr) {
         first = 2;
@@ -186,7 +204,8 @@ void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* p
             }
         }
     }
-    decode_options(call, spec, first < nrhs ? first : nrhs, decoded);
+    OptionTexts texts;
+    decode_options(call, spec, first < nrhs ? first : nrhs, decoded, texts, converted);
 
     estimate::Record record;
     estimate::Refusal refusal;
@@ -198,6 +217,7 @@ void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* p
     mxGetPr(plhs[0])[0] = estimate_field->values[0];
     if (nlhs == 2) plhs[1] = info_of(record);
     estimate::record_release(record);
+    converted.release();
 }
 
 }  // namespace phasekit::host

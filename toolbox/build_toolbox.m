@@ -92,9 +92,12 @@ function folder = build_toolbox(folder)
   end
   restore();
 
-  help_files = dir(fullfile(root, 'toolbox', 'help', '*.m'));
-  for k = 1:numel(help_files)
-    copyfile(fullfile(root, 'toolbox', 'help', help_files(k).name), folder);
+  % The help files: of every plug-in (toolbox/help) and of the estimators.
+  for help_folder = {'help', 'estimators'}
+    help_files = dir(fullfile(root, 'toolbox', help_folder{1}, '*.m'));
+    for k = 1:numel(help_files)
+      copyfile(fullfile(root, 'toolbox', help_folder{1}, help_files(k).name), folder);
+    end
   end
   fprintf('phasekit: %d plug-ins in %s\n', numel(gateways), folder);
 end

@@ -57,7 +57,7 @@ bool real_option(const Context& context, std::int32_t option, double fallback, d
     return true;
 }
 
-bool check_series(const Context& context, std::int32_t needed, const char* why, ...) {
+bool check_series(const Context& context, std::int64_t needed, const char* why, ...) {
     const Series x = context.call.x;
     for (std::int32_t i = 0; i < x.length; ++i) {
         if (!std::isfinite(x.data[i])) {
@@ -94,8 +94,9 @@ bool check_series(const Context& context, std::int32_t needed, const char* why, 
         va_start(arguments, why);
         std::vsnprintf(reason, sizeof reason, why, arguments);
         va_end(arguments);
-        refuse(context.refusal, "tooShort", "the series has %d samples; at least %d are needed (%s).",
-               x.length, needed, reason);
+        refuse(context.refusal, "tooShort",
+               "the series has %d samples; at least %lld are needed (%s).", x.length,
+               static_cast<long long>(needed), reason);
         return false;
     }
     return true;
@@ -129,35 +130,50 @@ EstimateCall nested_call(const EstimateCall& call, const char* estimator) {
     return nested;
 }
 
-bool series_and_delay(const Context& context, std::int32_t option, std::int32_t* tau) {
+bool check_delay_option(const Context& context, std::int32_t option) {
+    std::int32_t tau = 0;
+    if (context.call.options[option].given) return count_option(context, option, 1, 1, &tau);
+    return check_series(context, kShortestForDelay, "%s",
+                        "the delay is chosen from the mutual information");
+}
+
+std::int32_t delay_of(Context& context, std::int32_t option) {
+    std::int32_t tau = 1;
     if (context.call.options[option].given) {
-        if (!count_option(context, option, 1, 1, tau)) return false;
-        return check_series(context, 1, "%s", "");
-    }
-    if (!check_series(context, 320, "%s",
-                      "the delay is chosen from the mutual information of 32 bins")) {
-        return false;
+        count_option(context, option, 1, 1, &tau);  // checked before
+        return tau;
     }
     EstimateCall call = nested_call(context.call, "estimate_delay");
     Record found;
     Refusal refusal;
     Context nested{call, found, refusal};
-    if (!delay_estimator(nested)) {
-        record_release(found);
-        context.refusal = refusal;
-        return false;
-    }
-    const double delay = record_number(found, "estimate");
+    const double delay = delay_estimator(nested) ? record_number(found, "estimate") : NAN;
     if (std::isnan(delay)) {
-        *tau = 1;
         const RecordField* notes = record_find(found, "notes");
         note(context.record, "noDelay", "no delay from the mutual information (%s); delay 1 used",
-             notes->texts[0]);
+             notes != nullptr && notes->rows > 0 ? notes->texts[0] : refusal.message);
     } else {
-        *tau = static_cast<std::int32_t>(delay);
+        tau = static_cast<std::int32_t>(delay);
     }
     record_release(found);
-    return true;
+    return tau;
+}
+
+void note_short_series(Context& context, std::int64_t reliable, const char* what, ...) {
+    char reason[320];
+    va_list arguments;
+    va_start(arguments, what);
+    std::vsnprintf(reason, sizeof reason, what, arguments);
+    va_end(arguments);
+    note(context.record, "shortSeries",
+         "a short series: %d samples, fewer than the %lld %s; the estimate is a rough guide, "
+         "not converged",
+         context.call.x.length, static_cast<long long>(reliable), reason);
+    context.short_series = true;
+}
+
+void settle_short_series(Context& context) {
+    if (context.short_series) record_flag(context.record, "converged", false);
 }
 
 void values_text(char* out, std::int32_t capacity, const double* values, std::int32_t count) {

@@ -20,17 +20,12 @@ enum { DELAY, DIMENSIONS, RADII, THEILER, TOP, MIN_PAIRS, MIN_OCTAVES, TOLERANCE
 }  // namespace
 
 // A list of dimensions: at least `least` whole numbers of at least 1,
-// ascending; `fallback` 1 ... fallback when not given. The list is work memory.
+// ascending; 1 ... fallback when not given. Checked without working memory;
+// the list itself is work memory (dimension_list).
 bool dimension_option(const Context& context, std::int32_t option, std::int32_t least,
-                      std::int32_t fallback, const char* matlab_example,
-                      const char* python_example, std::int32_t** dims, std::int32_t* count) {
+                      const char* matlab_example, const char* python_example) {
     const OptionSlot& slot = context.call.options[option];
-    if (!slot.given) {
-        *count = fallback;
-        *dims = static_cast<std::int32_t*>(work_malloc(sizeof(std::int32_t) * fallback));
-        for (std::int32_t k = 0; k < fallback; ++k) (*dims)[k] = k + 1;
-        return true;
-    }
+    if (!slot.given) return true;
     bool good = !slot.invalid && slot.length >= least;
     for (std::int32_t k = 0; good && k < slot.length; ++k) {
         const double value = slot.list[k];
@@ -42,26 +37,38 @@ bool dimension_option(const Context& context, std::int32_t option, std::int32_t 
                "%s must be at least %d whole numbers of at least 1, ascending, e.g. %s.",
                option_label(context, option).text, least,
                context.call.host == Host::matlab ? matlab_example : python_example);
-        return false;
     }
-    *count = slot.length;
-    *dims = static_cast<std::int32_t*>(work_malloc(sizeof(std::int32_t) * slot.length));
-    for (std::int32_t k = 0; k < slot.length; ++k) {
-        (*dims)[k] = static_cast<std::int32_t>(slot.list[k]);
+    return good;
+}
+
+std::int32_t dimension_count(const Context& context, std::int32_t option, std::int32_t fallback) {
+    const OptionSlot& slot = context.call.options[option];
+    return slot.given ? slot.length : fallback;
+}
+
+std::int32_t highest_dimension(const Context& context, std::int32_t option,
+                               std::int32_t fallback) {
+    const OptionSlot& slot = context.call.options[option];
+    return slot.given ? static_cast<std::int32_t>(slot.list[slot.length - 1]) : fallback;
+}
+
+std::int32_t* dimension_list(const Context& context, std::int32_t option, std::int32_t fallback) {
+    const std::int32_t count = dimension_count(context, option, fallback);
+    const OptionSlot& slot = context.call.options[option];
+    std::int32_t* dims = static_cast<std::int32_t*>(work_malloc(sizeof(std::int32_t) * count));
+    for (std::int32_t k = 0; k < count; ++k) {
+        dims[k] = slot.given ? static_cast<std::int32_t>(slot.list[k]) : k + 1;
     }
-    return true;
+    return dims;
 }
 
 bool correlation_estimator(Context& context) {
     const EstimateCall& call = context.call;
-    std::int32_t* dims = nullptr;
-    std::int32_t n_dims = 0;
-    if (!dimension_option(context, DIMENSIONS, 1, 10, "1:10", "range(1, 11)", &dims, &n_dims)) {
-        return false;
-    }
+    if (!dimension_option(context, DIMENSIONS, 1, "1:10", "range(1, 11)")) return false;
+    const std::int32_t n_dims = dimension_count(context, DIMENSIONS, 10);
+    const std::int32_t highest = highest_dimension(context, DIMENSIONS, 10);
     const OptionSlot& radii_slot = call.options[RADII];
     std::int32_t k = kDefaultRadii;
-    double* radii = nullptr;
     if (radii_slot.given) {
         bool good = !radii_slot.invalid && radii_slot.length >= 3;
         for (std::int32_t q = 0; good && q < radii_slot.length; ++q) {
@@ -69,7 +76,6 @@ bool correlation_estimator(Context& context) {
             good = std::isfinite(r) && r > 0 && (q == 0 || r > radii_slot.list[q - 1]);
         }
         if (!good) {
-            work_free(dims);
             refuse(context.refusal, "badOption",
                    "%s must be at least 3 positive radii, ascending, e.g. %s.",
                    option_label(context, RADII).text,
@@ -79,66 +85,82 @@ bool correlation_estimator(Context& context) {
         }
         k = radii_slot.length;
     }
-    radii = static_cast<double*>(work_malloc(sizeof(double) * k));
-    for (std::int32_t q = 0; radii_slot.given && q < k; ++q) radii[q] = radii_slot.list[q];
     std::int32_t top_count = 0;
     double min_pairs = 0, min_octaves = 0, tolerance = 0, deviation = 0;
-    bool good = count_option(context, TOP, 1, 3, &top_count);
-    if (good && top_count > n_dims) {
+    if (!count_option(context, TOP, 1, 3, &top_count)) return false;
+    if (top_count > n_dims) {
         refuse(context.refusal, "badOption", "%s (%d) exceeds the number of dimensions (%d).",
                option_label(context, TOP).text, top_count, n_dims);
-        good = false;
-    }
-    good = good && real_option(context, MIN_PAIRS, 1000, &min_pairs) &&
-           real_option(context, MIN_OCTAVES, 2, &min_octaves) &&
-           real_option(context, TOLERANCE, 0.1, &tolerance) &&
-           real_option(context, DEVIATION, 0.3, &deviation);
-    Record& record = context.record;
-    open_record(record);
-    std::int32_t tau = 0;
-    good = good && series_and_delay(context, DELAY, &tau);
-    const Series x = call.x;
-    const std::int32_t highest = dims[n_dims - 1];
-    std::int32_t w = 0;
-    if (good) {
-        if (call.options[THEILER].given) {
-            good = count_option(context, THEILER, 0, 0, &w);
-        } else {
-            const std::int32_t time = autocorrelation_time(x.data, x.length);
-            const std::int64_t span = static_cast<std::int64_t>(highest - 1) * tau;
-            w = span > time ? static_cast<std::int32_t>(span < 2147483647 ? span : 2147483647)
-                            : time;
-        }
-    }
-    if (good) {
-        const std::int64_t needed = static_cast<std::int64_t>(highest - 1) * tau + w + 1000;
-        good = check_series(context, static_cast<std::int32_t>(needed < 2147483647 ? needed : 2147483647),
-                            "1000 delay vectors of dimension %d at delay %d beyond the Theiler "
-                            "window %d",
-                            highest, tau, w);
-    }
-    if (!good) {
-        work_free(radii);
-        work_free(dims);
         return false;
     }
-
-    double* centred = static_cast<double*>(work_malloc(sizeof(double) * x.length));
-    const double mean = mean_in_order(x.data, x.length);
-    for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
-
-    // The default radii follow the distances of the top dimension's delay
-    // vectors, not the range, which a few outliers can stretch.
-    const SeriesScreen screen = screen_series(x);
-    const DistanceScale scale =
-        far_distance_scale(Series{centred, x.length}, tau, highest, screen.quantum);
-    if (!radii_slot.given) {
-        if (std::isfinite(scale.median) && scale.median > 0.0) {
-            radii_from_median(radii, scale.median);
-        } else {
-            for (std::int32_t q = 0; q < k; ++q) radii[q] = libm_pow(2.0, -9 + 0.25 * q);
+    std::int32_t given_theiler = 0;
+    if (!real_option(context, MIN_PAIRS, 1000, &min_pairs) ||
+        !real_option(context, MIN_OCTAVES, 2, &min_octaves) ||
+        !real_option(context, TOLERANCE, 0.1, &tolerance) ||
+        !real_option(context, DEVIATION, 0.3, &deviation) || !check_delay_option(context, DELAY) ||
+        !count_option(context, THEILER, 0, 0, &given_theiler) || !check_series(context, 1, "%s", "")) {
+        return false;
+    }
+    const Series x = call.x;
+    // The Theiler window: the larger of the autocorrelation time and the
+    // span of the longest delay vector.
+    auto window_for = [&](std::int32_t tau) {
+        if (call.options[THEILER].given) return given_theiler;
+        const std::int32_t time = autocorrelation_time(x.data, x.length);
+        const std::int64_t span = static_cast<std::int64_t>(highest - 1) * tau;
+        return span > time ? static_cast<std::int32_t>(span < 2147483647 ? span : 2147483647) : time;
+    };
+    auto vectors_beyond = [&](std::int32_t tau, std::int32_t w) {
+        return static_cast<std::int64_t>(highest - 1) * tau + w;
+    };
+    if (call.options[DELAY].given) {
+        const std::int32_t tau = delay_of(context, DELAY);
+        const std::int32_t w = window_for(tau);
+        if (!check_series(context, vectors_beyond(tau, w) + 100,
+                          "100 delay vectors of dimension %d at delay %d beyond the Theiler "
+                          "window %d",
+                          highest, tau, w)) {
+            return false;
         }
     }
+
+    Record& record = context.record;
+    open_record(record);
+    std::int32_t* dims = dimension_list(context, DIMENSIONS, 10);
+    const std::int32_t tau = delay_of(context, DELAY);
+    const std::int32_t w = window_for(tau);
+    // The default radii follow the distances of the top dimension's delay
+    // vectors, not the range, which a few outliers can stretch.
+    DistanceScale scale{};
+    {
+        double* centred = static_cast<double*>(work_malloc(sizeof(double) * x.length));
+        const double mean = mean_in_order(x.data, x.length);
+        for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
+        scale = far_distance_scale(Series{centred, x.length}, tau, highest,
+                                   screen_series(x).quantum);
+        work_free(centred);
+    }
+    double* radii = static_cast<double*>(work_malloc(sizeof(double) * k));
+    if (radii_slot.given) {
+        for (std::int32_t q = 0; q < k; ++q) radii[q] = radii_slot.list[q];
+    } else if (std::isfinite(scale.median) && scale.median > 0.0) {
+        radii_from_median(radii, scale.median);
+    } else {
+        for (std::int32_t q = 0; q < k; ++q) radii[q] = libm_pow(2.0, -9 + 0.25 * q);
+    }
+    const std::int32_t first_row = n_dims - top_count;
+    char top_text[160];
+    {
+        double top_values[64];
+        const std::int32_t shown = top_count < 64 ? top_count : 64;
+        for (std::int32_t j = 0; j < shown; ++j) top_values[j] = dims[first_row + j];
+        values_text(top_text, sizeof top_text, top_values, shown);
+    }
+    record_text(record, "rule",
+                "widest run of radii, at least %g octaves, with %g pairs at its smallest radius, "
+                "where the mean slopes of m = %s differ by at most %g and every local slope lies "
+                "within %g of their mean",
+                min_octaves, min_pairs, top_text, tolerance, deviation);
     record_scalar(record, "median_distance", scale.median);
     record_scalar(record, "lattice_radius", scale.lattice);
     record_scalar(record, "delay", tau, true);
@@ -148,21 +170,40 @@ bool correlation_estimator(Context& context) {
     double* radii_out = record_matrix(record, "radii", 1, k);
     for (std::int32_t q = 0; q < k; ++q) radii_out[q] = radii[q];
     double* C = record_matrix(record, "C", n_dims, k);
-    correlation_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w);
-    work_free(centred);
     const std::int32_t steps = k - 1;
     double* slopes = record_matrix(record, "slopes", n_dims, steps);
-    local_slopes(slopes, C, n_dims, radii, k);
-    const std::int32_t first_row = n_dims - top_count;
     double* top = record_matrix(record, "top", 1, top_count, true);
     for (std::int32_t j = 0; j < top_count; ++j) top[j] = dims[first_row + j];
-    char top_text[160];
-    values_text(top_text, sizeof top_text, top, top_count);
-    record_text(record, "rule",
-                "widest run of radii, at least %g octaves, with %g pairs at its smallest radius, "
-                "where the mean slopes of m = %s differ by at most %g and every local slope lies "
-                "within %g of their mean",
-                min_octaves, min_pairs, top_text, tolerance, deviation);
+    record_indices(record, "range", nullptr, 0);
+    double* per_out = record_matrix(record, "per_dimension", top_count, 1);
+    for (std::int32_t j = 0; j < top_count; ++j) per_out[j] = std::nan("");
+
+    const std::int64_t span = vectors_beyond(tau, w);
+    if (x.length < span + 100) {
+        for (std::int64_t p = 0; p < static_cast<std::int64_t>(n_dims) * k; ++p) C[p] = std::nan("");
+        for (std::int64_t p = 0; p < static_cast<std::int64_t>(n_dims) * steps; ++p) slopes[p] = std::nan("");
+        note(record, "tooShort",
+             "the series has %d samples; at least %lld are needed for 100 delay vectors of "
+             "dimension %d at delay %d beyond the Theiler window %d: no dimension can be read",
+             x.length, static_cast<long long>(span + 100), highest, tau, w);
+        work_free(radii);
+        work_free(dims);
+        return true;
+    }
+    if (x.length < span + 1000) {
+        note_short_series(context, span + 1000,
+                          "that 1000 delay vectors of dimension %d at delay %d beyond the "
+                          "Theiler window %d need",
+                          highest, tau, w);
+    }
+
+    double* centred = static_cast<double*>(work_malloc(sizeof(double) * x.length));
+    const double mean = mean_in_order(x.data, x.length);
+    for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
+
+    correlation_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w);
+    work_free(centred);
+    local_slopes(slopes, C, n_dims, radii, k);
 
     bool* usable = static_cast<bool*>(work_calloc(steps > 0 ? steps : 1, sizeof(bool)));
     bool any_usable = false;
@@ -265,9 +306,9 @@ bool correlation_estimator(Context& context) {
         record_indices(record, "range", range, 2);
         work_free(values);
     }
-    double* per_out = record_matrix(record, "per_dimension", top_count, 1);
     for (std::int32_t j = 0; j < top_count; ++j) per_out[j] = per_dimension[j];
     work_free(per_dimension);
+    settle_short_series(context);
     work_free(usable);
     work_free(radii);
     work_free(dims);

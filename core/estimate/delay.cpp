@@ -67,54 +67,46 @@ bool delay_estimator(Context& context) {
     }
     if (cc) return cc_delay(context);
 
-    // Short series get fewer bins than the default, whose estimate their
-    // counts cannot fill.
+    const Series x = context.call.x;
     const bool bins_given = context.call.options[BINS].given;
     std::int32_t bins = 0;
-    if (!count_option(context, BINS, 2, default_delay_bins(context.call.x.length), &bins)) {
-        return false;
-    }
-    std::int32_t largest = 0;
-    if (!context.call.options[MAX_LAG].given) {
-        if (!check_series(context, 10 * bins, "ten for each of the %d bins", bins)) return false;
-        largest = context.call.x.length / 4 < 100 ? context.call.x.length / 4 : 100;
-    } else {
+    if (!count_option(context, BINS, 2, kDelayBins, &bins)) return false;
+    std::int32_t largest = x.length / 4 < 100 ? x.length / 4 : 100;
+    if (context.call.options[MAX_LAG].given) {
         if (!count_option(context, MAX_LAG, 2, 0, &largest)) return false;
-        const std::int32_t needed = 10 * bins > 4 * largest ? 10 * bins : 4 * largest;
+        const std::int64_t least = bins_given ? 10 * static_cast<std::int64_t>(bins) : kShortestForDelay;
+        const std::int64_t needed = least > 4 * static_cast<std::int64_t>(largest) ? least : 4 * static_cast<std::int64_t>(largest);
         if (!check_series(context, needed,
-                          "ten for each of the %d bins and four for every lag up to %s = %d", bins,
-                          option_name(context, MAX_LAG), largest)) {
+                          "ten for each of the %d bins and four for every lag up to %s = %d",
+                          bins_given ? bins : 2, option_name(context, MAX_LAG), largest)) {
             return false;
         }
+    } else if (!check_series(context, bins_given ? 10 * bins : kShortestForDelay,
+                             "ten for each of the %d bins", bins_given ? bins : 2)) {
+        return false;
     }
 
     Record& record = context.record;
     open_record(record);
+    // A short series gets fewer bins, whose counts it can fill: 8 below
+    // 1000 samples, and as many as it has tens of samples below 80. The
+    // delay is confirmed only from 1000 samples on.
+    if (!bins_given) bins = default_delay_bins(x.length);
+    if (!bins_given && x.length < 10 * bins) bins = x.length / 10;
+    if (x.length < kFewBinsBelow) {
+        note_short_series(context, kFewBinsBelow,
+                          "from which the mutual information confirms a delay (%d bins used)",
+                          bins);
+    }
     record_text(record, "method", "information");
     double* lags = record_matrix(record, "lags", largest + 1, 1, true);
     for (std::int32_t k = 0; k <= largest; ++k) lags[k] = k;
     double* information = record_matrix(record, "information", largest + 1, 1);
-    const Series x = context.call.x;
     const SeriesScreen screen = screen_series(x);
     const DelayReading reading = read_delay(information, x, largest, bins, screen);
     record_scalar(record, "bins", bins, true);
     record_scalar(record, "floor", reading.floor.level);
     record_scalar(record, "floor_spread", reading.floor.spread);
-    // Below that length the estimate of I is too coarse to confirm a delay.
-    const bool short_series = x.length < kFewBinsBelow;
-    if (short_series) {
-        if (!bins_given) {
-            note(record, "shortSeries",
-                 "%d samples are too few for %d bins: the information is read with %d, and the "
-                 "delay is not confirmed (that needs %d samples)",
-                 x.length, kDelayBins, bins, kFewBinsBelow);
-        } else {
-            note(record, "shortSeries",
-                 "%d samples give a coarse estimate of the information: the delay is not "
-                 "confirmed (that needs %d samples)",
-                 x.length, kFewBinsBelow);
-        }
-    }
     if (reading.outliers_held) {
         note(record, "outliersHeld",
              "%d outlying samples (beyond %g robust units of the median) were held at the "
@@ -125,7 +117,8 @@ bool delay_estimator(Context& context) {
     switch (choice.basis) {
         case DelayBasis::minimum:
             record_scalar(record, "estimate", choice.delay, true);
-            record_flag(record, "converged", !short_series);
+            record_flag(record, "converged", true);
+            settle_short_series(context);
             record_text(record, "rule",
                         "first local minimum of the mutual information that stands %g floor "
                         "spreads above its noise floor and below the later curve",

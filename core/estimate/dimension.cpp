@@ -44,9 +44,9 @@ bool dimension_estimator(Context& context) {
     } else {
         w = autocorrelation_time(x.data, x.length);
     }
-    const std::int64_t needed = static_cast<std::int64_t>(largest + 1) * tau + 2 * w + 100;
-    if (!check_series(context, static_cast<std::int32_t>(needed < 2147483647 ? needed : 2147483647),
-                      "100 points with neighbours outside the Theiler window %d in dimension %d "
+    const std::int64_t span = static_cast<std::int64_t>(largest + 1) * tau + 2 * static_cast<std::int64_t>(w);
+    if (!check_series(context, span + 10,
+                      "10 points with neighbours outside the Theiler window %d in dimension %d "
                       "at delay %d",
                       w, largest + 1, tau)) {
         return false;
@@ -54,6 +54,12 @@ bool dimension_estimator(Context& context) {
 
     Record& record = context.record;
     open_record(record);
+    if (x.length < span + 100) {
+        note_short_series(context, span + 100,
+                          "that 100 points with neighbours outside the Theiler window %d in "
+                          "dimension %d at delay %d need",
+                          w, largest + 1, tau);
+    }
     record_text(record, "rule",
                 "smallest d with E1(d) >= %g that stays within %g of E1(d) at every higher d",
                 threshold, tolerance);
@@ -105,6 +111,7 @@ bool dimension_estimator(Context& context) {
         return true;
     }
     record_flag(record, "converged", true);
+    settle_short_series(context);
     return true;
 }
 

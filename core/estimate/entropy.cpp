@@ -16,80 +16,102 @@ enum { DELAY, DIMENSIONS, THEILER, BOUND, TOLERANCE, RADIUS };
 
 constexpr std::int32_t kFirstReserve = 32;
 
-// The largest Lyapunov exponent of the same series, NaN when it cannot be
-// judged (refused or no linear range).
-double own_bound(const Context& context, double fs) {
+// The largest Lyapunov exponent of the same series at the entropy's delay,
+// for the bound: its estimate, spread and embedding dimension (NaN when it
+// cannot be judged).
+struct OwnBound {
+    double exponent;
+    double spread;
+    double dimension;
+};
+OwnBound own_bound(const Context& context, double fs, std::int32_t tau) {
     EstimateCall call = nested_call(context.call, "lyapunov_exponent");
     call.positional_given = true;
     call.positional = fs;
+    call.options[0].given = true;  // Delay
+    call.options[0].number = tau;
     Record found;
     Refusal refusal;
     Context nested{call, found, refusal};
-    double bound = std::nan("");
-    if (lyapunov_estimator(nested)) bound = record_number(found, "estimate");
+    OwnBound bound{std::nan(""), std::nan(""), std::nan("")};
+    if (lyapunov_estimator(nested)) {
+        bound = OwnBound{record_number(found, "estimate"), record_number(found, "spread"),
+                         record_number(found, "dimension")};
+    }
     record_release(found);
     return bound;
 }
+
+// The relative error of the largest exponent the estimator allows for: it
+// reads the Lorenz and Rossler exponents within 10 % (biased low).
+constexpr double kExponentError = 0.1;
 
 }  // namespace
 
 bool entropy_estimator(Context& context) {
     const EstimateCall& call = context.call;
     double fs = 0;
-    if (!sampling_rate(context, &fs)) return false;
-    std::int32_t* dims = nullptr;
-    std::int32_t n_dims = 0;
-    if (!dimension_option(context, DIMENSIONS, 3, 20, "1:20", "range(1, 21)", &dims, &n_dims)) {
-        return false;
-    }
     double tolerance = 0;
     double radius = std::nan("");
-    bool good = real_option(context, TOLERANCE, 0.1, &tolerance);
+    std::int32_t given_theiler = 0;
+    if (!sampling_rate(context, &fs) ||
+        !dimension_option(context, DIMENSIONS, 3, "1:20", "range(1, 21)") ||
+        !real_option(context, TOLERANCE, 0.1, &tolerance)) {
+        return false;
+    }
     const OptionSlot& bound_slot = call.options[BOUND];
-    if (good && bound_slot.given && bound_slot.invalid) {
+    if (bound_slot.given && bound_slot.invalid) {
         refuse(context.refusal, "badOption",
                "%s is one number (e.g. the largest Lyapunov exponent), or %s for none.",
                option_label(context, BOUND).text, call.host == Host::matlab ? "[]" : "None");
-        good = false;
+        return false;
     }
-    if (good && call.options[RADIUS].given) {
-        good = real_option(context, RADIUS, 0, &radius);
-        if (good && !(radius > 0 && std::isfinite(radius))) {
+    if (call.options[RADIUS].given) {
+        if (!real_option(context, RADIUS, 0, &radius)) return false;
+        if (!(radius > 0 && std::isfinite(radius))) {
             refuse(context.refusal, "badOption",
                    "%s must be a finite radius above 0, in the units of the series.",
                    option_label(context, RADIUS).text);
-            good = false;
+            return false;
         }
     }
-    Record& record = context.record;
-    open_record(record);
-    std::int32_t tau = 0;
-    good = good && series_and_delay(context, DELAY, &tau);
-    if (good && !call.options[DELAY].given) tau = 2 * tau;
-    const Series x = call.x;
-    std::int32_t w = 0;
-    if (good) {
-        if (call.options[THEILER].given) {
-            good = count_option(context, THEILER, 1, 0, &w);
-        } else {
-            const std::int32_t time = autocorrelation_time(x.data, x.length);
-            w = static_cast<std::int32_t>(std::ceil(static_cast<double>(time) / tau));
-            if (w < 1) w = 1;
-        }
-    }
-    const std::int32_t highest = dims[n_dims - 1];
-    if (good) {
-        const std::int64_t needed =
-            static_cast<std::int64_t>(tau) * (static_cast<std::int64_t>(highest) + w + 2 * kFirstReserve + 100);
-        good = check_series(context, static_cast<std::int32_t>(needed < 2147483647 ? needed : 2147483647),
-                            "100 thinned vectors of dimension %d at step %d beside the reserve %d "
-                            "and the Theiler window %d",
-                            highest, tau, kFirstReserve, w);
-    }
-    if (!good) {
-        work_free(dims);
+    if (!check_delay_option(context, DELAY) ||
+        !count_option(context, THEILER, 1, 0, &given_theiler) || !check_series(context, 1, "%s", "")) {
         return false;
     }
+    const Series x = call.x;
+    const std::int32_t n_dims = dimension_count(context, DIMENSIONS, 20);
+    const std::int32_t highest = highest_dimension(context, DIMENSIONS, 20);
+    auto window_for = [&](std::int32_t tau) {
+        if (call.options[THEILER].given) return given_theiler;
+        const std::int32_t time = autocorrelation_time(x.data, x.length);
+        const std::int32_t w = static_cast<std::int32_t>(std::ceil(static_cast<double>(time) / tau));
+        return w < 1 ? 1 : w;
+    };
+    // Samples behind `vectors` thinned vectors at step tau.
+    auto samples_for = [&](std::int32_t tau, std::int32_t w, std::int32_t vectors) {
+        return static_cast<std::int64_t>(tau) *
+               (static_cast<std::int64_t>(highest) + w + 2 * kFirstReserve + vectors);
+    };
+    if (call.options[DELAY].given) {
+        const std::int32_t tau = delay_of(context, DELAY);
+        const std::int32_t w = window_for(tau);
+        if (!check_series(context, samples_for(tau, w, 10),
+                          "10 thinned vectors of dimension %d at step %d beside the reserve %d "
+                          "and the Theiler window %d",
+                          highest, tau, kFirstReserve, w)) {
+            return false;
+        }
+    }
+
+    Record& record = context.record;
+    open_record(record);
+    std::int32_t tau = delay_of(context, DELAY);
+    // Twice the embedding delay, so that the default dimensions span
+    // several mean orbits.
+    if (!call.options[DELAY].given) tau = 2 * tau;
+    const std::int32_t w = window_for(tau);
+    std::int32_t* dims = dimension_list(context, DIMENSIONS, 20);
     const std::int32_t largest_reserve = (x.length / tau) / 2;
 
     record_text(record, "rule",
@@ -109,6 +131,23 @@ bool entropy_estimator(Context& context) {
     record_scalar(record, "mean_walk", std::nan(""));
     record_scalar(record, "reserve", std::nan(""), true);
     record_scalar(record, "bound", std::nan(""));
+    record_scalar(record, "radius", std::nan(""));
+    if (x.length < samples_for(tau, w, 10)) {
+        note(record, "tooShort",
+             "the series has %d samples; at least %lld are needed for 10 thinned vectors of "
+             "dimension %d at step %d beside the reserve %d and the Theiler window %d: K cannot "
+             "be judged",
+             x.length, static_cast<long long>(samples_for(tau, w, 10)), highest, tau,
+             kFirstReserve, w);
+        work_free(dims);
+        return true;
+    }
+    if (x.length < samples_for(tau, w, 100)) {
+        note_short_series(context, samples_for(tau, w, 100),
+                          "that 100 thinned vectors of dimension %d at step %d beside the "
+                          "reserve %d and the Theiler window %d need",
+                          highest, tau, kFirstReserve, w);
+    }
 
     // The per-step entropy of the thinned series; K(m) = (that * fs) / tau,
     // for any positive real fs.
@@ -155,6 +194,7 @@ bool entropy_estimator(Context& context) {
     const std::int32_t range[2] = {converging.first, converging.end - 1};
     record_indices(record, "range", range, 2);
     const double K = converging.mean;
+    settle_short_series(context);
     const double mean_walk = 1 / (1 - std::exp(-K * tau / fs));
     record_scalar(record, "mean_walk", mean_walk);
     if (mean_walk < 2) {
@@ -167,7 +207,7 @@ bool entropy_estimator(Context& context) {
     record_scalar(record, "estimate", K);
     record_scalar(record, "spread", converging.spread);
     const bool converged = converging.change <= tolerance * std::fabs(K);
-    record_flag(record, "converged", converged);
+    record_flag(record, "converged", converged && !context.short_series);
     if (!converged) {
         char top_text[80];
         values_text(top_text, sizeof top_text, top, 3);
@@ -175,30 +215,47 @@ bool entropy_estimator(Context& context) {
              converging.change, top_text);
     }
 
-    double bound = std::nan("");
-    const char* source = "the bound passed";
-    if (bound_slot.given && bound_slot.empty) {
+    if (bound_slot.given && bound_slot.empty) return true;
+    if (bound_slot.given && !std::isnan(bound_slot.number)) {
+        const double bound = bound_slot.number;
+        record_scalar(record, "bound", bound);
+        if (K > bound + converging.spread) {
+            record_flag(record, "converged", false);
+            note(record, "aboveBound",
+                 "K = %.3g exceeds the bound passed, %.3g, by more than its spread %.2g: the "
+                 "entropy is overestimated (too few dimensions, or noise)",
+                 K, bound, converging.spread);
+        }
         return true;
     }
-    if (bound_slot.given && !std::isnan(bound_slot.number)) {
-        bound = bound_slot.number;
-    } else {
-        source = "the largest Lyapunov exponent";
-        bound = own_bound(context, fs);
-        if (std::isnan(bound)) {
-            note(record, "noBound",
-                 "no upper bound to check K against: the largest Lyapunov exponent cannot be "
-                 "judged on this series");
-            return true;
-        }
+    // The sum of the positive exponents bounds K. The largest exponent is
+    // that sum only where there is one positive exponent, as for a flow
+    // unfolded in three dimensions; it is read low, within its own error.
+    const OwnBound own = own_bound(context, fs, tau);
+    if (std::isnan(own.exponent)) {
+        note(record, "noBound",
+             "no upper bound to check K against: the largest Lyapunov exponent cannot be "
+             "judged on this series");
+        return true;
     }
-    record_scalar(record, "bound", bound);
-    if (K > bound + converging.spread) {
+    record_scalar(record, "bound", own.exponent);
+    if (!(own.dimension <= 3)) {
+        note(record, "boundNotChecked",
+             "K is not checked against the largest Lyapunov exponent, %.3g: in embedding "
+             "dimension %g there may be more than one positive exponent, whose sum bounds K",
+             own.exponent, own.dimension);
+        return true;
+    }
+    const double exponent_error =
+        std::fabs(own.exponent) * kExponentError > own.spread ? std::fabs(own.exponent) * kExponentError
+                                                              : own.spread;
+    const double allowance = converging.spread + exponent_error;
+    if (K > own.exponent + allowance) {
         record_flag(record, "converged", false);
         note(record, "aboveBound",
-             "K = %.3g exceeds %s, %.3g, by more than its spread %.2g: the entropy is "
-             "overestimated (too few dimensions, or noise)",
-             K, source, bound, converging.spread);
+             "K = %.3g exceeds the largest Lyapunov exponent, %.3g, by more than their errors "
+             "%.2g: the entropy is overestimated (too few dimensions, or noise)",
+             K, own.exponent, allowance);
     }
     return true;
 }

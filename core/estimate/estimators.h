@@ -13,6 +13,7 @@ struct Context {
     const EstimateCall& call;
     Record& record;
     Refusal& refusal;
+    bool short_series = false;  // a short-series note was made: not converged
 };
 
 // The option's name as the host's messages quote it: 'MaxLag' or max_lag.
@@ -28,9 +29,17 @@ bool count_option(const Context& context, std::int32_t option, std::int32_t leas
                   std::int32_t fallback, std::int32_t* value);
 bool real_option(const Context& context, std::int32_t option, double fallback, double* value);
 // The series: every sample finite, not constant, at least `needed` samples
-// (`why`, printf style, says what for).
-bool check_series(const Context& context, std::int32_t needed, const char* why, ...)
+// (`why`, printf style, says what for). Obtains no memory, so that every
+// refusal of the arguments comes before any work.
+bool check_series(const Context& context, std::int64_t needed, const char* why, ...)
     __attribute__((format(printf, 3, 4)));
+
+// A series shorter than `reliable` samples, the length the rule is made
+// for (`what` says why): noted, and the estimate is not converged.
+void note_short_series(Context& context, std::int64_t reliable, const char* what, ...)
+    __attribute__((format(printf, 3, 4)));
+// converged false when the series was short; call last.
+void settle_short_series(Context& context);
 
 // A note: its code and its text, appended to the fields note_codes and notes.
 void note(Record& record, const char* code, const char* format, ...)
@@ -44,8 +53,12 @@ EstimateCall nested_call(const EstimateCall& call, const char* estimator);
 
 // The delay of an estimator that takes a Delay option (index `option`):
 // that option when given, else estimate_delay's (1, with a note, when
-// the mutual information gives none).
-bool series_and_delay(const Context& context, std::int32_t option, std::int32_t* tau);
+// the mutual information gives none). check_delay_option refuses a bad one
+// before any work.
+bool check_delay_option(const Context& context, std::int32_t option);
+std::int32_t delay_of(Context& context, std::int32_t option);
+// The least series that estimate_delay reads a delay from.
+inline constexpr std::int32_t kShortestForDelay = 20;
 
 bool delay_estimator(Context& context);
 bool window_estimator(Context& context);

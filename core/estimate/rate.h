@@ -6,8 +6,13 @@
 namespace phasekit::estimate {
 
 bool sampling_rate(const Context& context, double* fs);
+// Lists of dimensions (correlation_dimension.cpp): checked without memory,
+// then read.
 bool dimension_option(const Context& context, std::int32_t option, std::int32_t least,
-                      std::int32_t fallback, const char* matlab_example,
-                      const char* python_example, std::int32_t** dims, std::int32_t* count);
+                      const char* matlab_example, const char* python_example);
+std::int32_t dimension_count(const Context& context, std::int32_t option, std::int32_t fallback);
+std::int32_t highest_dimension(const Context& context, std::int32_t option,
+                               std::int32_t fallback);
+std::int32_t* dimension_list(const Context& context, std::int32_t option, std::int32_t fallback);
 
 }  // namespace phasekit::estimate

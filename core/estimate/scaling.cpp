@@ -43,29 +43,19 @@ std::int32_t first_local_minimum(const double* y, std::int32_t count) {
 }
 
 std::int32_t autocorrelation_time(const double* x, std::int32_t n) {
+    // The deviations are formed afresh for each product (the same values
+    // each time), so that the reading needs no working memory.
     const double mean = mean_in_order(x, n);
-    double* centred = static_cast<double*>(work_malloc(sizeof(double) * (n > 0 ? n : 1)));
     double total = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        centred[i] = x[i] - mean;
-        total += centred[i] * centred[i];
+    for (std::int32_t i = 0; i < n; ++i) total += (x[i] - mean) * (x[i] - mean);
+    if (total == 0) return 1;
+    const double level = std::exp(-1.0);
+    for (std::int32_t lag = 1; lag <= n / 4; ++lag) {
+        double sum = 0.0;
+        for (std::int32_t i = 0; i + lag < n; ++i) sum += (x[i] - mean) * (x[i + lag] - mean);
+        if (sum / total < level) return lag;
     }
-    std::int32_t time = n / 4 > 1 ? n / 4 : 1;
-    if (total == 0) {
-        time = 1;
-    } else {
-        const double level = std::exp(-1.0);
-        for (std::int32_t lag = 1; lag <= n / 4; ++lag) {
-            double sum = 0.0;
-            for (std::int32_t i = 0; i + lag < n; ++i) sum += centred[i] * centred[i + lag];
-            if (sum / total < level) {
-                time = lag;
-                break;
-            }
-        }
-    }
-    work_free(centred);
-    return time;
+    return n / 4 > 1 ? n / 4 : 1;
 }
 
 void local_slopes(double* slopes, const double* C, std::int32_t rows, const double* radii,

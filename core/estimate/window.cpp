@@ -12,12 +12,30 @@ enum { MAX_DELAY, LENGTH };
 
 bool window_estimator(Context& context) {
     const Series x = context.call.x;
+    const bool scan_given = context.call.options[MAX_DELAY].given;
     std::int32_t largest = 0;
-    if (!context.call.options[MAX_DELAY].given) {
-        if (!check_series(context, 320, "%s",
-                          "the mutual information of 32 bins chooses the range of the scan")) {
+    if (scan_given) {
+        if (!count_option(context, MAX_DELAY, 3, 0, &largest)) return false;
+        if (!check_series(context, 4 * static_cast<std::int64_t>(largest),
+                          "four samples for every delay up to %s = %d",
+                          option_name(context, MAX_DELAY), largest)) {
             return false;
         }
+    } else if (!check_series(context, kShortestForDelay, "%s",
+                             "the mutual information chooses the range of the scan")) {
+        return false;
+    }
+    // Without MaxDelay the scan reaches at least delay 20.
+    std::int32_t used = x.length < 5000 ? x.length : 5000;
+    if (context.call.options[LENGTH].given) {
+        std::int32_t length = 0;
+        if (!count_option(context, LENGTH, 4 * (scan_given ? largest : 20), 0, &length)) return false;
+        used = x.length < length ? x.length : length;
+    }
+
+    Record& record = context.record;
+    open_record(record);
+    if (!scan_given) {
         EstimateCall call = nested_call(context.call, "estimate_delay");
         Record found;
         Refusal refusal;
@@ -30,29 +48,15 @@ bool window_estimator(Context& context) {
         record_release(found);
         const double scan = 10 * tau < 60 ? 10 * tau : 60;
         largest = static_cast<std::int32_t>(scan > 20 ? scan : 20);
-    } else {
-        if (!count_option(context, MAX_DELAY, 3, 0, &largest)) return false;
-        if (!check_series(context, 4 * largest, "four samples for every delay up to %s = %d",
-                          option_name(context, MAX_DELAY), largest)) {
-            return false;
+        if (used < 4 * largest) {
+            const std::int32_t wanted = largest;
+            largest = used / 4;
+            note_short_series(context, 4 * static_cast<std::int64_t>(wanted),
+                              "that a scan of the delays up to %d needs (four each); delays up "
+                              "to %d are scanned",
+                              wanted, largest);
         }
     }
-    std::int32_t used = x.length < 5000 ? x.length : 5000;
-    if (context.call.options[LENGTH].given) {
-        std::int32_t length = 0;
-        if (!count_option(context, LENGTH, 4 * largest, 0, &length)) return false;
-        used = x.length < length ? x.length : length;
-    }
-    if (used < 4 * largest) {
-        refuse(context.refusal, "tooShort",
-               "the series has %d samples; at least %d are needed (four for every delay up to "
-               "%d).",
-               x.length, 4 * largest, largest);
-        return false;
-    }
-
-    Record& record = context.record;
-    open_record(record);
     record_flag(record, "converged", true);
     record_text(record, "rule", "window: smallest Scor; delay: first local minimum of dSmean");
     double* delays = record_matrix(record, "delays", largest, 1, true);
@@ -97,6 +101,7 @@ bool window_estimator(Context& context) {
     record_scalar(record, "zero_delay", zero_delay, true);
     record_scalar(record, "dimension", round_half_away(window / delay) + 1, true);
     record_scalar(record, "length", used, true);
+    settle_short_series(context);
     return true;
 }
 

@@ -46,17 +46,15 @@ fs : float
 progress : bool, optional
     Show a progress bar (tqdm) once the call has run for a second.""",
     "support": """\
-What ``converged`` shows: that the rule's conditions held on these
-curves, and that none of these was found in the series: drift (the means
-of ten segments vary by more than 0.25 of its variance: a random walk, a
-trend), a few outliers (beyond 10 robust units, 1.4826 median absolute
-deviations, of the median; the note names them), a coarse quantisation
-(256 levels or fewer over the range: 8-bit data), samples that look
-independent at every lag (white noise), a straight line. Each makes
-``converged`` false with a note (code in ``note_codes``) that says what
-to do. A converged number is not a test of determinism: a linear
-stochastic process, or noise filtered to look smooth, can pass every
-rule; compare the number with that of surrogate series to test that.""",
+``converged`` is false too, with a note (its code in ``note_codes``) that
+says what to do, wherever the series cannot support the number, whatever
+its curves look like: drift (the means of ten segments vary by more than
+0.25 of its variance: a random walk, a trend; code ``"nonStationary"``), a
+few outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+of the median; the note names them; ``"outliers"``), a coarse quantisation
+(256 levels or fewer over the range: 8-bit data; ``"quantised"``), samples
+that look independent at every lag (white noise; ``"independent"``), a
+straight line (``"trivial"``).""",
     "raises": """\
 Raises
 ------
@@ -361,6 +359,8 @@ class EntropyEstimate(Estimate):
         The end reserve the walks needed, thinned samples (NaN when none sufficed).
     bound : float
         The upper bound K was compared with (NaN when none).
+    radius : float
+        The radius of the walks, in the units of the series.
     """
     delay: int
     theiler: int
@@ -371,6 +371,7 @@ class EntropyEstimate(Estimate):
     mean_walk: float
     reserve: float
     bound: float
+    radius: float
 
 
 @dataclass(frozen=True, eq=False)
@@ -431,10 +432,10 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
         Largest lag examined, in samples; default min(100, len(x) // 4). With
         ``method="cc"``, the largest delay scanned.
     bins : int, optional
-        Histogram bins of the mutual information, at least 2; default 32,
-        and 8 for a series of fewer than 1000 samples. The series needs ten
-        samples a bin; below 1000 samples the delay is never ``converged``
-        (a note says so).
+        Histogram bins of the mutual information, at least 2; the series
+        needs ten samples a bin. Default 32; 8 for a series of fewer than
+        1000 samples, or one bin for every ten samples below 80 (at least
+        20). Below 1000 samples the delay is not converged (a note says so).
     {progress}
 
     Returns
@@ -466,9 +467,18 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
 
     A few outliers (beyond 10 median absolute deviations of the median,
     scaled by 1.4826) are held at the bulk's extremes before I is read,
-    with a note, so that the histogram spans the bulk. ``converged`` says
-    that a minimum of I was found above its floor, nothing more: it is no
-    test of determinism.
+    with a note, so that the histogram spans the bulk.
+
+    ``converged`` shows that the delay is a minimum of the mutual
+    information above its noise floor, read from a series of at least 1000
+    samples. It does not show that the series is deterministic (noise has
+    minima too).
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
 
     References
     ----------
@@ -534,6 +544,9 @@ def estimate_window(x, *, max_delay=None, length=None, progress=False):
     A minimum at t = max_delay may lie beyond the scan: ``converged`` is
     then false with a note, as it is when dSmean has no local minimum
     (``delay`` NaN).
+
+    ``converged`` shows that the smallest Scor lies inside the scan and
+    dSmean has a minimum. It does not show that the series is deterministic.
 
     References
     ----------
@@ -603,6 +616,17 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     data are recognised next: when every E2(d) lies within 0.1 of 1, it is NaN
     with the note "looks random". When E1 never levels off, it is NaN with
     a note (raise max_dimension, or the series is noise).
+
+    ``converged`` shows that E1 levels off below the largest dimension
+    examined. It does not show that the series is deterministic: linear
+    stochastic series (surrogates, coloured noise) level off too; only
+    white noise is recognised, by E2.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
 
     {support}
 
@@ -701,6 +725,17 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     least); D2 is the mean of the top dimensions' local slopes over it and
     ``spread`` half the range they span.
 
+    ``converged`` shows that the top dimensions share a plateau of flat
+    local slopes. A converged D2 is not a test of determinism or of a low
+    dimension: coloured noise, drifting series, outliers and coarse
+    quantisation can make plateaus; compare with surrogate data.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
+
     {support}
 
     References
@@ -759,10 +794,13 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
         Least index separation of a pair, in thinned samples; default
         ceil(autocorrelation time / delay).
     bound : float or None, optional
-        An upper bound on K to compare with, e.g. the largest Lyapunov
-        exponent (the sum of the positive exponents bounds K); default (NaN)
-        ``lyapunov_exponent(x, fs).estimate``, with a note when that cannot
-        judge; None for none.
+        An upper bound on K to compare with (the sum of the positive
+        Lyapunov exponents bounds K); None for none. Default (NaN) the
+        largest exponent at the entropy's delay,
+        ``lyapunov_exponent(x, fs, delay=found.delay).estimate``, used only
+        where it is that sum (embedding dimension 3 or less: one positive
+        exponent) and with its own error (its spread, at least a tenth of
+        it) added to K's.
     tolerance : float, optional
         Largest change of K over the three highest dimensions, relative to
         K, for K to count as converged in m; default 0.1.
@@ -792,6 +830,17 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     walk end, and when close pairs part after fewer than two thinned steps
     on average (``mean_walk`` = 1 / (1 - exp(-K * delay / fs))): then they
     part as fast as the radius resolves, as in noise.
+
+    ``converged`` shows that K(m) changes by at most `tolerance` times K
+    over the three highest dimensions, on a series long enough for the
+    rule, and does not exceed its bound. A converged K is not a test of
+    determinism: linear stochastic series give converging K(m) too.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
 
     {support}
 
@@ -862,6 +911,11 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
         distance: over less, exponential growth cannot be told from the
         approach to saturation, as on short series whose neighbours start
         far apart).
+    min_headroom : float, optional
+        How many times closer than where their divergence saturates the
+        neighbours must start, above 1; default 20. Up to a fifth less
+        still gives an exponent, not converged, with a note and a wider
+        spread; less than that gives NaN.
     {progress}
 
     Returns
@@ -878,12 +932,25 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     least squares, as are its two halves. The range is linear when its
     slope is positive, y rises by at least `min_rise` over it and the
     slopes of its halves differ by at most `tolerance` times its slope. No
-    range is sought when the neighbours start less than 20 times closer
-    than where their divergence saturates (``headroom`` = max y - y(0) <
-    log 20): the series is then too short or too noisy. The widest linear
-    range is taken (among equally wide ones, the one whose halves agree
-    best); the exponent is its slope and ``spread`` the difference of the
-    slopes of its halves.
+    range is sought when the neighbours start less than 0.8 times
+    `min_headroom` closer than where their divergence saturates
+    (``headroom`` = max y - y(0)): the series is then too short or too
+    noisy; below `min_headroom` itself the exponent is not converged and
+    its spread wider. The widest linear range is taken (among equally wide
+    ones, the one whose halves agree best); the exponent is its slope and
+    ``spread`` the difference of the slopes of its halves.
+
+    ``converged`` shows that the mean log divergence rises along a
+    straight line over a wide enough range, from neighbours at least
+    `min_headroom` times closer than where they saturate. A positive,
+    converged exponent is not proof of chaos: drifting and coloured
+    stochastic series also separate their neighbours.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
 
     {support}
 

@@ -277,6 +277,10 @@ void add_estimator_cases(Table& t) {
                         {"Radius", scalar(2.5)}});
     add_estimator_case(t, "Lyapunov exponent of Lorenz x", "lyapunov_exponent", x, {20},
                        {{"Delay", scalar(3)}, {"Dimension", scalar(3)}});
+    for (const char* name : {"estimate_delay", "estimate_window", "estimate_dimension",
+                             "correlation_dimension", "kolmogorov_entropy", "lyapunov_exponent"}) {
+        t.refusal(std::string(name) + " with no argument", name, {}, "notEnoughInputs");
+    }
     const std::vector<double> short_x(x.begin(), x.begin() + 200);
     t.refusal("estimator option of no name", "estimate_delay", {column(short_x), text("Lags"),
               scalar(5)}, "unknownOption");

@@ -8,7 +8,7 @@
 %   the slopes of the highest dimensions agree and are flat. Where there
 %   is no such plateau - the slopes keep growing with m, as for noise - D2
 %   is NaN and INFO.notes says so.
-%   [D2, INFO] = CORRELATION_DIMENSION(X, NAME, VALUE, ...) takes options
+%   [D2, INFO] = CORRELATION_DIMENSION(X [, NAME, VALUE]) takes options
 %   and returns everything behind the number.
 %
 %   Options (name, default)
@@ -48,17 +48,28 @@
 %     slopes take on the plateau).
 %
 %   What INFO.converged shows
-%     That the rule's conditions held on these curves, and that none of
-%     these was found in the series: drift (the means of ten segments vary
-%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     That the top dimensions share a plateau of flat local slopes. A
+%     converged D2 is not a test of determinism or of a low dimension:
+%     coloured noise, drifting series, outliers and coarse quantisation can
+%     make plateaus; compare with surrogate data.
+%
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
 %     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
-%     of the median; the note names them), a coarse quantisation (256
-%     levels or fewer over the range: 8-bit data), samples that look
-%     independent at every lag (white noise), a straight line. Each makes
-%     converged false with a note that says what to do. A converged number
-%     is not a test of determinism: a linear stochastic process, or noise
-%     filtered to look smooth, can pass every rule; compare the number with
-%     that of surrogate series to test that.
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 1000 samples for the delay) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
 %
 %   INFO fields
 %     delay, theiler, dimensions, radii   the embedding and the radii

@@ -2,7 +2,7 @@
 %   TAU = ESTIMATE_DELAY(X) is the lag, in samples, of the first local
 %   minimum of the average mutual information I(lag) between X(i) and
 %   X(i+lag) (Fraser & Swinney 1986), computed by LAG_INFORMATION.
-%   [TAU, INFO] = ESTIMATE_DELAY(X, NAME, VALUE, ...) takes options and
+%   [TAU, INFO] = ESTIMATE_DELAY(X [, NAME, VALUE]) takes options and
 %   returns the curve and the verdict.
 %
 %   Options (name, default)
@@ -11,10 +11,11 @@
 %                spread DSMEAN of WINDOW_SCAN (see ESTIMATE_WINDOW).
 %     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4))
 %                (Method 'cc': the largest delay scanned, see ESTIMATE_WINDOW).
-%     'Bins'     histogram bins of the mutual information; default 32, and
-%                8 for a series of fewer than 1000 samples. The series
-%                needs ten samples a bin; below 1000 samples the delay is
-%                never converged (a note says so).
+%     'Bins'     histogram bins of the mutual information; the series needs
+%                ten samples a bin. Default 32; 8 for a series of fewer
+%                than 1000 samples, or one bin for every ten samples below
+%                80 (at least 20). Below 1000 samples the delay is not
+%                converged (a note says so).
 %
 %   The rule
 %     The estimate of I for independent samples is not 0: with b occupied
@@ -34,8 +35,20 @@
 %     non-stationary. A few outliers (beyond 10 median absolute deviations
 %     of the median, scaled by 1.4826) are held at the bulk's extremes
 %     before I is read, with a note.
-%     INFO.converged says that a minimum of I was found above its floor,
-%     nothing more: it is no test of determinism.
+%
+%   What INFO.converged shows
+%     That the delay is a minimum of the mutual information above its noise
+%     floor, read from a series of at least 1000 samples. It does not show that the series is
+%     deterministic (noise has minima too), nor that the delay suits a map:
+%     check it against the other estimators.
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 1000 samples for the delay) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
 %
 %   INFO fields
 %     lags, information   the curve: lags 0..MaxLag and I in bits
@@ -43,6 +56,7 @@
 %     converged           true when TAU is a minimum of I above its floor
 %     floor, floor_spread the noise floor's level and spread s, in bits
 %     notes               cell array of remarks on the result
+%     note_codes          a code for each note (e.g. noMinimum, shortSeries)
 %     (Method 'cc': the fields of ESTIMATE_WINDOW's INFO instead)
 %
 %   Errors

@@ -6,7 +6,7 @@
 %   levels off once it is unfolded. E2(d), the same ratio of the distance
 %   in the new coordinate alone, stays near 1 for every d only for random
 %   data.
-%   [M, INFO] = ESTIMATE_DIMENSION(X, TAU, NAME, VALUE, ...) takes options
+%   [M, INFO] = ESTIMATE_DIMENSION(X, TAU [, NAME, VALUE]) takes options
 %   and returns the curves and the verdict.
 %
 %   Options (name, default)
@@ -26,27 +26,38 @@
 %     with a note (raise MaxDimension, or the series is noise).
 %
 %   What INFO.converged shows
-%     That the rule's conditions held on these curves, and that none of
-%     these was found in the series: drift (the means of ten segments vary
-%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     That E1 levels off below the largest dimension examined. It does not
+%     show that the series is deterministic: linear stochastic series
+%     (surrogates, coloured noise) level off too; only white noise is
+%     recognised, by E2.
+%
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
 %     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
-%     of the median; the note names them), a coarse quantisation (256
-%     levels or fewer over the range: 8-bit data), samples that look
-%     independent at every lag (white noise), a straight line. Each makes
-%     converged false with a note that says what to do. A converged number
-%     is not a test of determinism: a linear stochastic process, or noise
-%     filtered to look smooth, can pass every rule; compare the number with
-%     that of surrogate series to test that.
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 1000 samples for the delay) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
 %
 %   INFO fields
 %     dimensions, E1, E2   the curves, d = 1..MaxDimension
 %     theiler              the Theiler window used
-%     converged, notes, rule
+%     converged, notes, note_codes (a code for each note), rule
 %
 %   Errors
 %     phasekit:estimate_dimension:REASON, REASON being notNumeric,
 %     notVector, notFinite, constant, tooShort (with the number of samples
-%     needed), badDelay, badOption, unknownOption, missingPlugin.
+%     needed), badDelay, badOption, unknownOption.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 50000, 10, 28, 8/3);

@@ -2,7 +2,7 @@
 %   WINDOW = ESTIMATE_WINDOW(X) is the embedding window tau_w = (m-1)*tau,
 %   in samples, of the C-C method (Kim, Eykholt & Salas 1999): the delay t
 %   of the global minimum of the corrected statistic SCOR of WINDOW_SCAN.
-%   [WINDOW, INFO] = ESTIMATE_WINDOW(X, NAME, VALUE, ...) takes options and
+%   [WINDOW, INFO] = ESTIMATE_WINDOW(X [, NAME, VALUE]) takes options and
 %   returns the curves, the C-C delay and the verdict.
 %
 %   Options (name, default)
@@ -19,13 +19,17 @@
 %     then false with a note, as it is when DSMEAN has no local minimum
 %     (INFO.delay NaN).
 %
+%   What INFO.converged shows
+%     That the smallest SCOR lies inside the scan and DSMEAN has a minimum.
+%     It does not show that the series is deterministic.
+%
 %   INFO fields
 %     delays, Smean, dSmean, Scor   the curves of WINDOW_SCAN over t = 1..MaxDelay
 %     delay        the C-C delay, in samples
 %     zero_delay   the first zero crossing of SMEAN (NaN when none)
 %     dimension    round(window/delay) + 1
 %     length       samples used
-%     converged, notes, rule
+%     converged, notes, note_codes (a code for each note), rule
 %
 %   Errors
 %     phasekit:estimate_window:REASON, REASON being notNumeric, notVector,

@@ -1,13 +1,14 @@
 % KOLMOGOROV_ENTROPY  Kolmogorov entropy per dimension and its convergence in m.
 %   K = KOLMOGOROV_ENTROPY(X, FS) estimates the Kolmogorov entropy of the
-%   series X, in nats per unit of time (FS samples per unit of time), by
+%   series X, in nats per unit of time (FS samples per unit of time, any
+%   positive real), by
 %   the maximum-likelihood method of DIVERGENCE_ENTROPY (Schouten, Takens
 %   & van den Bleek 1994) over the embedding dimensions m = 1..20, and
 %   reports the mean over the three highest dimensions. The end reserve
 %   is chosen here: it starts at 32 thinned samples and is doubled until
 %   every walk ends inside the data, at most up to half the thinned
 %   series, so the search always ends.
-%   [K, INFO] = KOLMOGOROV_ENTROPY(X, FS, NAME, VALUE, ...) takes options
+%   [K, INFO] = KOLMOGOROV_ENTROPY(X, FS [, NAME, VALUE]) takes options
 %   and returns K per dimension and the verdict.
 %
 %   Options (name, default)
@@ -16,12 +17,18 @@
 %     'Dimensions'  embedding dimensions, ascending; default 1:20.
 %     'Theiler'     least index separation of a pair, in thinned samples;
 %                   default ceil(autocorrelation time / delay).
-%     'Bound'       an upper bound on K to compare with, e.g. the largest
-%                   Lyapunov exponent (the sum of the positive exponents
-%                   bounds K); default (NaN) LYAPUNOV_EXPONENT(X, FS), with
-%                   a note when that cannot judge; [] for none.
+%     'Bound'       an upper bound on K to compare with (the sum of the
+%                   positive Lyapunov exponents bounds K); [] for none.
+%                   Default (NaN) the largest exponent at the entropy's
+%                   delay, LYAPUNOV_EXPONENT(X, FS, 'Delay', INFO.delay),
+%                   used only where it is that sum (embedding dimension 3
+%                   or less: one positive exponent) and with its own error
+%                   (its spread, at least a tenth of it) added to K's.
 %     'Tolerance'   largest change of K over the three highest dimensions,
 %                   relative to K, for K to count as converged in m; default 0.1.
+%     'Radius'      the radius within which a pair is close and beyond which
+%                   it has parted, in the units of X; default the mean
+%                   absolute deviation of the thinned series.
 %
 %   The rule
 %     K is the mean of K(m) over the three highest dimensions (below the
@@ -36,17 +43,28 @@
 %     as fast as the radius resolves, as in noise.
 %
 %   What INFO.converged shows
-%     That the rule's conditions held on these curves, and that none of
-%     these was found in the series: drift (the means of ten segments vary
-%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     That K(m) changes by at most Tolerance times K over the three highest
+%     dimensions, on a series long enough for the rule, and does not exceed
+%     its bound. A converged K is not a test of determinism: linear
+%     stochastic series give converging K(m) too; compare with surrogates.
+%
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
 %     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
-%     of the median; the note names them), a coarse quantisation (256
-%     levels or fewer over the range: 8-bit data), samples that look
-%     independent at every lag (white noise), a straight line. Each makes
-%     converged false with a note that says what to do. A converged number
-%     is not a test of determinism: a linear stochastic process, or noise
-%     filtered to look smooth, can pass every rule; compare the number with
-%     that of surrogate series to test that.
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 1000 samples for the delay) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
 %
 %   INFO fields
 %     delay, theiler, dimensions   the embedding
@@ -54,7 +72,8 @@
 %     top             the three dimensions K is read from
 %     mean_walk       mean steps of a walk behind K, 1/(1 - exp(-K*delay/FS))
 %     reserve         the end reserve the walks needed, thinned samples
-%     spread, bound, converged, notes, rule
+%     radius          the radius of the walks, in the units of X
+%     spread, bound, converged, notes, note_codes (a code for each note), rule
 %
 %   Errors
 %     phasekit:kolmogorov_entropy:REASON, REASON being notNumeric,

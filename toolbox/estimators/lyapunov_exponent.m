@@ -5,8 +5,8 @@
 %   Collins & De Luca 1993). While the separation grows exponentially y
 %   rises linearly in time; LAMBDA, in nats per unit of time, is the slope
 %   of y against k/FS over the linear range this function finds. FS is
-%   the sampling rate, samples per unit of time.
-%   [LAMBDA, INFO] = LYAPUNOV_EXPONENT(X, FS, NAME, VALUE, ...) takes
+%   the sampling rate, samples per unit of time (any positive real).
+%   [LAMBDA, INFO] = LYAPUNOV_EXPONENT(X, FS [, NAME, VALUE]) takes
 %   options and returns the curve, the range and the verdict.
 %
 %   Options (name, default)
@@ -24,34 +24,52 @@
 %                  factor 4.5 in distance: over less, exponential growth
 %                  cannot be told from the approach to saturation, as on
 %                  short series whose neighbours start far apart).
+%     'MinHeadroom' how many times closer than where their divergence
+%                  saturates the neighbours must start, max y - y(0) >=
+%                  log(MinHeadroom); default 20. Up to a fifth less still
+%                  gives an exponent, not converged, with a note and a
+%                  wider spread; less than that gives NaN.
 %
 %   The rule
 %     Every range k = a..b of at least max(10, Steps/10) steps is fitted
 %     by least squares, as are its two halves. The range is linear when
 %     its slope is positive, y rises by at least MinRise over it and the
 %     slopes of its halves differ by at most Tolerance times its slope.
-%     No range is sought when the neighbours start less than 20 times
-%     closer than where their divergence saturates (max y - y(0) < log 20,
-%     INFO.headroom): the series is then too short or too noisy. The
-%     widest linear range is taken (among equally wide ones, the one
-%     whose halves agree best); LAMBDA is its slope and INFO.spread the
-%     the difference of the slopes of its halves. Where no range is
+%     No range is sought when the neighbours start less than 0.8 times
+%     MinHeadroom closer than where their divergence saturates
+%     (INFO.headroom = max y - y(0)): the series is then too short or too
+%     noisy; below MinHeadroom the exponent is not converged and its spread
+%     wider. The widest linear range is taken (among equally wide ones,
+%     the one whose halves agree best); LAMBDA is its slope and
+%     INFO.spread the difference of the slopes of its halves. Where no range is
 %     linear (noise: y jumps to its final level at once) LAMBDA is NaN
 %     with a note; a range that reaches the last step is noted, as the
 %     growth may go on beyond it.
 %
 %   What INFO.converged shows
-%     That the rule's conditions held on these curves, and that none of
-%     these was found in the series: drift (the means of ten segments vary
-%     by more than 0.25 of its variance: a random walk, a trend), a few
+%     That the mean log divergence rises along a straight line over a wide
+%     enough range, from neighbours at least MinHeadroom times closer than
+%     where they saturate. A positive, converged exponent is not proof of
+%     chaos: drifting and coloured stochastic series also separate their
+%     neighbours; compare with surrogates.
+%
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
 %     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
-%     of the median; the note names them), a coarse quantisation (256
-%     levels or fewer over the range: 8-bit data), samples that look
-%     independent at every lag (white noise), a straight line. Each makes
-%     converged false with a note that says what to do. A converged number
-%     is not a test of determinism: a linear stochastic process, or noise
-%     filtered to look smooth, can pass every rule; compare the number with
-%     that of surrogate series to test that.
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
+%   Short series
+%     A series shorter than the rule is made for (1000 delay vectors, 100
+%     points or thinned vectors, 1000 samples for the delay) is
+%     still estimated, with INFO.converged false and a note saying what is
+%     short (code shortSeries); where nothing can be computed the estimate
+%     is NaN with a note (code tooShort), and a series too short for the
+%     options passed is refused.
 %
 %   INFO fields
 %     delay, dimension, theiler, steps   the embedding and the curve's length
@@ -62,13 +80,13 @@
 %     range        [first last] indices into time of the linear range
 %     fit          [slope intercept] of the line over that range
 %     spread       the difference of the slopes of its two halves
-%     converged, notes, rule
+%     converged, notes, note_codes (a code for each note), rule
 %
 %   Errors
 %     phasekit:lyapunov_exponent:REASON, REASON being notNumeric,
 %     notVector, notFinite (the message names the first such sample), constant,
 %     tooShort (with the number of samples needed), badRate, badOption,
-%     unknownOption, missingPlugin.
+%     unknownOption.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 60000, 10, 28, 8/3);
