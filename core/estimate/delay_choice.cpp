@@ -95,11 +95,14 @@ InformationFloor information_floor(Series x, std::int32_t B) {
     std::int64_t* codes = static_cast<std::int64_t*>(work_malloc(sizeof(std::int64_t) * static_cast<std::size_t>(N)));
     static constexpr double kScramble[2] = {0.6180339887498949, 0.41421356237309503};
     double scrambled = 0.0;
+    // A sort of N codes a pairing: the host may look in between them.
+    PollPacer pacer(0.0);
     for (std::int32_t p = 0; p < kFloorPairings; ++p) {
         std::int64_t a = static_cast<std::int64_t>(static_cast<double>(N) * kScramble[p % 2]) + p;
         while (common_divisor(a, N) != 1) ++a;
         const std::int64_t c = (7919 * static_cast<std::int64_t>(p)) % N;
         scrambled += scrambled_pairing_information(bins, marginal, codes, N, B, a % N == 0 ? 1 : a, c);
+        pacer.advance(32.0 * static_cast<double>(N));
     }
     scrambled = scrambled / static_cast<double>(kFloorPairings);
     if (scrambled > floor.level) floor.level = scrambled;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
 
@@ -39,6 +40,7 @@ DistanceScale far_distance_scale(Series x, std::int32_t tau, std::int32_t m, dou
     }
     work_free(y);
     std::sort(distances, distances + pairs);
+    PollPacer(0.0).advance(32.0 * static_cast<double>(pairs) + static_cast<double>(pairs) * m);
     const std::int64_t half = pairs / 2;
     scale.median = pairs % 2 == 1 ? distances[half] : (distances[half - 1] + distances[half]) / 2.0;
     work_free(distances);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 
 namespace phasekit::estimate {
@@ -67,6 +68,9 @@ SeriesScreen screen_series(Series x) {
     double* sorted = static_cast<double*>(work_malloc(sizeof(double) * n));
     std::copy(x.data, x.data + n, sorted);
     std::sort(sorted, sorted + n);
+    // The host may look in between the two sorts and after them.
+    PollPacer pacer(0.0);
+    pacer.advance(32.0 * static_cast<double>(n));
     const double range = sorted[n - 1] - sorted[0];
     const double sorted_low = sorted[0];
     const double sorted_high = sorted[n - 1];
@@ -88,6 +92,7 @@ SeriesScreen screen_series(Series x) {
     // The deviations from the median, sorted in the same block.
     for (std::size_t i = 0; i < n; ++i) sorted[i] = std::fabs(x.data[i] - screen.median);
     std::sort(sorted, sorted + n);
+    pacer.advance(32.0 * static_cast<double>(n));
     screen.robust_unit = kRobustUnit * sorted_median(sorted, x.length);
     work_free(sorted);
 
