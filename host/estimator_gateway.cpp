@@ -183,9 +183,9 @@ mxArray* info_of(const estimate::Record& record) {
 void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* plhs[],
                        int nrhs, const mxArray* prhs[]) {
     const Call call{name, usage, nrhs, prhs};
-    require_inputs(call, 1);
-    if (nlhs > 2) refuse(call, "tooManyOutputs", "%s gives at most two results: %s.", name, usage);
     const estimate::EstimatorSpec& spec = *estimate::estimator_named(name);
+    require_inputs(call, spec.positional_matlab != nullptr ? 2 : 1);
+    if (nlhs > 2) refuse(call, "tooManyOutputs", "%s gives at most two results: %s.", name, usage);
     estimate::EstimateCall decoded;
     decoded.spec = &spec;
     decoded.host = estimate::Host::matlab;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/libm.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 
 namespace phasekit::estimate {
@@ -50,10 +51,14 @@ std::int32_t autocorrelation_time(const double* x, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i) total += (x[i] - mean) * (x[i] - mean);
     if (total == 0) return 1;
     const double level = std::exp(-1.0);
+    // Slowly decorrelating series (a random walk) take many lags: the host
+    // is polled between them, the work ahead not known.
+    PollPacer pacer(0.0);
     for (std::int32_t lag = 1; lag <= n / 4; ++lag) {
         double sum = 0.0;
         for (std::int32_t i = 0; i + lag < n; ++i) sum += (x[i] - mean) * (x[i + lag] - mean);
         if (sum / total < level) return lag;
+        pacer.advance(n - lag);
     }
     return n / 4 > 1 ? n / 4 : 1;
 }
@@ -159,11 +164,13 @@ bool widest_linear_range(const double* t, const double* y, std::int32_t points,
         sums.tt[k + 1] = sums.tt[k] + t[k] * t[k] * weight;
         sums.ty[k + 1] = sums.ty[k] + t[k] * value;
     }
+    PollPacer pacer(0.5 * points * points);
     bool found = false;
     std::int32_t best_a = 0;
     std::int32_t best_b = 0;
     double best_gap = INFINITY;
     for (std::int32_t a = 1; a <= points - shortest + 1; ++a) {
+        pacer.advance(points - a + 1.0);
         for (std::int32_t b = a + shortest - 1; b <= points; ++b) {
             if (sums.finite[b] - sums.finite[a - 1] < b - a + 1) break;
             const std::int32_t middle = (a + b) / 2;

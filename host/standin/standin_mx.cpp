@@ -260,7 +260,9 @@ std::string text_of(const mxArray* array) {
     std::string text;
     if (array == nullptr || array->cls != ArrayClass::Char) return text;
     for (std::size_t i = 0; i < element_count(array); ++i) {
-        text += static_cast<char>(typed_value(array, i));
+        // Codes past one byte have no char of their own: shown as '?'.
+        const double code = typed_value(array, i);
+        text += code <= 255 ? static_cast<char>(static_cast<unsigned char>(code)) : '?';
     }
     return text;
 }
@@ -453,6 +455,12 @@ int mxGetString_700(const mxArray* array, char* buffer, int length) {
     if (array->cls != ArrayClass::Char) {
         buffer[0] = '\0';
         return 1;
+    }
+    for (std::size_t i = 0; i < phasekit::standin::element_count(array); ++i) {
+        if (phasekit::standin::typed_value(array, i) > 255) {  // no byte of its own
+            buffer[0] = '\0';
+            return 1;
+        }
     }
     const std::string text = phasekit::standin::text_of(array);
     const std::size_t fits = std::min(text.size(), static_cast<std::size_t>(length - 1));

@@ -88,7 +88,8 @@
 %     phasekit:correlation_dimension:REASON, REASON being notNumeric,
 %     notVector, notFinite (the message names the first such sample), constant,
 %     tooShort (with the number of samples needed), badOption,
-%     unknownOption.
+%     unknownOption,
+%     notEnoughInputs (the call form), tooManyOutputs.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 60000, 10, 28, 8/3);

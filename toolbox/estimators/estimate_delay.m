@@ -63,7 +63,8 @@
 %     phasekit:estimate_delay:REASON, REASON being notNumeric, notVector,
 %     notFinite (the message names the first such sample), constant,
 %     tooShort (the message says how many samples are needed), badOption,
-%     unknownOption.
+%     unknownOption,
+%     notEnoughInputs (the call form), tooManyOutputs.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 50000, 10, 28, 8/3);

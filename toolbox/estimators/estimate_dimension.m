@@ -57,7 +57,8 @@
 %   Errors
 %     phasekit:estimate_dimension:REASON, REASON being notNumeric,
 %     notVector, notFinite, constant, tooShort (with the number of samples
-%     needed), badDelay, badOption, unknownOption.
+%     needed), badDelay, badOption, unknownOption,
+%     notEnoughInputs (the call form), tooManyOutputs.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 50000, 10, 28, 8/3);

@@ -34,7 +34,8 @@
 %   Errors
 %     phasekit:estimate_window:REASON, REASON being notNumeric, notVector,
 %     notFinite, constant, tooShort (with the number of samples needed),
-%     badOption, unknownOption.
+%     badOption, unknownOption,
+%     notEnoughInputs (the call form), tooManyOutputs.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 20000, 10, 28, 8/3);
