@@ -127,6 +127,7 @@ EstimateCall nested_call(const EstimateCall& call, const char* estimator) {
     nested.host = call.host;
     nested.x = call.x;
     nested.span = call.span;
+    nested.routines = call.routines;
     return nested;
 }
 

@@ -201,7 +201,13 @@ bool correlation_estimator(Context& context) {
     const double mean = mean_in_order(x.data, x.length);
     for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
 
-    correlation_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w);
+    const Routines& routines = call.routines;
+    if (routines.correlation_grid != nullptr) {
+        routines.correlation_grid(routines.context, C, Series{centred, x.length}, tau, dims, n_dims,
+                                  radii, k, w);
+    } else {
+        correlation_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w);
+    }
     work_free(centred);
     local_slopes(slopes, C, n_dims, radii, k);
 

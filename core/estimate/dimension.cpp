@@ -67,7 +67,12 @@ bool dimension_estimator(Context& context) {
     for (std::int32_t d = 0; d < largest; ++d) dimensions[d] = d + 1;
     double* E1 = record_matrix(record, "E1", largest, 1);
     double* E2 = record_matrix(record, "E2", largest, 1);
-    false_neighbour_scan(E1, E2, x.data, x.length, tau, largest, w);
+    if (call.routines.false_neighbour_scan != nullptr) {
+        call.routines.false_neighbour_scan(call.routines.context, E1, E2, x.data, x.length, tau,
+                                           largest, w);
+    } else {
+        false_neighbour_scan(E1, E2, x.data, x.length, tau, largest, w);
+    }
     record_scalar(record, "theiler", w, true);
     record_scalar(record, "threshold", threshold);
     record_scalar(record, "tolerance", tolerance);

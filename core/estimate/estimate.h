@@ -63,6 +63,24 @@ std::int32_t option_index(const EstimatorSpec& spec, Host host, const char* name
 // The option names, comma-separated, as `host` spells them.
 void option_names(const EstimatorSpec& spec, Host host, char* out, std::int32_t capacity);
 
+// The routines the estimators read their curves from. A front end may pass
+// its own, giving the same bits (the routines in parts, on several
+// workers); left null, the core's own are called.
+struct Routines {
+    void* context = nullptr;
+    void (*correlation_grid)(void* context, double* out, Series x, std::int32_t tau,
+                             const std::int32_t* dims, std::int32_t n, const double* radii,
+                             std::int32_t k, std::int32_t w) = nullptr;
+    void (*false_neighbour_scan)(void* context, double* E1, double* E2, const double* x,
+                                 std::int32_t n, std::int32_t tau, std::int32_t mmax,
+                                 std::int32_t w) = nullptr;
+    void (*lyapunov_divergence)(void* context, double* y, double* count, const double* x,
+                                std::int32_t n, std::int32_t tau, std::int32_t m, std::int32_t w,
+                                std::int32_t K) = nullptr;
+    void (*cc_sweep)(void* context, double* mean, double* spread, double* corrected,
+                     const double* x, std::int32_t N, std::int32_t T) = nullptr;
+};
+
 struct EstimateCall {
     const EstimatorSpec* spec = nullptr;
     Host host = Host::matlab;
@@ -72,6 +90,7 @@ struct EstimateCall {
     double positional = 0.0;
     OptionSlot options[kMaxOptions];
     ProgressSpan span{};
+    Routines routines{};
 };
 
 // Runs the estimator of call.spec. Returns false with `refusal` set when

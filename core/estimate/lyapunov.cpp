@@ -138,7 +138,12 @@ bool lyapunov_estimator(Context& context) {
                           "neighbours outside the Theiler window %d need",
                           m, tau, steps, w);
     }
-    lyapunov_divergence(y, count, x.data, x.length, tau, m, w, steps);
+    if (call.routines.lyapunov_divergence != nullptr) {
+        call.routines.lyapunov_divergence(call.routines.context, y, count, x.data, x.length, tau,
+                                          m, w, steps);
+    } else {
+        lyapunov_divergence(y, count, x.data, x.length, tau, m, w, steps);
+    }
     double highest = std::nan("");
     for (std::int32_t k = 0; k < points; ++k) {
         if (!std::isnan(y[k]) && (std::isnan(highest) || y[k] > highest)) highest = y[k];

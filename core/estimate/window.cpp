@@ -64,7 +64,12 @@ bool window_estimator(Context& context) {
     double* mean = record_matrix(record, "Smean", largest, 1);
     double* spread = record_matrix(record, "dSmean", largest, 1);
     double* corrected = record_matrix(record, "Scor", largest, 1);
-    cc_sweep(mean, spread, corrected, x.data, used, largest);
+    const Routines& routines = context.call.routines;
+    if (routines.cc_sweep != nullptr) {
+        routines.cc_sweep(routines.context, mean, spread, corrected, x.data, used, largest);
+    } else {
+        cc_sweep(mean, spread, corrected, x.data, used, largest);
+    }
 
     // The first smallest Scor, NaN ignored (the first delay when all are NaN).
     std::int32_t smallest = 0;

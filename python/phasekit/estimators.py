@@ -21,7 +21,7 @@ from typing import Optional, Tuple
 
 import numpy as np
 
-from . import _calls, _core
+from . import _calls, _core, _parts
 from ._errors import ArgumentError
 from ._progress import ProgressBar
 
@@ -44,7 +44,12 @@ fs : float
     The sampling rate, samples per unit of time: any real number above 0.""",
     "progress": """\
 progress : bool, optional
-    Show a progress bar (tqdm) once the call has run for a second.""",
+    Show a progress bar (tqdm) once the call has run for a second.
+workers : int or None, optional
+    Threads to share the work of the counting calls among (default 1:
+    this thread only; None: every core this process may use). The calls
+    are split into parts whose integer counts add up exactly, so every
+    number of workers gives the same bits.""",
     "support": """\
 ``converged`` is false too, with a note (its code in ``note_codes``) that
 says what to do, wherever the series cannot support the number, whatever
@@ -98,6 +103,11 @@ def _number(value, caller, name, what="a real number"):
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, Real):
         raise TypeError(f"{caller}: {name} must be {what}, not {type(value).__name__}")
     return float(value)
+
+
+def _count_or_none(value, caller, name):
+    """A count option, None (chosen from the data) left as it is."""
+    return None if value is None else _number(value, caller, name, "a whole number")
 
 
 def _numbers(values, caller, what):
@@ -157,17 +167,19 @@ def _result(cls, record, **given):
     return cls(**values)
 
 
-def _estimate(caller, x, positional, options, progress):
+def _estimate(caller, x, positional, options, progress, workers):
     """The core's estimator `caller` on the checked series with the options
     given (by name; None values left out, but for a bound of none)."""
     given = {name: value for name, value in options.items()
              if value is not None or name == "bound"}
+    if not isinstance(workers, _parts.Runner):
+        workers = _parts.worker_count(workers, caller)
     if not progress:
-        return _core.estimate(caller, x, positional, given, None)
+        return _core.estimate(caller, x, positional, given, None, workers)
     bar = ProgressBar(caller)
     finished = False
     try:
-        record = _core.estimate(caller, x, positional, given, bar)
+        record = _core.estimate(caller, x, positional, given, bar, workers)
         finished = True
         return record
     finally:
@@ -413,7 +425,8 @@ class LyapunovEstimate(Estimate):
 # --- The estimators --------------------------------------------------------------
 
 @_documented(reasons="badOption")
-def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress=False):
+def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress=False,
+                   workers=1):
     """Embedding delay from the first minimum of the mutual information.
 
     The lag, in samples, of the first local minimum of the average mutual
@@ -499,7 +512,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
                "max_lag": None if max_lag is None else _number(max_lag, caller, "max_lag",
                                                                 "a whole number"),
                "bins": None if bins is None else _number(bins, caller, "bins", "a whole number")}
-    record = _estimate(caller, x, None, options, progress)
+    record = _estimate(caller, x, None, options, progress, workers)
     found = {name: (kind, value) for name, kind, value in record}
     if found["method"][1] != "cc":
         return _result(DelayEstimate, record, window=None)
@@ -510,7 +523,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
 
 
 @_documented(reasons="badOption")
-def estimate_window(x, *, max_delay=None, length=None, progress=False):
+def estimate_window(x, *, max_delay=None, length=None, progress=False, workers=1):
     """C-C embedding window and delay of a reconstruction.
 
     The embedding window tau_w = (m - 1) * tau, in samples, of the C-C method
@@ -567,12 +580,12 @@ def estimate_window(x, *, max_delay=None, length=None, progress=False):
                                                                     "a whole number"),
                "length": None if length is None else _number(length, caller, "length",
                                                               "a whole number")}
-    return _result(WindowEstimate, _estimate(caller, x, None, options, progress))
+    return _result(WindowEstimate, _estimate(caller, x, None, options, progress, workers))
 
 
 @_documented(reasons="badDelay or badOption")
 def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
-                       tolerance=0.2, progress=False):
+                       tolerance=0.2, progress=False, workers=1):
     """Embedding dimension where the averaged false neighbours level off.
 
     The smallest embedding dimension that unfolds the attractor of the
@@ -652,13 +665,14 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
                                                                 "a whole number"),
                "threshold": _number(threshold, caller, "threshold"),
                "tolerance": _number(tolerance, caller, "tolerance")}
-    return _result(DimensionEstimate, _estimate(caller, x, float(tau), options, progress))
+    return _result(DimensionEstimate,
+                   _estimate(caller, x, float(tau), options, progress, workers))
 
 
 @_documented(reasons="badOption")
 def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler=None, top=3,
                           min_pairs=1000, min_octaves=2, tolerance=0.1, deviation=0.3,
-                          progress=False):
+                          progress=False, workers=1):
     """Correlation dimension from a plateau of the local slopes.
 
     Removes the mean of the series, embeds it with delay tau in the
@@ -753,7 +767,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     """
     caller = "correlation_dimension"
     x = _series(x, caller)
-    options = {"delay": None if delay is None else _number(delay, caller, "delay", "a whole number"),
+    options = {"delay": _count_or_none(delay, caller, "delay"),
                "dimensions": None if dimensions is None else _numbers(
                    dimensions, caller, "dimensions must be whole numbers, e.g. range(1, 11)"),
                "radii": None if radii is None else _numbers(
@@ -765,12 +779,13 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
                "min_octaves": _number(min_octaves, caller, "min_octaves"),
                "tolerance": _number(tolerance, caller, "tolerance"),
                "deviation": _number(deviation, caller, "deviation")}
-    return _result(CorrelationDimensionEstimate, _estimate(caller, x, None, options, progress))
+    return _result(CorrelationDimensionEstimate,
+                   _estimate(caller, x, None, options, progress, workers))
 
 
 @_documented(reasons="badRate or badOption")
 def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, bound=math.nan,
-                       tolerance=0.1, radius=None, progress=False):
+                       tolerance=0.1, radius=None, progress=False, workers=1):
     """Kolmogorov entropy per dimension, with its convergence in m.
 
     Estimates the Kolmogorov entropy of the series, in nats per unit of
@@ -865,7 +880,7 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
             raise TypeError(f"{caller}: bound is one number (e.g. the largest Lyapunov "
                             "exponent), or None for none")
         bound = float(bound)
-    options = {"delay": None if delay is None else _number(delay, caller, "delay", "a whole number"),
+    options = {"delay": _count_or_none(delay, caller, "delay"),
                "dimensions": None if dimensions is None else _numbers(
                    dimensions, caller, "dimensions must be whole numbers, e.g. range(1, 21)"),
                "theiler": None if theiler is None else _number(theiler, caller, "theiler",
@@ -873,12 +888,13 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
                "bound": bound,
                "tolerance": _number(tolerance, caller, "tolerance"),
                "radius": None if radius is None else _number(radius, caller, "radius")}
-    return _result(EntropyEstimate, _estimate(caller, x, fs, options, progress))
+    return _result(EntropyEstimate, _estimate(caller, x, fs, options, progress, workers))
 
 
 @_documented(reasons="badRate or badOption")
 def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=None,
-                      tolerance=0.1, min_rise=1.5, min_headroom=None, progress=False):
+                      tolerance=0.1, min_rise=1.5, min_headroom=None, progress=False,
+                      workers=1):
     """Largest Lyapunov exponent from the mean log divergence.
 
     Follows every delay vector of the series and its nearest neighbour
@@ -971,14 +987,14 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     caller = "lyapunov_exponent"
     fs = _number(fs, caller, "the sampling rate fs")
     x = _series(x, caller)
-    options = {"delay": None if delay is None else _number(delay, caller, "delay", "a whole number"),
+    options = {"delay": _count_or_none(delay, caller, "delay"),
                "dimension": None if dimension is None else _number(dimension, caller, "dimension",
                                                                     "a whole number"),
                "theiler": None if theiler is None else _number(theiler, caller, "theiler",
                                                                 "a whole number"),
-               "steps": None if steps is None else _number(steps, caller, "steps", "a whole number"),
+               "steps": _count_or_none(steps, caller, "steps"),
                "tolerance": _number(tolerance, caller, "tolerance"),
                "min_rise": _number(min_rise, caller, "min_rise"),
                "min_headroom": None if min_headroom is None else _number(
                    min_headroom, caller, "min_headroom")}
-    return _result(LyapunovEstimate, _estimate(caller, x, fs, options, progress))
+    return _result(LyapunovEstimate, _estimate(caller, x, fs, options, progress, workers))

@@ -358,6 +358,24 @@ def test_the_series_is_left_alone_and_results_are_frozen():
         found.C[0, 0] = 1.0
 
 
+@pytest.mark.parametrize("call", [
+    lambda x, w: phasekit.correlation_dimension(x, workers=w),
+    lambda x, w: phasekit.lyapunov_exponent(x, 20, workers=w),
+    lambda x, w: phasekit.estimate_window(x, workers=w),
+])
+def test_workers_give_the_same_bits(call):
+    x = series("lorenz")[:6000]
+    alone, shared = call(x, 1), call(x, 3)
+    for field in dataclasses.fields(alone):
+        a, b = getattr(alone, field.name), getattr(shared, field.name)
+        if isinstance(a, np.ndarray):
+            assert bits_of(a) == bits_of(b), field.name
+        elif isinstance(a, float):
+            assert bits_of(a) == bits_of(b), field.name
+        else:
+            assert a == b, field.name
+
+
 def test_the_cc_delay_is_estimate_windows():
     x = np.round(1000 * series("lorenz")[:3000])
     cc = phasekit.estimate_delay(x, method="cc", max_lag=30)

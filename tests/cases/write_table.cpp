@@ -844,8 +844,8 @@ int main(int argc, char** argv) {
     add_analysis_cases(t);
     add_small_cases(t);
     add_neighbour_cases(t);
-    add_estimator_cases(t);
     add_memory_cases(t);
+    add_estimator_cases(t);
     if (argc == 4 && own.size() != t.drafts().size()) {
         std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),
                      t.drafts().size());
