@@ -93,6 +93,8 @@ class DelayEstimate(Estimate):
     lags: Optional[Counts]
     information: Optional[Vector]
     bins: Optional[int]
+    floor: Optional[float]
+    floor_spread: Optional[float]
     window: Optional[WindowEstimate]
 
 class WindowEstimate(Estimate):
@@ -123,6 +125,8 @@ class CorrelationDimensionEstimate(Estimate):
     top: Counts
     range: Optional[Tuple[int, int]]
     per_dimension: Vector
+    median_distance: float
+    lattice_radius: float
 
 class EntropyEstimate(Estimate):
     delay: int
