@@ -44,7 +44,8 @@ std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
 // anywhere); otherwise the search
 // degenerates towards every pair when the points do not separate (many
 // repeated vectors, noise in many dimensions).
-// The host is polled between queries (work_poll), with the call's progress
+// The host is polled between queries through a PollPacer (by the nodes and
+// candidates visited), with the call's progress
 // placed in [progress_from, progress_from + progress_width] by the share of
 // queries answered.
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,
