@@ -44,6 +44,8 @@ namespace py = pybind11;
 using namespace phasekit;
 using namespace phasekit::binding;
 
+void register_estimators(py::module_& m);  // estimate_module.cpp
+
 namespace {
 
 // Between blocks of work the core polls; at most every 50 ms the handler
@@ -748,6 +750,7 @@ std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    register_estimators(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");
