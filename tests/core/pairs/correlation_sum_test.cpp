@@ -92,6 +92,15 @@ TEST(CorrelationValue, NormalisesTheFarCountInItsOrder) {
     EXPECT_TRUE(SameBits(correlation_value(1, 0, 2, 0), 0.0));
     EXPECT_TRUE(SameBits(correlation_value(10, 1, 0, 7), 1.0));
     EXPECT_EQ(correlation_pair_count(10, 1), 45);
+    // The vector counts both forms share: M = N - (m - 1) tau in 64 bits,
+    // and the lagged statistic's 32-bit count, none below 0 and held at
+    // 2^31 - 1 when vectors without coordinates would pass it.
+    EXPECT_EQ(phasekit::delay_vector_count(10, 3, 3), 4);
+    EXPECT_EQ(phasekit::delay_vector_count(5, 1 << 30, 4), 5 - 3 * (std::int64_t{1} << 30));
+    EXPECT_EQ(phasekit::lagged_vector_count(10, 3, 3), 4);
+    EXPECT_EQ(phasekit::lagged_vector_count(5, 3, 3), 0);
+    EXPECT_EQ(phasekit::lagged_vector_count(-4, 1, 1), 0);
+    EXPECT_EQ(phasekit::lagged_vector_count(2000000000, 1000000000, -1), 2147483647);
 }
 
 TEST(CorrelationSum, DegenerateSizesGiveZeroAndReadNothing) {
