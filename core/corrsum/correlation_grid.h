@@ -36,12 +36,13 @@ void correlation_grid_from_far_counts(double* out, const std::int64_t* far, std:
                                       std::int32_t n, std::int32_t k, std::int32_t w);
 
 // The definition (correlation_grid_definition.cpp): the same normalisation,
-// then every cell by the pair-by-pair correlation sum.
+// written there on its own, then every cell by the pair-by-pair correlation
+// sum.
 void correlation_grid_definition(double* out, Series x, std::int32_t tau,
                                  const std::int32_t* dims, std::int32_t n,
                                  const double* radii, std::int32_t k, std::int32_t w);
 
-// The normalised working copy both use (work_malloc; the caller frees it).
+// The fast path's normalised working copy (work_malloc; the caller frees it).
 double* normalised_copy(Series x);
 
 }  // namespace phasekit
