@@ -126,6 +126,19 @@ TEST_P(BoxPaths, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
             first = end;
         }
         ASSERT_EQ(bulk, parts) << "iteration " << iteration << " in parts";
+        // In shares of one block of boxes, as workers share a call.
+        std::vector<unsigned char> block(static_cast<std::size_t>(
+            box_block_bytes(y.data(), N, tau, dims.data(), nd, radii.data(), nr, w)));
+        build_box_block(block.data(), y.data(), N, tau, dims.data(), nd, radii.data(), nr, w);
+        ASSERT_TRUE(box_block_matches(block.data(), static_cast<std::int64_t>(block.size()),
+                                      y.data(), N, tau, dims.data(), nd, radii.data(), nr, w));
+        std::vector<std::int64_t> shared(boxed.size(), 0);
+        const std::int32_t shares = cuts.uniform(1, 7);
+        for (std::int32_t s = 0; s < shares; ++s)
+            far_pair_counts_of_box_share(block.data(), y.data(), N, tau, dims.data(), nd,
+                                         radii.data(), nr, w, s, shares, shared.data(), {},
+                                         GetParam());
+        ASSERT_EQ(bulk, shared) << "iteration " << iteration << " in " << shares << " shares";
         if (N > 200) continue;
         for (std::int32_t i = 0; i < nd; ++i)
             for (std::int32_t q = 0; q < nr; ++q)
