@@ -779,6 +779,15 @@ std::int64_t boxes::follow_pair(const PlaneView& p, std::int64_t a, std::int64_t
 
 namespace {
 
+// Radii counted by one walk of the candidates: the number of them a value
+// exceeds is held in a byte (255 marks a value to be searched). More radii
+// are counted in walks of this many each, the boxes shared.
+constexpr std::int32_t kWalkRadii = 254;
+
+double radius_walks(std::int32_t nf) {
+    return static_cast<double>((nf + kWalkRadii - 1) / kWalkRadii);
+}
+
 // Number of finite radii (the NaN radii come last).
 std::int32_t finite_radii(const double* radii, std::int32_t nr) {
     std::int32_t nf = 0;
@@ -815,8 +824,12 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     // With positive radii a maximum of -inf (all differences NaN so far)
     // and any up to the table's lowest value exceed none alike, so the
     // maximum may start there.
-    const PlaneView view =
+    // A pair is followed while it is near under the largest of these radii
+    // (the boxes may be those of larger ones): the sink's values stay
+    // within the table.
+    PlaneView view =
         plane.view(table.usable() ? table.lowest() : -std::numeric_limits<double>::infinity());
+    view.r_max = radii[nf - 1];
     // Points with all mmax coordinates: b < complete.
     const std::int64_t complete = static_cast<std::int64_t>(N) - static_cast<std::int64_t>(mmax - 1) * tau;
     plane.for_each_candidate(
@@ -961,20 +974,28 @@ void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std:
     const std::int32_t nf = finite_radii(radii, nr);
     if (nf == 0 || lags.first >= N || lags.end <= lags.first) return;
     const auto w = static_cast<std::int32_t>(lags.first);
-    const ExceededTable table(radii, nf);
+    const double walks = radius_walks(nf);
     if (dims[0] == 1) {
         const PlaneBoxes line(y, N, tau, N, 1, radii[nf - 1], true);
-        PollPacer pacer(plane_units(line.visits(), 1));
-        count_plane(line, y, N, tau, dims, 0, 1, radii, nf, table, nr, w, lags, Share{}, far, pacer,
-                    path);
+        PollPacer pacer(plane_units(line.visits(), 1) * walks);
+        for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {
+            const std::int32_t n = nf - r0 < kWalkRadii ? nf - r0 : kWalkRadii;
+            const ExceededTable table(radii + r0, n);
+            count_plane(line, y, N, tau, dims, 0, 1, radii + r0, n, table, nr, w, lags, Share{},
+                        far + r0, pacer, path);
+        }
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (first_plane == nd || points == 0) return;
     const PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    PollPacer pacer(plane_units(plane.visits(), dims[nd - 1]));
-    count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, table, nr, w, lags, Share{},
-                far, pacer, path);
+    PollPacer pacer(plane_units(plane.visits(), dims[nd - 1]) * walks);
+    for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {
+        const std::int32_t n = nf - r0 < kWalkRadii ? nf - r0 : kWalkRadii;
+        const ExceededTable table(radii + r0, n);
+        count_plane(plane, y, N, tau, dims, first_plane, nd, radii + r0, n, table, nr, w, lags,
+                    Share{}, far + r0, pacer, path);
+    }
 }
 
 // Whether counting by boxes the pairs with lag in `lags` (first >= w)
@@ -1002,12 +1023,17 @@ bool boxes_pay(const double* y, std::int32_t N, std::int32_t tau, const std::int
     if (nf == 0) return true;
     // A range's share of the work is taken to be its share of the pairs.
     const double share = part / all;
+    // Each walk of the candidates counts kWalkRadii radii at most.
+    const double walks = radius_walks(nf);
     if (dims[0] == 1 && !whole)
-        cost += share * sampled_work(y, N, tau, N, 1, radii[nf - 1], w, (bulk - cost) / share, true);
+        cost += share * walks *
+                sampled_work(y, N, tau, N, 1, radii[nf - 1], w, (bulk - cost) / (share * walks),
+                             true);
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (cost >= bulk || points == 0) return cost < bulk;
-    cost += share * sampled_work(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) / share,
-                                 false);
+    cost += share * walks *
+            sampled_work(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) / (share * walks),
+                         false);
     return cost < bulk;
 }
 
@@ -1181,30 +1207,33 @@ void far_pair_counts_of_box_share(const void* block, const double* y, std::int32
     const BlockLayout layout = block_layout(h);
     auto* base = const_cast<unsigned char*>(static_cast<const unsigned char*>(block));
     const Share part{share, shares};
-    const ExceededTable table(radii, nf);
-    const double S = static_cast<double>(shares);
     // Units: the runs and the window of dimension one, and the plane's
-    // tests, searches and walks, each this share's part.
+    // tests, searches and walks, this share's part of each walk.
+    const double walks = radius_walks(nf);
     const double window = static_cast<double>(w < N ? w : N);
-    double units = h.line ? static_cast<double>(N) * (nf + window) / S : 0.0;
+    double units = h.line ? static_cast<double>(N) * (nf + window * walks) / shares : 0.0;
     if (h.plane) {
         const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
-        units += plane_units(plane.visits() / S, dims[nd - 1]);
+        units += plane_units(plane.visits() / shares, dims[nd - 1]) * walks;
     }
     PollPacer pacer(units, progress);
-    if (h.line) {
-        const SortedSamples samples{at_offset<double>(base, layout.offset[5]), h.finite, h.nan,
-                                    h.plus, h.minus};
-        std::int64_t* near = obtain<std::int64_t>(nf);
-        near_counts_dimension_one(y, N, samples, radii, nf, table, w, part, near, pacer);
-        const std::int64_t P = part.first() ? correlation_pair_count(N, w) : 0;
-        for (std::int32_t q = 0; q < nf; ++q) far[q] += P - near[q];
-        work_free(near);
-    }
-    if (h.plane) {
-        const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
-        count_plane(plane, y, N, tau, dims, dims[0] == 1 ? 1 : 0, nd, radii, nf, table, nr, w,
-                    LagRange{w, kEveryLag}, part, far, pacer, path);
+    for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {
+        const std::int32_t n = nf - r0 < kWalkRadii ? nf - r0 : kWalkRadii;
+        const ExceededTable table(radii + r0, n);
+        if (h.line) {
+            const SortedSamples samples{at_offset<double>(base, layout.offset[5]), h.finite,
+                                        h.nan, h.plus, h.minus};
+            std::int64_t* near = obtain<std::int64_t>(n);
+            near_counts_dimension_one(y, N, samples, radii + r0, n, table, w, part, near, pacer);
+            const std::int64_t P = part.first() ? correlation_pair_count(N, w) : 0;
+            for (std::int32_t q = 0; q < n; ++q) far[r0 + q] += P - near[q];
+            work_free(near);
+        }
+        if (h.plane) {
+            const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
+            count_plane(plane, y, N, tau, dims, dims[0] == 1 ? 1 : 0, nd, radii + r0, n, table,
+                        nr, w, LagRange{w, kEveryLag}, part, far + r0, pacer, path);
+        }
     }
 }
 

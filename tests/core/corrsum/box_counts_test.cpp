@@ -165,6 +165,7 @@ TEST_P(BoxPaths, LongVectorsAndManyRadiiOnSmoothSeries) {
     const Shape shapes[] = {
         {1500, 1, 20, 5, 0.02, false},   // 20 coordinates, 4 beyond the kept ones
         {1000, 3, 6, 140, 0.05, false},  // 140 radii
+        {800, 3, 5, 600, 0.05, false},   // more radii than a byte counts: walks of fewer
         {2000, 2, 10, 20, 0.01, false},  // the benchmark's shape, smaller
         {4000, 2, 10, 20, 0.02, true},   // and with every dimension, its buffers filled many times
         {400, 7, 17, 3, 0.3, false},     // wide radii: long walks to the series' end
