@@ -35,6 +35,8 @@
 namespace py = pybind11;
 using namespace phasekit;
 
+void register_corrsum(py::module_& m);  // corrsum_module.cpp
+
 namespace {
 
 // Arrays the Python layer has made C-contiguous float64: accepted as they
@@ -657,6 +659,7 @@ py::tuple lyapunov_divergence_mean_binding(const Vector& sums, const Counts& cou
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    register_corrsum(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");
