@@ -7,7 +7,9 @@
 //    (256-bit vectors): the most compares per second (positions x
 //    dimensions x radii) the grid's counting could reach on one core. Ten
 //    radii at most per pass, so that the counters stay in registers; 20
-//    radii take a second pass over the maxima as they stand.
+//    radii take a second pass over the maxima as they stand. With 256-bit
+//    vectors (the loop the grid's counting was first measured against) and,
+//    where the processor has them, 512-bit ones (the grid's path there).
 //  - The whole grid call on one core, N = 50000, 10 radii 0.05 .. 0.5 and
 //    20 radii 0.025 .. 0.5 of the range (the lag scan): its compares per
 //    second (the pairs of each dimension x radii) against the limit loop's
@@ -144,21 +146,69 @@ __attribute__((target("avx2"))) std::int64_t limit_loop(const std::uint8_t* S, s
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), total);
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
+
+// The same with 512-bit vectors (AVX-512BW), the compares into masks.
+template <int R>
+__attribute__((target("avx512f,avx512bw"))) __m512i limit_pass512(
+    const std::uint8_t* column, std::uint8_t* W, std::int64_t span, bool combine, bool first,
+    int q0) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi8(1);
+    __m512i total = zero;
+    __m512i threshold[R];
+    for (int r = 0; r < R; ++r) threshold[r] = _mm512_set1_epi8(static_cast<char>(q0 + r));
+    for (std::int64_t p0 = 0; p0 < span; p0 += 8192) {
+        __m512i acc[R];
+        for (int r = 0; r < R; ++r) acc[r] = zero;
+        for (std::int64_t p = p0; p < p0 + 8192; p += 64) {
+            __m512i v = _mm512_loadu_si512(W + p);
+            if (combine) {
+                const __m512i c = _mm512_loadu_si512(column + p);
+                v = first ? c : _mm512_max_epu8(v, c);
+                _mm512_storeu_si512(W + p, v);
+            }
+            for (int r = 0; r < R; ++r)
+                acc[r] = _mm512_mask_add_epi8(acc[r], _mm512_cmpgt_epu8_mask(v, threshold[r]),
+                                              acc[r], one);
+        }
+        for (int r = 0; r < R; ++r) total = _mm512_add_epi64(total, _mm512_sad_epu8(acc[r], zero));
+    }
+    return total;
+}
+
+template <int R>
+__attribute__((target("avx512f,avx512bw"))) std::int64_t limit_loop512(
+    const std::uint8_t* S, std::uint8_t* W, std::int64_t span, int reps) {
+    constexpr int kPass = R < 10 ? R : 10;
+    __m512i total = _mm512_setzero_si512();
+    for (int rep = 0; rep < reps; ++rep)
+        for (int m = 1; m <= kDims; ++m)
+            for (int q0 = 0; q0 < R; q0 += kPass)
+                total = _mm512_add_epi64(total, limit_pass512<kPass>(S + (m - 1) * kDelay, W, span,
+                                                                     q0 == 0, m == 1, q0));
+    std::int64_t lanes[8];
+    _mm512_storeu_si512(lanes, total);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+           ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
 #endif
 
-// Compares per second of the limit loop with R radii; 0 where the
-// processor lacks 256-bit vectors.
+// Compares per second of the limit loop with R radii, with 256-bit or
+// 512-bit vectors; 0 where the processor lacks them.
 template <int R>
-double limit_rate() {
+double limit_rate(bool wide) {
 #if defined(__x86_64__)
-    if (!__builtin_cpu_supports("avx2")) return 0.0;
+    if (wide ? !__builtin_cpu_supports("avx512bw") : !__builtin_cpu_supports("avx2")) return 0.0;
     constexpr std::int64_t kSpan = 8192;
     std::vector<std::uint8_t> S(kSpan + (kDims - 1) * kDelay + 64), W(kSpan + 64);
     std::uint32_t state = 12345;
     for (std::uint8_t& b : S) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24) % (R + 1);
     constexpr int kReps = 2000;
     std::int64_t sink = 0;
-    const double t = best_of(3, [&] { sink += limit_loop<R>(S.data(), W.data(), kSpan, kReps); });
+    const double t = best_of(3, [&] {
+        sink += wide ? limit_loop512<R>(S.data(), W.data(), kSpan, kReps)
+                     : limit_loop<R>(S.data(), W.data(), kSpan, kReps);
+    });
     benchmark::DoNotOptimize(sink);
     return static_cast<double>(kSpan) * kDims * R * kReps / t;
 #else
@@ -275,10 +325,15 @@ void scaling(const char* name, const std::vector<double>& x, const std::vector<d
 
 int main() {
     std::printf("grid limits, %d cores, load average %.1f\n", cores(), load_average());
-    const double limit10 = limit_rate<10>();
-    const double limit20 = limit_rate<20>();
-    std::printf("limit loop (byte maximum and compares in L1, 10 dimensions): 10 radii "
+    const double limit10 = limit_rate<10>(false);
+    const double limit20 = limit_rate<20>(false);
+    std::printf("limit loop (byte maximum and compares in L1, 10 dimensions, 256-bit): 10 radii "
                 "%.3g compares/s, 20 radii %.3g compares/s\n", limit10, limit20);
+    const double wide10 = limit_rate<10>(true);
+    const double wide20 = limit_rate<20>(true);
+    if (wide10 > 0.0)
+        std::printf("limit loop, 512-bit (the grid's path on this processor): 10 radii "
+                    "%.3g compares/s, 20 radii %.3g compares/s\n", wide10, wide20);
     const std::vector<double> x50 = phasekit::bench::lorenz_x_series(50000);
     for (const int count : {10, 20}) {
         const std::vector<double> radii = radii_between(0.5 / count, 0.5, count, false);
@@ -286,9 +341,11 @@ int main() {
         const double t = best_of(2, [&] { out = whole_grid(x50, radii); });
         const double rate = pair_dimensions(50000) * count / t;
         const double limit = count == 10 ? limit10 : limit20;
+        const double wide = count == 10 ? wide10 : wide20;
         std::printf("grid on one core, N = 50000, %d radii %.3g .. 0.5: %.3f s, %.3g compares/s, "
-                    "%.2f of the limit loop (load %.1f)\n",
-                    count, radii[0], t, rate, limit > 0.0 ? rate / limit : 0.0, load_average());
+                    "%.2f of the 256-bit limit loop, %.2f of the 512-bit one (load %.1f)\n",
+                    count, radii[0], t, rate, limit > 0.0 ? rate / limit : 0.0,
+                    wide > 0.0 ? rate / wide : 0.0, load_average());
     }
     const std::vector<double> x = phasekit::bench::lorenz_x_series(100000);
     scaling("small-radius grid (20 radii 0.001 .. 0.05, boxes shared)", x,
