@@ -91,6 +91,10 @@ void lag_bytes512_any(const double* base, std::int64_t k, std::int64_t n1,
 // (unsigned). Where two radii share one, sixteen differences with a level
 // lane are counted by the double compares.
 constexpr std::int32_t kHighRadii = 31;
+// Below this many radii the fixed work of the high words (the shuffles of
+// the words and the look-ups of the level) costs as much as the double
+// compares save.
+constexpr std::int32_t kLeastHighRadii = 8;
 
 struct HighWordRadii {
     const double* radii;
@@ -178,7 +182,7 @@ PHASEKIT_TARGET_AVX512 void lag_bytes512_high_words(const double* base, std::int
 
 void lag_bytes512_prepared(const double* base, std::int64_t k, std::int64_t n1,
                            const HighWordRadii& radii, std::uint8_t* S) {
-    if (radii.high && radii.n > 0) {
+    if (radii.high && radii.n >= kLeastHighRadii) {
         with_constant<kHighRadii>(radii.n, [&](auto R) {
             if constexpr (decltype(R)::value > 0)
                 lag_bytes512_high_words<decltype(R)::value>(base, k, n1, radii, S);
