@@ -8,64 +8,28 @@
 #include <pybind11/pybind11.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "checks.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
-#include "domains.h"
+#include "corrsum/correlation_grid_bytes.h"
 #include "pairs/counting_paths.h"
 
 namespace py = pybind11;
 using namespace phasekit;
+using namespace phasekit::binding;
 
 namespace {
 
 constexpr const char* kCall = "pair_count_grid";
 
-using Vector = py::array_t<double, py::array::c_style>;
 using Block = py::array_t<std::uint8_t, py::array::c_style>;
-using Counts = py::array_t<std::int64_t, py::array::c_style>;
-
-std::int32_t length_of(const Vector& v) { return static_cast<std::int32_t>(v.size()); }
-
-[[noreturn]] void refuse(const char* reason, const std::string& message) {
-    const py::object error = py::module_::import("phasekit._errors").attr("ArgumentError")(
-        message, std::string("phasekit:") + kCall + ":" + reason);
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-    throw py::error_already_set();
-}
-
-void require(domains::Range range, std::int32_t value, const char* name) {
-    char message[160];
-    if (domains::outside_range_message(range, value, name, message, sizeof message))
-        refuse("outOfRange", message);
-}
-
-// The dimensions as the core reads them: each an integer within the 32-bit
-// range.
-std::vector<std::int32_t> dimensions(const Vector& dims) {
-    std::vector<std::int32_t> m;
-    for (py::ssize_t j = 0; j < dims.size(); ++j) {
-        const double value = dims.data()[j];
-        if (!(value >= -2147483648.0 && value <= 2147483647.0 && value == std::trunc(value))) {
-            char message[160];
-            std::snprintf(message, sizeof message,
-                          "dims[%zd] must be an integer within the 32-bit range; got %.17g.",
-                          static_cast<std::ptrdiff_t>(j), value);
-            refuse("notInteger", message);
-        }
-        m.push_back(static_cast<std::int32_t>(value));
-    }
-    return m;
-}
 
 struct Poll {
     PyObject* progress;  // callable(fraction) or None, borrowed
@@ -93,6 +57,7 @@ bool poll_python(void* context, double progress) {
 template <class Compute>
 void run_core(const py::object& progress, Compute&& compute) {
     std::string failure;
+    Failure reason = Failure::kGeneral;
     bool failed = false, interrupted = false;
     Poll poll{progress.ptr(), std::chrono::steady_clock::now() + std::chrono::milliseconds(50)};
     set_poll_handler(poll_python, &poll);
@@ -103,6 +68,7 @@ void run_core(const py::object& progress, Compute&& compute) {
         } catch (CallFailed& e) {
             failed = true;
             failure = std::move(e.message);
+            reason = e.reason;
         } catch (CallInterrupted&) {
             interrupted = true;
         }
@@ -110,17 +76,29 @@ void run_core(const py::object& progress, Compute&& compute) {
     set_poll_handler(nullptr, nullptr);
     if (interrupted) throw py::error_already_set();
     if (!failed) return;
-    if (failure == "out of memory") throw std::bad_alloc();
+    if (reason == Failure::kOutOfMemory) throw std::bad_alloc();
     throw std::runtime_error(failure);
+}
+
+// The checks of the grid's parts: series and radii vectors, tau and w in
+// their domains, the dimensions integers, and the call's memory.
+std::vector<std::int32_t> grid_dims(const Vector& x, std::int32_t tau, const Vector& dims,
+                                    const Vector& radii, std::int32_t w) {
+    require_vector(kCall, x, "x");
+    require_vector(kCall, radii, "radii");
+    require(kCall, domains::kGridDelay, tau, "tau");
+    require(kCall, domains::kGridWindow, w, "w");
+    std::vector<std::int32_t> m = dimension_list(kCall, domains::kGridDimension, dims, "dims");
+    require_memory(kCall, correlation_grid_bytes(length_of(x), m.data(), length_of(dims),
+                                                 length_of(radii)));
+    return m;
 }
 
 // The block of the grid's boxes, or None where the grid does not count by
 // boxes (count it in parts of the lags then).
 py::object pair_count_grid_boxes(const Vector& x, std::int32_t tau, const Vector& dims,
                                  const Vector& radii, std::int32_t w, const py::object& progress) {
-    require(domains::kGridDelay, tau, "tau");
-    require(domains::kGridWindow, w, "w");
-    const std::vector<std::int32_t> m = dimensions(dims);
+    const std::vector<std::int32_t> m = grid_dims(x, tau, dims, radii, w);
     const Series series{x.data(), length_of(x)};
     std::int64_t bytes = 0;
     run_core(progress, [&] {
@@ -144,11 +122,10 @@ Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& di
                              const Vector& radii, std::int32_t w, const Block& boxes,
                              std::int32_t share, std::int32_t shares,
                              const py::object& progress) {
-    require(domains::kGridDelay, tau, "tau");
-    require(domains::kGridWindow, w, "w");
-    require(domains::Range{1, domains::kNoHighest}, shares, "shares");
-    require(domains::Range{0, shares - 1}, share, "share");
-    const std::vector<std::int32_t> m = dimensions(dims);
+    const std::vector<std::int32_t> m = grid_dims(x, tau, dims, radii, w);
+    require_vector(kCall, boxes, "boxes");
+    require(kCall, domains::Range{1, domains::kNoHighest}, shares, "shares");
+    require(kCall, domains::Range{0, shares - 1}, share, "share");
     const Series series{x.data(), length_of(x)};
     const std::int32_t n = length_of(dims), k = length_of(radii);
     bool matches = false;
@@ -157,7 +134,7 @@ Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& di
                                                series, tau, m.data(), n, radii.data(), k, w);
     });
     if (!matches)
-        refuse("notItsBoxes",
+        refuse(kCall, "notItsBoxes",
                "boxes is not the block pair_count_grid_boxes builds for these arguments.");
     Counts far(static_cast<py::ssize_t>(n) * k);
     std::int64_t* out = far.mutable_data();
