@@ -86,12 +86,15 @@ class Estimate:
     converged: bool
     notes: Tuple[str, ...]
     rule: str
+    note_codes: Tuple[str, ...]
 
 class DelayEstimate(Estimate):
     method: str
     lags: Optional[Counts]
     information: Optional[Vector]
     bins: Optional[int]
+    floor: Optional[float]
+    floor_spread: Optional[float]
     window: Optional[WindowEstimate]
 
 class WindowEstimate(Estimate):
@@ -122,6 +125,8 @@ class CorrelationDimensionEstimate(Estimate):
     top: Counts
     range: Optional[Tuple[int, int]]
     per_dimension: Vector
+    median_distance: float
+    lattice_radius: float
 
 class EntropyEstimate(Estimate):
     delay: int
@@ -133,6 +138,7 @@ class EntropyEstimate(Estimate):
     mean_walk: float
     reserve: float
     bound: float
+    radius: float
 
 class LyapunovEstimate(Estimate):
     delay: int
@@ -147,21 +153,31 @@ class LyapunovEstimate(Estimate):
     fit: Tuple[float, float]
 
 def estimate_delay(x: Series, *, method: Literal["information", "cc"] = ...,
-                   max_lag: Optional[Count] = ..., bins: Count = ...) -> DelayEstimate: ...
+                   max_lag: Optional[Count] = ..., bins: Optional[Count] = ...,
+                   progress: bool = ...,
+                   workers: Union[int, None] = ...) -> DelayEstimate: ...
 def estimate_window(x: Series, *, max_delay: Optional[Count] = ...,
-                    length: Optional[Count] = ...) -> WindowEstimate: ...
+                    length: Optional[Count] = ..., progress: bool = ...,
+                    workers: Union[int, None] = ...) -> WindowEstimate: ...
 def estimate_dimension(x: Series, tau: Count, *, max_dimension: Count = ...,
                        theiler: Optional[Count] = ..., threshold: Real = ...,
-                       tolerance: Real = ...) -> DimensionEstimate: ...
+                       tolerance: Real = ..., progress: bool = ...,
+                       workers: Union[int, None] = ...) -> DimensionEstimate: ...
 def correlation_dimension(x: Series, *, delay: Optional[Count] = ...,
                           dimensions: Optional[Series] = ..., radii: Optional[Series] = ...,
                           theiler: Optional[Count] = ..., top: Count = ...,
                           min_pairs: Real = ..., min_octaves: Real = ..., tolerance: Real = ...,
-                          deviation: Real = ...) -> CorrelationDimensionEstimate: ...
+                          deviation: Real = ...,
+                          progress: bool = ...,
+                          workers: Union[int, None] = ...) -> CorrelationDimensionEstimate: ...
 def kolmogorov_entropy(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                        dimensions: Optional[Series] = ..., theiler: Optional[Count] = ...,
-                       bound: Optional[Real] = ..., tolerance: Real = ...) -> EntropyEstimate: ...
+                       bound: Optional[Real] = ..., tolerance: Real = ...,
+                       radius: Optional[Real] = ..., progress: bool = ...,
+                       workers: Union[int, None] = ...) -> EntropyEstimate: ...
 def lyapunov_exponent(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                       dimension: Optional[Count] = ..., theiler: Optional[Count] = ...,
                       steps: Optional[Count] = ..., tolerance: Real = ...,
-                      min_rise: Real = ...) -> LyapunovEstimate: ...
+                      min_rise: Real = ..., min_headroom: Optional[Real] = ...,
+                      progress: bool = ...,
+                      workers: Union[int, None] = ...) -> LyapunovEstimate: ...

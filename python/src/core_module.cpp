@@ -44,7 +44,8 @@ namespace py = pybind11;
 using namespace phasekit;
 using namespace phasekit::binding;
 
-void register_corrsum(py::module_& m);  // corrsum_module.cpp
+void register_corrsum(py::module_& m);     // corrsum_module.cpp
+void register_estimators(py::module_& m);  // estimate_module.cpp
 
 namespace {
 
@@ -751,6 +752,7 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
     register_corrsum(m);
+    register_estimators(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");

@@ -43,6 +43,7 @@ VALID = {
     "s_stat_lagged": dict(m=2, x=X, r=0.2, tau=2, t=3, progress=None),
     "window_scan": dict(x=X, T=4, progress=None),
     "lag_information": dict(x=X, L=5, B=8, progress=None),
+    "estimate": dict(name="estimate_delay", x=X, positional=None, options={}, progress=None),
     "pair_count_grid": dict(x=X, tau=1, dims=np.array([1.0, 2.0]), radii=np.array([0.1, 0.2]),
                             w=1, progress=None),
     "divergence_entropy": dict(x=X, fs=10, tau=1, dims=np.array([2.0]), bmax=30, w=1,
@@ -57,6 +58,8 @@ VALID = {
     "divergence_entropy_check": dict(x=X, fs=10, tau=1, dims=np.array([2.0]), bmax=30, w=1),
     "false_neighbour_scan_check": dict(x=X, tau=1, mmax=2, w=1),
     "lyapunov_divergence_check": dict(x=X, tau=1, m=2, w=1, K=3),
+    "estimate": dict(name="estimate_delay", x=X, positional=None, options={}, progress=None,
+                     workers=1),
     "pair_count_grid_part": dict(x=X, tau=1, dims=np.array([1.0, 2.0]),
                                  radii=np.array([0.1, 0.2]), w=1, first=0, end=50,
                                  progress=None),
@@ -102,6 +105,12 @@ MATRIX = X[:300].reshape(100, 3).copy()
 # (entry point, the arguments changed, the exception, the reason of its
 # identifier or None).
 WRONG = [
+    # The estimators: their refusals are the estimators' (test_estimators.py).
+    ("estimate", dict(name="no_estimator"), ValueError, None),
+    ("estimate", dict(options={"no_option": 1.0}), ValueError, None),
+    ("estimate", dict(x=X.astype(np.float32)), TypeError, None),
+    ("estimate", dict(options={"bins": "many"}), TypeError, None),
+    ("estimate", dict(name="correlation_dimension", options={"radii": "small"}), TypeError, None),
     # The issue's faults: lengths never checked, a range sized one way and
     # clamped another.
     ("pair_count_grid_finish", dict(far=np.zeros(1, np.int64), dims=np.arange(1.0, 2001),
@@ -194,6 +203,8 @@ WRONG = [
     ("nearest_neighbours_part", dict(w=0), phasekit.ArgumentError, "outOfRange"),
     ("nearest_neighbours_part", dict(order=TREE[0].astype(np.int64)), TypeError, None),
     ("nearest_neighbours_part", dict(order=TREE[0][::-1]), TypeError, None),
+    ("estimate", dict(x=X.astype(np.float32)), TypeError, None),
+    ("estimate", dict(name="no_such_estimator"), ValueError, None),
     # The whole calls and their checks: a matrix is not a series, and a
     # call larger than the machine is refused before anything is obtained.
     ("s_stat", dict(x=MATRIX), phasekit.ArgumentError, "notVector"),

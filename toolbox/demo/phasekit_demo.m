@@ -37,9 +37,6 @@ if exist('pair_count_grid', 'file') ~= 3
   end
   addpath(plugins);
 end
-if exist('correlation_dimension', 'file') ~= 2
-  addpath(fullfile(here, '..', 'estimators'));
-end
 
 what = '';
 rest = varargin;
