@@ -308,6 +308,27 @@ Field field_at(const char* begin, const char* end, char delimiter, std::int32_t 
 
 }  // namespace
 
+const char* series_refusal_reason(SeriesRefusal refusal) {
+    switch (refusal) {
+        case SeriesRefusal::kNone: return "";
+        case SeriesRefusal::kNoFile: return "noFile";
+        case SeriesRefusal::kNotRegular: return "notRegularFile";
+        case SeriesRefusal::kTooLarge: return "tooLarge";
+        case SeriesRefusal::kCannotRead: return "cannotRead";
+        case SeriesRefusal::kEmpty: return "emptyFile";
+        case SeriesRefusal::kNotText: return "notText";
+        case SeriesRefusal::kLongLine: return "longLine";
+        case SeriesRefusal::kHeaderOnly: return "headerOnly";
+        case SeriesRefusal::kNoColumn: return "noColumn";
+        case SeriesRefusal::kManyColumns: return "manyColumns";
+        case SeriesRefusal::kShortLine: return "shortLine";
+        case SeriesRefusal::kNotNumber: return "notNumber";
+        case SeriesRefusal::kMissing: return "missingValue";
+        case SeriesRefusal::kNoValues: return "noValues";
+    }
+    return "unreadable";
+}
+
 int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, char* out,
                    int capacity) {
     int written = 0;

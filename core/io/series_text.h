@@ -47,6 +47,9 @@ enum class SeriesRefusal : std::int32_t {
     kNoValues      // every value was dropped
 };
 
+// The reason word of a refusal, as identifiers phasekit:<call>:<reason> end.
+const char* series_refusal_reason(SeriesRefusal refusal);
+
 inline constexpr std::int64_t kLongestLine = 1 << 20;
 inline constexpr int kMessageBytes = 1024;
 

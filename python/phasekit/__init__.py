@@ -33,6 +33,7 @@ from ._calls import (
     window_scan,
 )
 from ._errors import ArgumentError, ReserveTooSmallError
+from .series_file import read_series
 from .estimators import (
     CorrelationDimensionEstimate,
     DelayEstimate,
@@ -66,6 +67,7 @@ __all__ = [
     "lag_information",
     "lyapunov_divergence",
     "pair_count_grid",
+    "read_series",
     "s_stat",
     "s_stat_lagged",
     "spiral_flow",

@@ -1,6 +1,8 @@
 from typing import (Any, Literal, NamedTuple, Optional, Sequence, SupportsFloat, SupportsIndex,
                     Tuple, Union)
 
+import os
+
 import numpy as np
 import numpy.typing as npt
 
@@ -151,3 +153,6 @@ def lyapunov_exponent(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                       dimension: Optional[Count] = ..., theiler: Optional[Count] = ...,
                       steps: Optional[Count] = ..., tolerance: Real = ...,
                       min_rise: Real = ...) -> LyapunovEstimate: ...
+def read_series(path: Union[str, "os.PathLike[str]"], column: Optional[Union[str, int]] = ..., *,
+                missing: Literal["refuse", "drop"] = ..., delimiter: Optional[str] = ...,
+                max_bytes: int = ..., return_dropped: bool = ...) -> Any: ...

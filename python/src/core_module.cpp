@@ -654,7 +654,10 @@ py::tuple lyapunov_divergence_mean_binding(const Vector& sums, const Counts& cou
 
 }  // namespace
 
+void register_io(py::module_& m);  // io_module.cpp
+
 PYBIND11_MODULE(_core, m) {
+    register_io(m);
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
     define_flow<LorenzField>(m, "convection_flow");
