@@ -1,17 +1,18 @@
 """The phasekit demo: a series analysed from its curves to judged numbers.
 
-    python3 -m phasekit.demo [SERIES [FS]] [--output DIR] [--column NAME] [--no-plots]
+    /usr/bin/python3 -m phasekit.demo [SERIES [FS]] [--output DIR] [--column C]
+                                      [--drop-missing] [--no-plots] [--no-progress]
 
-SERIES is ``lorenz`` or ``rossler`` (nothing: both), or a text file of one
-numeric column with an optional header line, or a CSV file (comma,
-semicolon or tab separated, with a header) whose column ``--column`` names;
-FS is its sampling rate, samples per unit of time (default 1). For each
+SERIES is ``lorenz`` or ``rossler`` (nothing: both), ``validate``, or a file
+read by :func:`phasekit.read_series` (delimited text with any columns,
+``.npy``, ``.npz``, ``.mat``) whose column ``--column`` names (a header name
+or a number from 1); FS is its sampling rate, samples per unit of time (default 1). For each
 series the demo chooses the delay (:func:`phasekit.estimate_delay`), the C-C
 window (:func:`phasekit.estimate_window`), the embedding dimension
 (:func:`phasekit.estimate_dimension`), and estimates the correlation
 dimension, the largest Lyapunov exponent and the Kolmogorov entropy; it
 prints each with its spread and verdict (the table of the Octave demo, with
-the same numbers) and writes SERIES-results.csv and the plots (PNG, drawn
+the same numbers) and writes SERIES-results.csv, SERIES-results.json and the plots (PNG, drawn
 without a display) into DIR, by default ``./demo-output``.
 """
 
@@ -39,93 +40,96 @@ class Series:
                                         "embedding": np.nan}
 
 
-def known_system(name):
-    """The x-series of a known system, every 5th step after a transient."""
+_STATES = {
+    "lorenz": [[1, 1, 1], [-3, 2, 20], [5, -5, 25], [0.5, 3, 10], [-8, -8, 27]],
+    "rossler": [[1, 1, 0], [-2, 1, 0.5], [3, -1, 0], [0, -4, 0.2], [5, 2, 1]],
+    "chen": [[-10, 0, 37], [-3, 2, 20], [5, -5, 25], [1, 3, 10], [-8, -8, 27]],
+    "double-well": [[0.5, 0, 0], [-0.5, 0.1, 0], [1, 0, 0], [0.2, -0.3, 0], [-1, 0.5, 0]],
+    "hard-spring": [[1, 0, 0], [-1, 0.5, 0], [2, 0, 0], [0.5, -1, 0], [-2, 1, 0]],
+}
+
+
+def known_system(name, start=1):
+    """The x-series of a known system sampled every stride-th step after a
+    transient, as the Octave demo makes it; START (1-5) picks the initial state."""
     n, stride = 20000, 5
+    state = _STATES.get(name, [[0, 0, 0]] * 5)[start - 1]
+    published = None
     if name == "lorenz":
         h, transient = 0.01, 5000
-        T = phasekit.convection_flow([1, 1, 1], h, transient + stride * n, 10, 28, 8 / 3)
+        T = phasekit.convection_flow(state, h, transient + stride * n, 10, 28, 8 / 3)
         title = "Lorenz system (sigma 10, rho 28, beta 8/3)"
         published = {"dimension": 2.05, "lyapunov": 0.906, "embedding": 3}
-    else:
+    elif name == "rossler":
         h, transient = 0.05, 4000
-        T = phasekit.spiral_flow([1, 1, 0], h, transient + stride * n, 0.2, 0.2, 5.7)
+        T = phasekit.spiral_flow(state, h, transient + stride * n, 0.2, 0.2, 5.7)
         title = "Rossler system (a 0.2, b 0.2, c 5.7)"
         published = {"dimension": 2.01, "lyapunov": 0.0714, "embedding": 3}
+    elif name == "chen":
+        h, stride, transient = 0.002, 10, 20000
+        T = phasekit.dual_convection_flow(state, h, transient + stride * n, 35, 3, 28)
+        title = "Chen system (a 35, b 3, c 28)"
+        published = {"dimension": 2.16, "lyapunov": 2.027, "embedding": 3}
+    elif name == "double-well":
+        h, stride, transient = 0.05, 4, 4000
+        T = phasekit.double_well_flow(state, h, transient + stride * n, 0.25, 1, 0.3, 1)
+        title = "forced double-well Duffing oscillator (delta 0.25, gamma 0.3, omega 1)"
+    elif name == "hard-spring":
+        h, stride, transient = 0.05, 4, 4000
+        T = phasekit.hard_spring_flow(state, h, transient + stride * n, 0.1, 1, 12, 1)
+        title = "forced hardening Duffing oscillator (delta 0.1, gamma 12, omega 1)"
+    else:  # white noise; numpy's generator, so not the Octave demo's numbers
+        h, stride, transient = 1, 1, 0
+        T = np.random.default_rng(start).random((n, 1))
+        title = "white noise (uniform)"
     T = T[transient::stride][:n]
     dt = h * stride
     source = f"{name}: RK4 step {h:g}, every {stride}-th step, {n} samples, dt = {dt:g}"
-    return Series(name, title, T[:, 0].copy(), 1 / dt, source, T, published)
+    trajectory = T if T.shape[1] == 3 else None
+    return Series(name, title, T[:, 0].copy(), 1 / dt, source, trajectory, published)
 
 
-def _fields(line, delimiter):
-    if delimiter is None:
-        return line.split()
-    return [field.strip() for field in line.split(delimiter)]
+VALIDATED = ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise")
 
 
-def _number(text):
+def validate(progress=True):
+    """Each estimate's mean and spread over five initial conditions beside the
+    published value, for the five generators and a white-noise control."""
+    print(f"\n{'system':<12} {'quantity':<10} {'mean +- spread (5 runs)':>22} {'published':>10} judged")
+    results = {}
+    for name in VALIDATED:
+        values = np.full((5, 4), np.nan)
+        for start in range(1, 6):
+            s = known_system(name, start)
+            s.name = f"{name} {start}/5"
+            r = analyse(s, progress)
+            values[start - 1] = [r["dimension"], r["D2"], r["lambda"], r["K"]]
+        published = [s.published["embedding"], s.published["dimension"],
+                     s.published["lyapunov"], np.nan]
+        for q, quantity in enumerate(("dimension", "D2", "lambda", "K")):
+            judged = values[np.isfinite(values[:, q]), q]
+            estimate = "cannot judge" if judged.size == 0 else \
+                f"{np.mean(judged):.4g} +- {np.std(judged, ddof=1) if judged.size > 1 else 0:.2g}"
+            print(f"{name:<12} {quantity:<10} {estimate:>22} {number(published[q], '%.4g'):>10} "
+                  f"{judged.size} of 5")
+        results[name] = values
+    return results
+
+
+def file_series(path, fs, column=None, missing="refuse"):
+    """The series of a file (phasekit.read_series), or a DemoError saying why not."""
+    if column is not None and column.isdigit():
+        column = int(column) - 1  # the demo numbers columns from 1, as the Octave demo does
     try:
-        return float(text)
-    except ValueError:
-        return None
-
-
-def file_series(path, fs, column=None):
-    """The series of a text or CSV file, or a DemoError saying what was expected."""
-    if not os.path.isfile(path):
-        raise DemoError(f"no file {path}; expected a text file of numbers, one a line.")
-    with open(path, encoding="utf-8", errors="replace") as f:
-        lines = [line for line in f.read().splitlines() if line.strip()]
-    if not lines:
-        raise DemoError(f"{path} is empty; expected numbers, one a line.")
-    header = None
-    if re.search(r"[A-Za-z]", re.sub(r"(?i)(nan|inf|[0-9.][eE][-+]?[0-9])", "", lines[0])):
-        header, lines = lines[0], lines[1:]
-    if not lines:
-        raise DemoError(f"{path} has a header line and no numbers.")
-    sample = ([header] if header else []) + lines[:20]
-    delimiter = next((d for d in (";", "\t", ",") if any(d in line for line in sample)), None)
-    if delimiter == ";" and any(re.search(r"\d,\d", line) for line in lines[:20]):
-        raise DemoError(f"{path} writes numbers with decimal commas (e.g. 1,5); write decimal "
-                        "points (1.5).")
-    if delimiter == "," and header is None and all(
-            re.fullmatch(r"\s*-?\d+,\d+\s*", line) for line in lines[:20]):
-        raise DemoError(f"{path} looks like numbers with decimal commas (e.g. 1,5); write "
-                        "decimal points (1.5), or give a CSV a header line and name its column.")
-    rows = []
-    first_line = 2 if header else 1
-    for k, line in enumerate(lines):
-        fields = _fields(line, delimiter)
-        values = [_number(field) for field in fields]
-        if None in values:
-            bad = fields[values.index(None)]
-            raise DemoError(f'line {k + first_line} of {path} holds "{bad}", not a number; '
-                            "expected numbers only below an optional header.")
-        if rows and len(values) != len(rows[0]):
-            raise DemoError(f"the lines of {path} hold different numbers of values (line "
-                            f"{first_line} has {len(rows[0])}, line {k + first_line} has "
-                            f"{len(values)}).")
-        rows.append(values)
-    names = _fields(header, delimiter) if header else []
-    width = len(rows[0])
-    pick = 0
-    if column is None and width > 1:
-        listing = ", ".join(names) if names else f"1..{width}"
-        raise DemoError(f"{path} has {width} columns ({listing}); name the one to analyse, "
-                        "e.g. --column 2.")
-    if column is not None:
-        if column in names:
-            pick = names.index(column)
-        elif column.isdigit() and 1 <= int(column) <= width:
-            pick = int(column) - 1
-        else:
-            raise DemoError(f'{path} has no column "{column}"; its columns are '
-                            f"{', '.join(names) if names else f'1..{width}'}.")
-    x = np.array([row[pick] for row in rows])
+        x, dropped = phasekit.read_series(path, column, missing=missing, return_dropped=True)
+    except (phasekit.ArgumentError, TypeError, ValueError) as error:
+        raise DemoError(str(error)) from None
     base = os.path.splitext(os.path.basename(path))[0]
-    return Series(re.sub(r"[^A-Za-z0-9_-]", "_", base), f"series from {path}", x, fs,
-                  f"{path}: {x.size} samples, {fs:g} per unit of time")
+    source = f"{path}: {x.size} samples, {fs:g} per unit of time"
+    if dropped.size:
+        source += f"; {dropped.size} missing values dropped (first at line {dropped[0]})"
+    return Series(re.sub(r"[^A-Za-z0-9_-]", "_", base) or "series", f"series from {path}", x, fs,
+                  source)
 
 
 # --- The analysis ----------------------------------------------------------------
@@ -149,18 +153,46 @@ def attempt(estimate):
         return np.nan, Failed(str(error))
 
 
-def analyse(s):
+STAGES = ("delay", "C-C window", "embedding dimension", "correlation dimension",
+          "Lyapunov exponent", "Kolmogorov entropy")
+
+
+def analyse(s, progress=True):
+    """Every estimate once, in order; a bar (tqdm, on stderr) shows the stage
+    and its time from the first second."""
     x, r = s.x, {}
-    r["delay"], r["delay_info"] = attempt(lambda: phasekit.estimate_delay(x))
+    bar = None
+    if progress:
+        try:
+            from tqdm import tqdm
+            bar = tqdm(total=len(STAGES), desc=s.name, unit="stage", file=sys.stderr,
+                       bar_format="{desc}: {n_fmt}/{total_fmt} {postfix} [{elapsed}]")
+        except ImportError:
+            bar = None
+
+    def stage(k, estimate):
+        if bar is not None:
+            bar.set_postfix_str(STAGES[k])
+        found = attempt(estimate)
+        if bar is not None:
+            bar.update(1)
+        return found
+
+    r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x))
     tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
-    r["window"], r["window_info"] = attempt(lambda: phasekit.estimate_window(x))
-    r["dimension"], r["dimension_info"] = attempt(lambda: phasekit.estimate_dimension(x, tau))
-    r["D2"], r["D2_info"] = attempt(lambda: phasekit.correlation_dimension(x, delay=tau))
+    r["window"], r["window_info"] = stage(1, lambda: phasekit.estimate_window(x))
+    r["dimension"], r["dimension_info"] = stage(2, lambda: phasekit.estimate_dimension(x, tau))
+    r["D2"], r["D2_info"] = stage(3, lambda: phasekit.correlation_dimension(x, delay=tau))
     m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
-    r["lambda"], r["lambda_info"] = attempt(
-        lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
-    # A lambda that cannot be judged (NaN) leaves the entropy to say so.
-    r["K"], r["K_info"] = attempt(lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=r["lambda"]))
+    r["lambda"], r["lambda_info"] = stage(
+        4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
+    # The exponent found is the bound; when it cannot be judged there is none
+    # (a NaN bound would have the entropy compute the exponent again).
+    bound = r["lambda"] if np.isfinite(r["lambda"]) else None
+    r["K"], r["K_info"] = stage(5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound))
+    if bar is not None:
+        bar.close()
+    r["tau"], r["m"] = tau, m
     return r
 
 
@@ -187,10 +219,13 @@ def verdict(info, value):
 
 def table_rows(s, r):
     dt = s.dt
+    cc_delay = getattr(r["window_info"], "delay", np.nan)
     return [
         ("delay", r["delay"], np.nan, np.nan, f"samples ({g(r['delay'] * dt)} time units)",
          r["delay_info"]),
         ("C-C window", r["window"], np.nan, np.nan, f"samples ({g(r['window'] * dt)} time units)",
+         r["window_info"]),
+        ("C-C delay", cc_delay, np.nan, np.nan, f"samples ({g(cc_delay * dt)} time units)",
          r["window_info"]),
         ("embedding dimension", r["dimension"], np.nan, s.published["embedding"], "",
          r["dimension_info"]),
@@ -201,6 +236,45 @@ def table_rows(s, r):
         ("Kolmogorov entropy K", r["K"], r["K_info"].spread, np.nan, "nats per time unit",
          r["K_info"]),
     ]
+
+
+def _span(values):
+    values = np.asarray(values)
+    if values.size == 0:
+        return ""
+    if values.size > 2 and np.all(np.diff(values) == 1):
+        return f"{g(values[0])}-{g(values[-1])}"
+    return " ".join(g(v) for v in values)
+
+
+def parameters(quantity, info):
+    """What an estimate used: delay, dimensions, Theiler window, range, thinning."""
+    p = {"delay": "", "dimensions": "", "theiler": "", "range": "", "thinning": ""}
+    if isinstance(info, Failed):
+        return p
+    if quantity == "delay":
+        p["range"] = f"lags 0-{int(info.lags[-1])}" if getattr(info, "lags", None) is not None else ""
+    elif quantity.startswith("C-C"):
+        p["range"] = f"delays 1-{int(info.delays[-1])}" if hasattr(info, "delays") else ""
+    elif quantity == "embedding dimension":
+        p["dimensions"] = _span(info.dimensions)
+        p["theiler"] = g(info.theiler)
+    elif quantity.startswith("correlation"):
+        p["delay"], p["theiler"] = g(info.delay), g(info.theiler)
+        p["dimensions"] = _span(info.dimensions)
+        if info.range is not None:
+            first, last = info.range
+            p["range"] = f"radii {info.radii[first]:.4g}-{info.radii[last]:.4g}"
+    elif quantity.startswith("largest"):
+        p["delay"], p["dimensions"], p["theiler"] = g(info.delay), g(info.dimension), g(info.theiler)
+        if info.range is not None:
+            first, last = info.range
+            p["range"] = f"time {info.time[first]:.4g}-{info.time[last]:.4g}"
+    elif quantity.startswith("Kolmogorov"):
+        p["thinning"], p["theiler"] = g(info.delay), g(info.theiler)
+        p["dimensions"] = _span(info.dimensions)
+        p["range"] = f"dimensions {_span(info.top)}"
+    return p
 
 
 def report(s, r):
@@ -221,13 +295,70 @@ def csv_number(value):
     return "%.17g" % value
 
 
+def _csv_text(text):
+    text = str(text)
+    return '"' + text.replace('"', '""') + '"' if any(c in text for c in ',"\n') else text
+
+
+CSV_COLUMNS = ("quantity", "estimate", "spread", "published", "verdict", "unit", "delay",
+               "dimensions", "theiler", "range", "thinning", "notes")
+
+
 def write_csv(s, r, folder):
     path = os.path.join(folder, f"{s.name}-results.csv")
     with open(path, "w") as f:
-        f.write("quantity,estimate,spread,published,verdict,unit\n")
+        f.write(",".join(CSV_COLUMNS) + "\n")
         for quantity, value, spread, published, unit, info in table_rows(s, r):
-            f.write(f"{quantity},{csv_number(value)},{csv_number(spread)},"
-                    f"{csv_number(published)},{verdict(info, value)},{unit}\n")
+            p = parameters(quantity, info)
+            fields = [quantity, csv_number(value), csv_number(spread), csv_number(published),
+                      verdict(info, value), unit, p["delay"], p["dimensions"], p["theiler"],
+                      p["range"], p["thinning"], "; ".join(info.notes)]
+            f.write(",".join(_csv_text(v) for v in fields) + "\n")
+    print(f"  wrote {path}")
+
+
+def _plain(value):
+    """A value as JSON holds it: arrays as lists, NaN and infinities as null."""
+    if isinstance(value, np.ndarray):
+        return [_plain(v) for v in value.tolist()]
+    if isinstance(value, (list, tuple)):
+        return [_plain(v) for v in value]
+    if isinstance(value, (float, np.floating)):
+        return float(value) if np.isfinite(value) else None
+    if isinstance(value, (np.integer,)):
+        return int(value)
+    if isinstance(value, (str, int, bool)) or value is None:
+        return value
+    return str(value)
+
+
+def write_json(s, r, folder):
+    """The CSV's rows and, for each, the curves behind its number."""
+    import dataclasses
+    import json
+
+    rows = []
+    for quantity, value, spread, published, unit, info in table_rows(s, r):
+        row = {"quantity": quantity, "estimate": _plain(value), "spread": _plain(spread),
+               "published": _plain(published), "verdict": verdict(info, value), "unit": unit,
+               "parameters": parameters(quantity, info), "notes": list(info.notes),
+               "rule": getattr(info, "rule", ""), "curves": {}}
+        if dataclasses.is_dataclass(info):
+            for field in dataclasses.fields(info):
+                v = getattr(info, field.name)
+                if isinstance(v, np.ndarray):
+                    row["curves"][field.name] = _plain(v)
+                elif field.name not in ("estimate", "spread", "notes", "rule", "converged") and \
+                        not dataclasses.is_dataclass(v):
+                    row["parameters"][field.name] = _plain(v)
+        rows.append(row)
+    document = {"series": {"name": s.name, "title": s.title, "source": s.source,
+                           "samples": int(s.x.size), "fs": s.fs},
+                "results": rows}
+    path = os.path.join(folder, f"{s.name}-results.json")
+    with open(path, "w") as f:
+        json.dump(document, f, indent=1, allow_nan=False)
+        f.write("\n")
     print(f"  wrote {path}")
 
 
@@ -428,38 +559,53 @@ def main(arguments):
                     "correlation dimension, largest Lyapunov exponent and Kolmogorov entropy, "
                     "each with its spread and verdict.")
     parser.add_argument("series", nargs="?", default="",
-                        help="lorenz, rossler (nothing: both), or a text or CSV file")
+                        help="lorenz, rossler (nothing: both), validate, or a file "
+                             "(delimited text, .npy, .npz, .mat)")
     parser.add_argument("fs", nargs="?", default="1",
                         help="samples per unit of time of a file's series (default 1)")
     parser.add_argument("--output", default=os.path.join(os.getcwd(), "demo-output"),
-                        help="folder of the plots and the CSV (default ./demo-output)")
-    parser.add_argument("--column", help="the column of a CSV file: its header name or number")
-    parser.add_argument("--no-plots", action="store_true", help="write only the CSV")
+                        help="folder of the plots, the CSV and the JSON (default ./demo-output)")
+    parser.add_argument("--column", help="the column of a file: its header name or its number "
+                                         "from 1 (a variable's name in .npz and .mat)")
+    parser.add_argument("--drop-missing", action="store_true",
+                        help="leave out lines whose value is missing (NaN, null, empty)")
+    parser.add_argument("--no-plots", action="store_true", help="write only the CSV and JSON")
+    parser.add_argument("--no-progress", action="store_true", help="no progress bar")
     options = parser.parse_args(arguments)
+    progress = not options.no_progress
     try:
+        if options.series == "validate":
+            validate(progress)
+            return 0
         if options.series == "":
             series = [known_system("lorenz"), known_system("rossler")]
         elif options.series.lower() in ("lorenz", "rossler"):
             series = [known_system(options.series.lower())]
         else:
-            series = [file_series(options.series, rate(options.fs), options.column)]
+            series = [file_series(options.series, rate(options.fs), options.column,
+                                  "drop" if options.drop_missing else "refuse")]
     except DemoError as error:
         print(f"phasekit.demo: {error}", file=sys.stderr)
         return 2
     try:
         os.makedirs(options.output, exist_ok=True)
+        for s in series:
+            started = time.monotonic()
+            r = analyse(s, progress)
+            report(s, r)
+            write_csv(s, r, options.output)
+            write_json(s, r, options.output)
+            if not options.no_plots:
+                plots(s, r, options.output)
+            print(f"  ({time.monotonic() - started:.1f} s)")
     except OSError as error:
-        print(f"phasekit.demo: cannot write into {options.output} ({error.strerror}); choose "
+        where = error.filename or options.output
+        print(f"phasekit.demo: cannot write {where} ({error.strerror or error}); choose "
               "another folder with --output.", file=sys.stderr)
         return 2
-    for s in series:
-        started = time.monotonic()
-        r = analyse(s)
-        report(s, r)
-        write_csv(s, r, options.output)
-        if not options.no_plots:
-            plots(s, r, options.output)
-        print(f"  ({time.monotonic() - started:.1f} s)")
+    except KeyboardInterrupt:
+        print("phasekit.demo: interrupted.", file=sys.stderr)
+        return 130
     return 0
 
 

@@ -274,25 +274,48 @@ end
 % --- The analysis ------------------------------------------------------------
 
 function r = analyse(s)
-% Every estimate is tried; one that refuses keeps its message, so the rest
-% of the analysis still runs and the report says why a number is missing.
+% Every estimate is tried once; one that refuses keeps its message, so the
+% rest of the analysis still runs and the report says why a number is
+% missing. Each stage prints its name as it starts and its time as it ends.
 x = s.x;
 r.errors = struct();
-[r.delay, r.delay_info] = attempt(@() estimate_delay(x));
+[r.delay, r.delay_info] = stage('delay (mutual information)', @() estimate_delay(x));
 tau = r.delay;
 if isnan(tau)
   tau = 1;
 end
-[r.window, r.window_info] = attempt(@() estimate_window(x));
-[r.dimension, r.dimension_info] = attempt(@() estimate_dimension(x, tau));
-[r.D2, r.D2_info] = attempt(@() correlation_dimension(x, 'Delay', tau));
+[r.window, r.window_info] = stage('C-C window', @() estimate_window(x));
+[r.dimension, r.dimension_info] = stage('embedding dimension', @() estimate_dimension(x, tau));
+[r.D2, r.D2_info] = stage('correlation dimension', @() correlation_dimension(x, 'Delay', tau));
 m = r.dimension;
 if isnan(m)
   m = 5;
 end
-[r.lambda, r.lambda_info] = attempt(@() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
-% A lambda that cannot be judged (NaN) leaves the entropy to say so.
-[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', r.lambda));
+[r.lambda, r.lambda_info] = stage('largest Lyapunov exponent', ...
+    @() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
+% The exponent found is the bound; when it cannot be judged there is none
+% ([]): a NaN bound would have the entropy compute the exponent again.
+bound = r.lambda;
+if ~isfinite(bound)
+  bound = [];
+end
+[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, 'Bound', bound));
+end
+
+function [value, info] = stage(name, estimate)
+fprintf('  %-28s ...', name);
+show_now();
+started = tic;
+[value, info] = attempt(estimate);
+fprintf(' %.1f s\n', toc(started));
+show_now();
+end
+
+function show_now()
+% Octave buffers its output; MATLAB writes it at once.
+if exist('OCTAVE_VERSION', 'builtin')
+  fflush(stdout);
+end
 end
 
 function [value, info] = attempt(estimate)
