@@ -80,6 +80,13 @@ Series finite_vector(const Call& call, int index, const char* name);
 const double* leading_elements(const Call& call, int index, std::int32_t count,
                                const char* name);
 
+// --- Text ------------------------------------------------------------------
+// A char array (a row, or empty) as NUL-terminated UTF-8 in working memory
+// (work_free it); any other class is refused (notText), and so is a NUL
+// character (the host's char units: UTF-16 in MATLAB, bytes in Octave).
+char* text_argument(const Call& call, int index, const char* name);
+bool is_text(const Call& call, int index);
+
 // --- Domains -------------------------------------------------------------
 // Refuses (outOfRange) a decoded count outside its range, one of
 // host/domains.h, in the words every binding uses.

@@ -28,9 +28,10 @@
 %   kolmogorov_entropy    - Kolmogorov entropy per dimension, with its convergence.
 %   lyapunov_exponent     - Largest Lyapunov exponent from the mean log divergence.
 %
-% The whole analysis
+% Reading a recording, and the whole analysis
+%   read_series           - A series read from a file of delimited text.
 %   phasekit_demo         - Every estimate of a series (or of Lorenz and
-%                           Rossler), with its table, CSV and plots.
+%                           Rossler), with its table, CSV, JSON and plots.
 %
 % Many series: the plug-ins are reentrant and keep no state (no persistent
 % or global variable, no cache, inputs never written), so one call per
