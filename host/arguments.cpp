@@ -280,60 +280,59 @@ bool is_text(const Call& call, int index) {
     return mxGetClassID(argument(call, index)) == mxCHAR_CLASS;
 }
 
-char* text_argument(const Call& call, int index, const char* name) {
+void text_argument(const Call& call, int index, const char* name, char* text, int capacity) {
     const mxArray* array = argument(call, index);
     if (!is_text(call, index)) {
         refuse(call, "notText", "Input %d (%s) must be text (a char row), e.g. 'data.csv'; it is a %s.",
                index + 1, name, class_name(array));
     }
     const std::size_t units = has_no_elements(array) ? 0 : mxGetM(array) * mxGetN(array);
-    if (units > (std::size_t{1} << 20)) {
-        refuse(call, "notText", "Input %d (%s) is %.0f characters long; at most 1048576 are read.",
-               index + 1, name, static_cast<double>(units));
-    }
 #ifdef PHASEKIT_HOST_MEX_H
     using Unit = mxChar;
 #else
     using Unit = std::uint16_t;  // the host's char unit, UTF-16
 #endif
     const Unit* unit = static_cast<const Unit*>(mxGetData(array));
+    std::size_t n = 0;
+    auto put = [&](std::uint32_t byte) {
+        if (n + 1 >= static_cast<std::size_t>(capacity)) {
+            refuse(call, "notText", "Input %d (%s) is too long: at most %d bytes are read.",
+                   index + 1, name, capacity - 1);
+        }
+        text[n++] = static_cast<char>(byte);
+    };
     for (std::size_t i = 0; i < units; ++i) {
-        if (unit[i] == 0) {
+        std::uint32_t c = static_cast<std::uint32_t>(unit[i]);
+        if (c == 0) {
             refuse(call, "notText", "Input %d (%s) holds a NUL character (at %.0f).", index + 1, name,
                    static_cast<double>(i + 1));
         }
-    }
-    // Each UTF-16 unit gives at most 3 bytes of UTF-8 (a pair gives 4 for 2).
-    char* text = static_cast<char*>(work_malloc(units * 3 + 1));
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < units; ++i) {
-        std::uint32_t c = static_cast<std::uint32_t>(unit[i]);
         if (sizeof(Unit) == 1) {
-            text[n++] = static_cast<char>(c);
+            put(c & 0xFF);
             continue;
         }
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && unit[i + 1] >= 0xDC00 && unit[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(unit[i + 1]) - 0xDC00);
+        const std::uint32_t next = i + 1 < units ? static_cast<std::uint32_t>(unit[i + 1]) : 0;
+        if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
             ++i;
         }
         if (c < 0x80) {
-            text[n++] = static_cast<char>(c);
+            put(c);
         } else if (c < 0x800) {
-            text[n++] = static_cast<char>(0xC0 | (c >> 6));
-            text[n++] = static_cast<char>(0x80 | (c & 0x3F));
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            text[n++] = static_cast<char>(0xE0 | (c >> 12));
-            text[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text[n++] = static_cast<char>(0x80 | (c & 0x3F));
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         } else {
-            text[n++] = static_cast<char>(0xF0 | (c >> 18));
-            text[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text[n++] = static_cast<char>(0x80 | (c & 0x3F));
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
         }
     }
     text[n] = 0;
-    return text;
 }
 
 }  // namespace phasekit::host

@@ -81,10 +81,11 @@ const double* leading_elements(const Call& call, int index, std::int32_t count,
                                const char* name);
 
 // --- Text ------------------------------------------------------------------
-// A char array (a row, or empty) as NUL-terminated UTF-8 in working memory
-// (work_free it); any other class is refused (notText), and so is a NUL
-// character (the host's char units: UTF-16 in MATLAB, bytes in Octave).
-char* text_argument(const Call& call, int index, const char* name);
+// A char array (a row, or empty) as NUL-terminated UTF-8 in `buffer` (no
+// working memory is obtained); any other class is refused (notText), and
+// so is a NUL character or text longer than the buffer holds. The host's
+// char units are UTF-16 in MATLAB, bytes in Octave.
+void text_argument(const Call& call, int index, const char* name, char* buffer, int capacity);
 bool is_text(const Call& call, int index);
 
 // --- Domains -------------------------------------------------------------

@@ -34,10 +34,24 @@ bool ends_with(const char* text, const char* suffix) {
 struct Options {
     SeriesRequest request;
     double max_bytes = 1073741824.0;
+    char column_name[1024];
 };
 
-Options decode_options(const host::Call& call) {
-    Options o;
+// Short option names and values, decoded without working memory.
+struct Word {
+    char text[64];
+};
+
+Word word_of(const host::Call& call, int index, const char* name) {
+    Word w{};
+    if (host::is_text(call, index)) {
+        host::text_argument(call, index, name, w.text, sizeof w.text);
+    }
+    return w;
+}
+
+// Fills `o` in place: its request points into its own column name.
+void decode_options(const host::Call& call, Options& o) {
     if ((call.nrhs - IN_END) % 2 != 0) {
         host::refuse(call, "badOption", "Options come as name-value pairs (%s); %s",
                      kOptions, kUsage);
@@ -46,11 +60,13 @@ Options decode_options(const host::Call& call) {
         if (!host::is_text(call, k)) {
             host::refuse(call, "badOption", "Input %d must be an option name: %s.", k + 1, kOptions);
         }
-        char* name = host::text_argument(call, k, "option name");
+        const Word option = word_of(call, k, "option name");
+        const char* name = option.text;
         const int v = k + 1;
         if (same_word(name, "Column")) {
             if (host::is_text(call, v)) {
-                o.request.column_name = host::text_argument(call, v, "Column");
+                host::text_argument(call, v, "Column", o.column_name, sizeof o.column_name);
+                o.request.column_name = o.column_name;
                 o.request.column_index = -1;
             } else {
                 const double c = host::scalar(call, v, "Column");
@@ -62,13 +78,15 @@ Options decode_options(const host::Call& call) {
                 o.request.column_name = nullptr;
             }
         } else if (same_word(name, "Missing")) {
-            const char* how = host::is_text(call, v) ? host::text_argument(call, v, "Missing") : "";
+            const Word value = word_of(call, v, "Missing");
+            const char* how = value.text;
             if (!same_word(how, "refuse") && !same_word(how, "drop")) {
                 host::refuse(call, "badOption", "'Missing' must be 'refuse' or 'drop'.");
             }
             o.request.drop_missing = same_word(how, "drop");
         } else if (same_word(name, "Delimiter")) {
-            const char* d = host::is_text(call, v) ? host::text_argument(call, v, "Delimiter") : "?";
+            const Word value = word_of(call, v, "Delimiter");
+            const char* d = value.text;
             if (same_word(d, "tab") || std::strcmp(d, "\t") == 0) {
                 o.request.delimiter = '\t';
             } else if (same_word(d, "blanks") || std::strcmp(d, " ") == 0) {
@@ -88,7 +106,6 @@ Options decode_options(const host::Call& call) {
             host::refuse(call, "badOption", "No option '%s'; the options are %s.", name, kOptions);
         }
     }
-    return o;
 }
 
 }  // namespace
@@ -97,8 +114,10 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                             const mxArray* prhs[]) {
     const host::Call call{"read_series", kUsage, nrhs, prhs};
     host::require_inputs(call, IN_END);
-    const char* file = host::text_argument(call, IN_FILE, "file");
-    Options options = decode_options(call);
+    char file[4096];
+    host::text_argument(call, IN_FILE, "file", file, sizeof file);
+    Options options;
+    decode_options(call, options);
     for (const char* binary : {".mat", ".npy", ".npz"}) {
         if (ends_with(file, binary)) {
             char shown[256];

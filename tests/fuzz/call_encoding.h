@@ -47,6 +47,7 @@ enum class Form {
     DivergenceEntropy,   // K: 1 x numel(dims)
     FalseNeighbourScan,  // E1, E2: mmax x 1 each
     LyapunovDivergence,  // y, count: (K + 1) x 1 each
+    ReadSeries,          // x, dropped: a column each, of the file's length
 };
 
 struct NamedForm {
@@ -68,6 +69,7 @@ inline constexpr NamedForm kForms[] = {
     {"divergence_entropy", Form::DivergenceEntropy},
     {"false_neighbour_scan", Form::FalseNeighbourScan},
     {"lyapunov_divergence", Form::LyapunovDivergence},
+    {"read_series", Form::ReadSeries},
 };
 
 constexpr bool same_name(const char* a, const char* b) {

@@ -159,6 +159,7 @@ std::size_t row_length(const Argument& a) { return a.columns == 0 ? 0 : a.rows; 
 struct Shape {
     long long rows = -1, columns = -1;  // -1: the slot stays empty
 };
+constexpr long long kAnyRows = -2;  // a column of the length the call found
 
 std::vector<Shape> promised_shapes(const DecodedCall& c) {
     const auto& in = c.arguments;
@@ -193,6 +194,11 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
                                        : truncated(element0(in[4])) + 1;
             const int stored = std::min<int>(static_cast<int>(slots.size()), 2);
             for (int k = 0; k < stored; ++k) slots[k] = {rows, 1};
+            break;
+        }
+        case Form::ReadSeries: {
+            const int stored = std::min<int>(static_cast<int>(slots.size()), 2);
+            for (int k = 0; k < stored; ++k) slots[k] = {kAnyRows, 1};
             break;
         }
     }
@@ -247,6 +253,8 @@ bool too_slow(const DecodedCall& c) {
         case Form::LyapunovDivergence:
             return length(0) * length(0) * std::min(scalar(2), length(0)) > 4e7 ||
                    length(0) * (scalar(4) + 1) * std::min(scalar(2), length(0)) > 1e8;
+        case Form::ReadSeries:
+            return false;
     }
     return false;
 }
@@ -274,7 +282,9 @@ void check_refusal(const si::CallOutcome& r) {
             broken("malformed identifier %s", r.identifier.c_str());
         }
         if (r.message.empty()) broken("refusal %s without a message", r.identifier.c_str());
-        if (r.blocks_obtained != 0 || r.arrays_created != 0) {
+        // A refusal of what a file holds comes after its bytes are read.
+        const bool of_the_contents = plugin().form == Form::ReadSeries && r.arrays_created == 0;
+        if ((r.blocks_obtained != 0 || r.arrays_created != 0) && !of_the_contents) {
             broken("refusal %s after obtaining %zu blocks and %zu arrays", r.identifier.c_str(),
                    r.blocks_obtained, r.arrays_created);
         }
@@ -305,7 +315,8 @@ void check_results(const DecodedCall& c, const si::CallOutcome& r) {
         if (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out)) {
             broken("result %zu is not a real full double array", k);
         }
-        if (static_cast<long long>(si::rows_of(out)) != promised[k].rows ||
+        if ((promised[k].rows != kAnyRows &&
+             static_cast<long long>(si::rows_of(out)) != promised[k].rows) ||
             static_cast<long long>(si::columns_of(out)) != promised[k].columns) {
             broken("result %zu is %zu x %zu, promised %lld x %lld", k, si::rows_of(out),
                    si::columns_of(out), promised[k].rows, promised[k].columns);

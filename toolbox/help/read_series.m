@@ -1,4 +1,5 @@
 % READ_SERIES  A series of numbers read from a file of delimited text.
+%   [X, DROPPED] = READ_SERIES(FILE [, NAME, VALUE ...])
 %   X = READ_SERIES(FILE) reads the one column of numbers of FILE.
 %   X = READ_SERIES(FILE, 'Column', C) reads column C, its header name or
 %   its number from 1; the other columns may hold anything (dates, times,
@@ -24,6 +25,8 @@
 %       infinite one is refused with its line unless 'Missing' is 'drop'.
 %   Numbers are read exactly (correctly rounded to the nearest double).
 %
+%   Arguments
+%     FILE         the file's name, a char row (UTF-8 in Octave).
 %   Options (name, default)
 %     'Column'     header name or number from 1; default: the only column.
 %     'Missing'    'refuse' (default) or 'drop'.
@@ -35,7 +38,7 @@
 %     DROPPED  K-by-1 double column: the line numbers (from 1, header and
 %              blank lines counted) of the values left out.
 %
-%   Errors
+%   Domain and errors
 %     A file that cannot be read as a series is refused with one line
 %     naming the file, the line and the column, the culprit shown escaped
 %     (no control byte reaches the terminal); the identifier is
@@ -46,6 +49,8 @@
 %     (phasekit_demo does so); .npy and .npz files in Python.
 %
 %   Example
-%     x = read_series('index.csv', 'Column', 'Close', 'Missing', 'drop');
+%     file = [tempname() '.csv'];
+%     f = fopen(file, 'w'); fprintf(f, 'Date,Close\n1990-01-04,353.4\n1990-01-05,\n'); fclose(f);
+%     [x, dropped] = read_series(file, 'Column', 'Close', 'Missing', 'drop')
 %
 %   See also PHASEKIT_DEMO, LOAD.
