@@ -413,8 +413,9 @@ end
 end
 
 function text = csv_text(text)
-if any(ismember(text, sprintf(',"\n')))
-  text = ['"' strrep(text, '"', '""') '"'];
+quote = char(34);
+if any(ismember(text, [',' quote char(10)]))
+  text = [quote strrep(text, quote, [quote quote]) quote];
 end
 end
 

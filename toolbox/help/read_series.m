@@ -1,5 +1,4 @@
 % READ_SERIES  A series of numbers read from a file of delimited text.
-%   [X, DROPPED] = READ_SERIES(FILE [, NAME, VALUE ...])
 %   X = READ_SERIES(FILE) reads the one column of numbers of FILE.
 %   X = READ_SERIES(FILE, 'Column', C) reads column C, its header name or
 %   its number from 1; the other columns may hold anything (dates, times,
@@ -24,6 +23,8 @@
 %     - a missing value (an empty field, NaN, NA, N/A, null) or an
 %       infinite one is refused with its line unless 'Missing' is 'drop'.
 %   Numbers are read exactly (correctly rounded to the nearest double).
+%
+%   Call form: [X, DROPPED] = READ_SERIES(FILE [, NAME, VALUE ...])
 %
 %   Arguments
 %     FILE         the file's name, a char row (UTF-8 in Octave).
