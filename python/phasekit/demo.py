@@ -609,5 +609,10 @@ def main(arguments):
     return 0
 
 
-if __name__ == "__main__":
+def run():
+    """The command ``phasekit-demo`` (the same as ``python3 -m phasekit.demo``)."""
     sys.exit(main(sys.argv[1:]))
+
+
+if __name__ == "__main__":
+    run()
