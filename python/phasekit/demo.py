@@ -374,7 +374,9 @@ def plots(s, r, folder):
     import matplotlib
 
     matplotlib.use("Agg")
+    import matplotlib.colors
     import matplotlib.pyplot as plt
+    import matplotlib.ticker
 
     dt = s.dt
     lag_label = f"lag in samples (1 sample = {g(dt)} time units)"
@@ -448,10 +450,10 @@ def plots(s, r, folder):
         axes.plot(info.delays, info.Scor, "m.-", label="corrected S$_{cor}$")
         window = int(r["window"])
         axes.plot(window, info.Scor[window - 1], "rs", ms=10, label=f"window {window}")
-        axes.legend()
+        axes.legend(loc="best", framealpha=0.8)
         axes.set(xlabel=lag_label, ylabel="C-C statistic",
                  title=f"C-C method: window {window} samples = {g(window * dt)} time units, "
-                       f"delay {g(info.delay)} ({verdict(info, r['window'])})")
+                       f"C-C delay {g(info.delay)} ({verdict(info, r['window'])})")
 
     info = r["window_info"]
     curves("cc-method", info, hasattr(info, "Scor"), "No C-C curves", cc_method)
@@ -460,6 +462,7 @@ def plots(s, r, folder):
         axes.plot(info.dimensions, info.E1, "bo-", label="E1")
         axes.plot(info.dimensions, info.E2, "gs-", label="E2")
         axes.legend(loc="lower right")
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension d", ylabel="E1(d), E2(d)",
                  title=f"False neighbours: dimension {g(r['dimension'])} "
                        f"({verdict(info, r['dimension'])})")
@@ -468,37 +471,59 @@ def plots(s, r, folder):
     curves("false-neighbours", info, hasattr(info, "E1"), "No false-neighbour curves",
            false_neighbours)
 
+    def by_m(info):
+        """One colour per embedding dimension, the same in both D2 panels."""
+        m = np.asarray(info.dimensions)
+        norm = matplotlib.colors.Normalize(vmin=m.min(), vmax=max(m.max(), m.min() + 1))
+        return [plt.cm.viridis(norm(v)) for v in m], plt.cm.ScalarMappable(norm, plt.cm.viridis)
+
+    def m_colour_bar(fig, axes, mappable, info):
+        bar = fig.colorbar(mappable, ax=axes, pad=0.02)
+        bar.set_label("embedding dimension m")
+        bar.locator = matplotlib.ticker.MaxNLocator(integer=True)
+        bar.update_ticks()
+
     def correlation_integrals(axes, info):
         lr = np.log10(info.radii)
+        colours, mappable = by_m(info)
         for j, m in enumerate(info.dimensions):
-            positive = info.C[j] > 0
-            axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", label=f"m = {m}")
+            positive = info.C[j] > 0  # a zero count has no logarithm: not drawn
+            axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", color=colours[j],
+                      label=f"m = {m}")
         if info.range is not None:
             for k in info.range:
                 axes.axvline(lr[k], color="k", ls="--")
-        axes.legend(loc="lower right", fontsize="small")
+        m_colour_bar(axes.figure, axes, mappable, info)
         axes.set(xlabel="log$_{10}$ r (normalised units)", ylabel="log$_{10}$ C(m, r)",
                  title=f"Correlation integrals, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
-                       f"D2 = {r['D2']:.3f} ({verdict(info, r['D2'])})")
+                       f"D2 = {number(r['D2'], '%.3f')} ({verdict(info, r['D2'])})")
 
     def local_slopes(axes, info):
         lr = np.log10(info.radii)
         middle = (lr[:-1] + lr[1:]) / 2
+        colours, mappable = by_m(info)
         for j in range(info.dimensions.size):
-            axes.plot(middle, info.slopes[j], ".-")
-        highest = info.dimensions.max()
+            axes.plot(middle, info.slopes[j], ".-", color=colours[j])
+        shown = info.slopes[np.isfinite(info.slopes)]
+        low, high = np.percentile(shown, [1, 99])
         if info.range is not None:
             span = lr[list(info.range)]
             axes.plot(span, [r["D2"], r["D2"]], "k-", lw=2)
             for v in span:
-                axes.plot([v, v], [0, highest], "k--")
+                axes.axvline(v, color="k", ls="--")
+            low, high = min(low, r["D2"] - info.spread), max(high, r["D2"] + info.spread)
             verdict_text = (f"D2 = {r['D2']:.3f} +- {info.spread:.2f} over the dashed range")
         else:
             verdict_text = why_not(info)
-        axes.set_ylim(0, highest + 1)
+        pad = max(0.1 * (high - low), 0.25)
+        axes.set_ylim(low - pad, high + 2 * pad)  # the slopes shown, room for the verdict
+        m_colour_bar(axes.figure, axes, mappable, info)
         axes.set(xlabel="log$_{10}$ r (normalised units)",
-                 ylabel="local slope d log C / d log r", title="Local slopes, one curve per m")
-        axes.text(lr[0], highest + 0.5, verdict_text)
+                 ylabel="local slope d log C / d log r",
+                 title=f"Local slopes, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
+                       f"D2 = {number(r['D2'], '%.3f')} ({verdict(info, r['D2'])})")
+        axes.text(0.02, 0.97, verdict_text, transform=axes.transAxes, va="top",
+                  bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
 
     info = r["D2_info"]
     curves("correlation-integrals", info, hasattr(info, "C") and np.any(info.C > 0),
@@ -513,7 +538,7 @@ def plots(s, r, folder):
             axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2)
         axes.set(xlabel=f"time ({info.steps} steps of {g(dt)} time units)",
                  ylabel="mean log divergence y (nats)",
-                 title=f"Divergence of neighbours: lambda = {r['lambda']:.4g} "
+                 title=f"Divergence of neighbours: lambda = {number(r['lambda'], '%.4g')} "
                        f"({verdict(info, r['lambda'])})")
 
     info = r["lambda_info"]
@@ -529,9 +554,10 @@ def plots(s, r, folder):
         if np.isfinite(info.bound):
             axes.plot(info.dimensions[[0, -1]], [info.bound, info.bound], "r--",
                       label=f"largest Lyapunov exponent {info.bound:.4g} (upper bound)")
-        axes.legend()
+        axes.legend(loc="best", framealpha=0.8)
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
-                 title=f"Kolmogorov entropy: K = {r['K']:.4g} ({verdict(info, r['K'])})")
+                 title=f"Kolmogorov entropy: K = {number(r['K'], '%.4g')} ({verdict(info, r['K'])})")
 
     info = r["K_info"]
     curves("entropy", info,

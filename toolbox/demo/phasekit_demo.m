@@ -598,9 +598,10 @@ plot(info.delays, info.Smean, 'b.-', info.delays, info.dSmean, 'g.-', info.delay
 hold on;
 plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
 hold off;
-legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window));
+legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window), ...
+       'location', 'northeast');
 xlabel(lag_label(s.dt)); ylabel('C-C statistic');
-title(sprintf('C-C method: window %d samples = %g time units, delay %g (%s)', r.window, ...
+title(sprintf('C-C method: window %d samples = %g time units, C-C delay %g (%s)', r.window, ...
               r.window * s.dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
 grid on;
 end
@@ -614,46 +615,70 @@ title(sprintf('False neighbours: dimension %g (%s)', r.dimension, verdict(info, 
 grid on;
 end
 
+% One colour per embedding dimension (viridis), the same in both D2 panels.
+function colours = m_colours(n)
+anchors = [0.267 0.005 0.329; 0.230 0.322 0.546; 0.128 0.567 0.551; 0.369 0.789 0.383; 0.993 0.906 0.144];
+colours = interp1(linspace(0, 1, 5), anchors, linspace(0, 1, max(n, 1)));
+end
+
 function correlation_integral_panel(~, r, info)
 lr = log10(info.radii);
+colours = m_colours(numel(info.dimensions));
 hold on;
+drawn = [];
 for j = 1:numel(info.dimensions)
-  positive = info.C(j, :) > 0;
-  plot(lr(positive), log10(info.C(j, positive)), '.-');
+  positive = info.C(j, :) > 0;  % a zero count has no logarithm: not drawn
+  drawn(end + 1) = plot(lr(positive), log10(info.C(j, positive)), '.-', 'color', colours(j, :));
 end
 if ~isempty(info.range)
   yl = ylim();
   plot(lr(info.range([1 1])), yl, 'k--', lr(info.range([2 2])), yl, 'k--');
 end
 hold off;
-legend(arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
+legend(drawn, arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
        'location', 'southeast');
 xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
-title(sprintf('Correlation integrals, m = %d..%d: D2 = %.3f (%s)', info.dimensions(1), ...
-              info.dimensions(end), r.D2, verdict(info, r.D2)));
+title(sprintf('Correlation integrals, m = %d..%d: D2 = %s (%s)', info.dimensions(1), ...
+              info.dimensions(end), number(r.D2, '%.3f'), verdict(info, r.D2)));
 grid on;
 end
 
 function local_slope_panel(~, r, info)
 lr = log10(info.radii);
 middle = (lr(1:end - 1) + lr(2:end)) / 2;
+colours = m_colours(numel(info.dimensions));
 hold on;
 for j = 1:numel(info.dimensions)
-  plot(middle, info.slopes(j, :), '.-');
+  plot(middle, info.slopes(j, :), '.-', 'color', colours(j, :));
 end
+% The axis holds the slopes shown (the 1st to the 99th percentile) and D2.
+shown = sort(info.slopes(isfinite(info.slopes)));
+low = shown(max(1, round(0.01 * numel(shown))));
+high = shown(max(1, round(0.99 * numel(shown))));
+if ~isempty(info.range)
+  low = min(low, r.D2 - info.spread);
+  high = max(high, r.D2 + info.spread);
+end
+pad = max(0.1 * (high - low), 0.25);
+limits = [low - pad, high + 2 * pad];
 if ~isempty(info.range)
   plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
-  plot(lr(info.range([1 1])), [0 max(info.dimensions)], 'k--', lr(info.range([2 2])), ...
-       [0 max(info.dimensions)], 'k--');
+  plot(lr(info.range([1 1])), limits, 'k--', lr(info.range([2 2])), limits, 'k--');
   verdict_text = sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread);
 else
   verdict_text = why_not(info);
 end
 hold off;
-ylim([0 max(info.dimensions) + 1]);
+ylim(limits);
+colormap(colours);
+m = info.dimensions;
+caxis([m(1) - 0.5, m(end) + 0.5]);
+bar = colorbar();
+ylabel(bar, 'embedding dimension m');
 xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
-title('Local slopes, one curve per m', 'interpreter', 'none');
-text(lr(1), max(info.dimensions) + 0.5, verdict_text, 'interpreter', 'none');
+title(sprintf('Local slopes, m = %d..%d: D2 = %s (%s)', m(1), m(end), number(r.D2, '%.3f'), ...
+              verdict(info, r.D2)), 'interpreter', 'none');
+text(0.02, 0.95, verdict_text, 'units', 'normalized', 'interpreter', 'none');
 grid on;
 end
 
