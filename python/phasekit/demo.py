@@ -400,6 +400,12 @@ def plots(s, r, folder):
             axes.text(0.05, 0.5 - 0.06 * (k + 1), line, transform=axes.transAxes)
         save(fig, what)
 
+    def say_why(axes, info):
+        """A drawn curve that gives no number says why, in its frame."""
+        axes.text(0.02, 0.97, "\n".join(textwrap.wrap(why_not(info), 100)), va="top",
+                  transform=axes.transAxes,
+                  bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
+
     def orbit(x, y, z, labels, title):
         """The trajectory panel: a curve in three dimensions, seen from one angle."""
         fig, axes = figure("3d")
@@ -502,10 +508,20 @@ def plots(s, r, folder):
         lr = np.log10(info.radii)
         middle = (lr[:-1] + lr[1:]) / 2
         colours, mappable = by_m(info)
+        # A slope next to a zero count has no logarithm behind it: not drawn.
+        counted = (info.C[:, :-1] > 0) & (info.C[:, 1:] > 0)
         for j in range(info.dimensions.size):
-            axes.plot(middle, info.slopes[j], ".-", color=colours[j])
-        shown = info.slopes[np.isfinite(info.slopes)]
-        low, high = np.percentile(shown, [1, 99])
+            axes.plot(middle, np.where(counted[j], info.slopes[j], np.nan), ".-", color=colours[j])
+        # The axis holds the slopes over the scaling range and D2 (spikes of
+        # few pairs at small r run off it), or, without a range, the middle
+        # 90 % of the slopes.
+        if info.range is not None:
+            first, last = info.range
+            shown = info.slopes[:, first:last]
+            shown = shown[np.isfinite(shown)]
+            low, high = (shown.min(), shown.max()) if shown.size else (r["D2"], r["D2"])
+        else:
+            low, high = np.percentile(info.slopes[np.isfinite(info.slopes) & counted], [5, 95])
         if info.range is not None:
             span = lr[list(info.range)]
             axes.plot(span, [r["D2"], r["D2"]], "k-", lw=2)
@@ -515,20 +531,22 @@ def plots(s, r, folder):
             verdict_text = (f"D2 = {r['D2']:.3f} +- {info.spread:.2f} over the dashed range")
         else:
             verdict_text = why_not(info)
-        pad = max(0.1 * (high - low), 0.25)
-        axes.set_ylim(low - pad, high + 2 * pad)  # the slopes shown, room for the verdict
+        pad = max(0.3 * (high - low), 0.25)
+        axes.set_ylim(low - pad, high + 2 * pad)  # room above for the verdict
         m_colour_bar(axes.figure, axes, mappable, info)
         axes.set(xlabel="log$_{10}$ r (normalised units)",
                  ylabel="local slope d log C / d log r",
                  title=f"Local slopes, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
                        f"D2 = {number(r['D2'], '%.3f')} ({verdict(info, r['D2'])})")
-        axes.text(0.02, 0.97, verdict_text, transform=axes.transAxes, va="top",
+        axes.text(0.02, 0.97, "\n".join(textwrap.wrap(verdict_text, 90)), transform=axes.transAxes,
+                  va="top",
                   bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
 
     info = r["D2_info"]
     curves("correlation-integrals", info, hasattr(info, "C") and np.any(info.C > 0),
            "No correlation integrals", correlation_integrals)
-    curves("local-slopes", info, hasattr(info, "slopes") and np.any(np.isfinite(info.slopes)),
+    curves("local-slopes", info, hasattr(info, "slopes") and hasattr(info, "C") and
+           np.any(np.isfinite(info.slopes) & (info.C[:, :-1] > 0) & (info.C[:, 1:] > 0)),
            "No local slopes", local_slopes)
 
     def divergence(axes, info):
@@ -540,6 +558,8 @@ def plots(s, r, folder):
                  ylabel="mean log divergence y (nats)",
                  title=f"Divergence of neighbours: lambda = {number(r['lambda'], '%.4g')} "
                        f"({verdict(info, r['lambda'])})")
+        if np.isnan(r["lambda"]):
+            say_why(axes, info)
 
     info = r["lambda_info"]
     curves("divergence", info,
@@ -558,6 +578,8 @@ def plots(s, r, folder):
         axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
                  title=f"Kolmogorov entropy: K = {number(r['K'], '%.4g')} ({verdict(info, r['K'])})")
+        if np.isnan(r["K"]):
+            say_why(axes, info)
 
     info = r["K_info"]
     curves("entropy", info,

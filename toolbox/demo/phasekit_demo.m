@@ -43,7 +43,9 @@ if exist('pair_count_grid', 'file') ~= 3
   if isempty(plugins)
     plugins = fullfile(here, '..', '..', 'dist', 'octave');
   end
-  addpath(plugins);
+  % At the end, so that a copy of this demo beside the plug-ins never
+  % shadows the one running.
+  addpath(plugins, '-end');
 end
 if exist('correlation_dimension', 'file') ~= 2
   addpath(fullfile(here, '..', 'estimators'));
@@ -503,6 +505,15 @@ for k = 1:numel(lines)
 end
 end
 
+% A remark at the top left of the current axes, a line at a time (the
+% gnuplot toolkit takes no text of several lines).
+function say_in_frame(remark)
+lines = wrapped(remark, 90);
+for k = 1:numel(lines)
+  text(0.02, 0.96 - 0.05 * (k - 1), lines{k}, 'units', 'normalized', 'interpreter', 'none');
+end
+end
+
 % TEXT broken at spaces into lines of at most WIDTH characters.
 function lines = wrapped(text, width)
 words = regexp(text, '\s+', 'split');
@@ -536,7 +547,8 @@ D2 = r.D2_info; lambda = r.lambda_info; K = r.K_info;
 % Whether the details of each estimate hold the curves its panel draws.
 reconstructible = ~isempty(s.trajectory) || (~isnan(r.delay) && numel(s.x) > 2 * r.delay + 2);
 has_integrals = isfield(D2, 'C') && any(D2.C(:) > 0);
-has_slopes = isfield(D2, 'slopes') && any(isfinite(D2.slopes(:)));
+has_slopes = isfield(D2, 'slopes') && isfield(D2, 'C') && ...
+    any(any(isfinite(D2.slopes) & D2.C(:, 1:end - 1) > 0 & D2.C(:, 2:end) > 0));
 has_divergence = isfield(lambda, 'divergence') && any(isfinite(lambda.divergence));
 has_entropy = isfield(K, 'per_dimension') && any(isfinite(K.per_dimension));
 % One row a panel, one figure each: its file name, the details it shows,
@@ -647,19 +659,28 @@ function local_slope_panel(~, r, info)
 lr = log10(info.radii);
 middle = (lr(1:end - 1) + lr(2:end)) / 2;
 colours = m_colours(numel(info.dimensions));
+% A slope next to a zero count has no logarithm behind it: not drawn.
+counted = info.C(:, 1:end - 1) > 0 & info.C(:, 2:end) > 0;
+slopes = info.slopes;
+slopes(~counted) = NaN;
 hold on;
 for j = 1:numel(info.dimensions)
-  plot(middle, info.slopes(j, :), '.-', 'color', colours(j, :));
+  plot(middle, slopes(j, :), '.-', 'color', colours(j, :));
 end
-% The axis holds the slopes shown (the 1st to the 99th percentile) and D2.
-shown = sort(info.slopes(isfinite(info.slopes)));
-low = shown(max(1, round(0.01 * numel(shown))));
-high = shown(max(1, round(0.99 * numel(shown))));
+% The axis holds the slopes over the scaling range and D2 (spikes of few
+% pairs at small r run off it), or, without a range, the middle 90 % of
+% the slopes.
 if ~isempty(info.range)
-  low = min(low, r.D2 - info.spread);
-  high = max(high, r.D2 + info.spread);
+  shown = info.slopes(:, info.range(1):info.range(2) - 1);
+  shown = [shown(isfinite(shown)); r.D2 - info.spread; r.D2 + info.spread];
+  low = min(shown);
+  high = max(shown);
+else
+  shown = sort(slopes(isfinite(slopes)));
+  low = shown(max(1, round(0.05 * numel(shown))));
+  high = shown(max(1, round(0.95 * numel(shown))));
 end
-pad = max(0.1 * (high - low), 0.25);
+pad = max(0.3 * (high - low), 0.25);
 limits = [low - pad, high + 2 * pad];
 if ~isempty(info.range)
   plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
@@ -670,16 +691,17 @@ else
 end
 hold off;
 ylim(limits);
-colormap(colours);
 m = info.dimensions;
-caxis([m(1) - 0.5, m(end) + 0.5]);
-bar = colorbar();
-ylabel(bar, 'embedding dimension m');
 xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
 title(sprintf('Local slopes, m = %d..%d: D2 = %s (%s)', m(1), m(end), number(r.D2, '%.3f'), ...
               verdict(info, r.D2)), 'interpreter', 'none');
-text(0.02, 0.95, verdict_text, 'units', 'normalized', 'interpreter', 'none');
+say_in_frame(verdict_text);
 grid on;
+% Last: the colour bar becomes the current axes.
+colormap(colours);
+caxis([m(1) - 0.5, m(end) + 0.5]);
+bar = colorbar();
+ylabel(bar, 'embedding dimension m');
 end
 
 function divergence_panel(s, r, info)
@@ -690,8 +712,11 @@ if ~isempty(info.range)
 end
 xlabel(sprintf('time (%d steps of %g time units)', info.steps, s.dt));
 ylabel('mean log divergence y (nats)');
-title(sprintf('Divergence of neighbours: lambda = %.4g (%s)', r.lambda, verdict(info, r.lambda)), ...
-      'interpreter', 'none');
+title(sprintf('Divergence of neighbours: lambda = %s (%s)', number(r.lambda, '%.4g'), ...
+              verdict(info, r.lambda)), 'interpreter', 'none');
+if isnan(r.lambda)
+  say_in_frame(why_not(info));
+end
 grid on;
 end
 
@@ -710,7 +735,11 @@ end
 hold off;
 legend(names);
 xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
-title(sprintf('Kolmogorov entropy: K = %.4g (%s)', r.K, verdict(info, r.K)), 'interpreter', 'none');
+title(sprintf('Kolmogorov entropy: K = %s (%s)', number(r.K, '%.4g'), verdict(info, r.K)), ...
+      'interpreter', 'none');
+if isnan(r.K)
+  say_in_frame(why_not(info));
+end
 grid on;
 end
 
