@@ -180,7 +180,13 @@ def analyse(s, progress=True):
 
     r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x))
     tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
-    r["window"], r["window_info"] = stage(1, lambda: phasekit.estimate_window(x))
+    # The delay found is passed on where an estimator would find it again
+    # (the C-C scan's range, the entropy's thinning step: their defaults
+    # from this delay); without one they keep their own rule and notes.
+    found = not np.isnan(r["delay"])
+    scan = {"max_delay": max(20, min(60, 10 * tau))} if found else {}
+    thinning = {"delay": 2 * tau} if found else {}
+    r["window"], r["window_info"] = stage(1, lambda: phasekit.estimate_window(x, **scan))
     r["dimension"], r["dimension_info"] = stage(2, lambda: phasekit.estimate_dimension(x, tau))
     r["D2"], r["D2_info"] = stage(3, lambda: phasekit.correlation_dimension(x, delay=tau))
     m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
@@ -189,7 +195,8 @@ def analyse(s, progress=True):
     # The exponent found is the bound; when it cannot be judged there is none
     # (a NaN bound would have the entropy compute the exponent again).
     bound = r["lambda"] if np.isfinite(r["lambda"]) else None
-    r["K"], r["K_info"] = stage(5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound))
+    r["K"], r["K_info"] = stage(
+        5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning))
     if bar is not None:
         bar.close()
     r["tau"], r["m"] = tau, m

@@ -266,7 +266,16 @@ tau = r.delay;
 if isnan(tau)
   tau = 1;
 end
-[r.window, r.window_info] = stage('C-C window', @() estimate_window(x));
+% The delay found is passed on where an estimator would find it again (the
+% C-C scan's range, the entropy's thinning step: their defaults from this
+% delay); without one they keep their own rule and notes.
+scan = {};
+thinning = {};
+if ~isnan(r.delay)
+  scan = {'MaxDelay', max(20, min(60, 10 * tau))};
+  thinning = {'Delay', 2 * tau};
+end
+[r.window, r.window_info] = stage('C-C window', @() estimate_window(x, scan{:}));
 [r.dimension, r.dimension_info] = stage('embedding dimension', @() estimate_dimension(x, tau));
 [r.D2, r.D2_info] = stage('correlation dimension', @() correlation_dimension(x, 'Delay', tau));
 m = r.dimension;
@@ -281,7 +290,7 @@ bound = r.lambda;
 if ~isfinite(bound)
   bound = [];
 end
-[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, 'Bound', bound));
+[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, 'Bound', bound, thinning{:}));
 end
 
 function [value, info] = stage(name, estimate)
