@@ -20,6 +20,7 @@ import argparse
 import os
 import re
 import sys
+import threading
 import time
 
 import numpy as np
@@ -95,7 +96,8 @@ VALIDATED = ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise")
 def validate(progress=True):
     """Each estimate's mean and spread over five initial conditions beside the
     published value, for the five generators and a white-noise control."""
-    print(f"\n{'system':<12} {'quantity':<10} {'mean +- spread (5 runs)':>22} {'published':>10} judged")
+    print(f"\n{'system':<12} {'quantity':<10} {'mean +- spread (5 runs)':>22} "
+          f"{'published':>10} judged")
     results = {}
     for name in VALIDATED:
         values = np.full((5, 4), np.nan)
@@ -169,6 +171,15 @@ def analyse(s, progress=True):
                        bar_format="{desc}: {n_fmt}/{total_fmt} {postfix} [{elapsed}]")
         except ImportError:
             bar = None
+    stop = threading.Event()
+    if bar is not None:
+        # The elapsed time moves every second while a long stage runs (the
+        # core releases the GIL while it computes).
+        def tick():
+            while not stop.wait(1.0):
+                bar.refresh()
+
+        threading.Thread(target=tick, daemon=True).start()
 
     def stage(k, estimate):
         if bar is not None:
@@ -178,27 +189,30 @@ def analyse(s, progress=True):
             bar.update(1)
         return found
 
-    r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x))
-    tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
-    # The delay found is passed on where an estimator would find it again
-    # (the C-C scan's range, the entropy's thinning step: their defaults
-    # from this delay); without one they keep their own rule and notes.
-    found = not np.isnan(r["delay"])
-    scan = {"max_delay": max(20, min(60, 10 * tau))} if found else {}
-    thinning = {"delay": 2 * tau} if found else {}
-    r["window"], r["window_info"] = stage(1, lambda: phasekit.estimate_window(x, **scan))
-    r["dimension"], r["dimension_info"] = stage(2, lambda: phasekit.estimate_dimension(x, tau))
-    r["D2"], r["D2_info"] = stage(3, lambda: phasekit.correlation_dimension(x, delay=tau))
-    m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
-    r["lambda"], r["lambda_info"] = stage(
-        4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
-    # The exponent found is the bound; when it cannot be judged there is none
-    # (a NaN bound would have the entropy compute the exponent again).
-    bound = r["lambda"] if np.isfinite(r["lambda"]) else None
-    r["K"], r["K_info"] = stage(
-        5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning))
-    if bar is not None:
-        bar.close()
+    try:
+        r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x))
+        tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
+        # The delay found is passed on where an estimator would find it again
+        # (the C-C scan's range, the entropy's thinning step: their defaults
+        # from this delay); without one they keep their own rule and notes.
+        found = not np.isnan(r["delay"])
+        scan = {"max_delay": max(20, min(60, 10 * tau))} if found else {}
+        thinning = {"delay": 2 * tau} if found else {}
+        r["window"], r["window_info"] = stage(1, lambda: phasekit.estimate_window(x, **scan))
+        r["dimension"], r["dimension_info"] = stage(2, lambda: phasekit.estimate_dimension(x, tau))
+        r["D2"], r["D2_info"] = stage(3, lambda: phasekit.correlation_dimension(x, delay=tau))
+        m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
+        r["lambda"], r["lambda_info"] = stage(
+            4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
+        # The exponent found is the bound; when it cannot be judged there is none
+        # (a NaN bound would have the entropy compute the exponent again).
+        bound = r["lambda"] if np.isfinite(r["lambda"]) else None
+        r["K"], r["K_info"] = stage(
+            5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning))
+    finally:
+        stop.set()
+        if bar is not None:
+            bar.close()
     r["tau"], r["m"] = tau, m
     return r
 
@@ -260,7 +274,8 @@ def parameters(quantity, info):
     if isinstance(info, Failed):
         return p
     if quantity == "delay":
-        p["range"] = f"lags 0-{int(info.lags[-1])}" if getattr(info, "lags", None) is not None else ""
+        if getattr(info, "lags", None) is not None:
+            p["range"] = f"lags 0-{int(info.lags[-1])}"
     elif quantity.startswith("C-C"):
         p["range"] = f"delays 1-{int(info.delays[-1])}" if hasattr(info, "delays") else ""
     elif quantity == "embedding dimension":
@@ -273,7 +288,8 @@ def parameters(quantity, info):
             first, last = info.range
             p["range"] = f"radii {info.radii[first]:.4g}-{info.radii[last]:.4g}"
     elif quantity.startswith("largest"):
-        p["delay"], p["dimensions"], p["theiler"] = g(info.delay), g(info.dimension), g(info.theiler)
+        p["delay"], p["theiler"] = g(info.delay), g(info.theiler)
+        p["dimensions"] = g(info.dimension)
         if info.range is not None:
             first, last = info.range
             p["range"] = f"time {info.time[first]:.4g}-{info.time[last]:.4g}"
@@ -584,7 +600,8 @@ def plots(s, r, folder):
         axes.legend(loc="best", framealpha=0.8)
         axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
-                 title=f"Kolmogorov entropy: K = {number(r['K'], '%.4g')} ({verdict(info, r['K'])})")
+                 title=f"Kolmogorov entropy: K = {number(r['K'], '%.4g')} "
+                       f"({verdict(info, r['K'])})")
         if np.isnan(r["K"]):
             say_why(axes, info)
 

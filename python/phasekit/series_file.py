@@ -89,7 +89,8 @@ def read_series(path, column=None, *, missing="refuse", delimiter=None,
         path = os.fsdecode(path)
     if not isinstance(path, str):
         raise TypeError("path must be a str or os.PathLike")
-    if column is not None and (isinstance(column, bool) or not isinstance(column, (str, int, np.integer))):
+    if column is not None and (isinstance(column, bool) or
+                               not isinstance(column, (str, int, np.integer))):
         raise TypeError("column must be a name (str), a number from 0 (int), or None")
     if missing not in ("refuse", "drop"):
         raise ValueError('missing must be "refuse" or "drop"')
@@ -134,27 +135,30 @@ def _read_array_file(path, suffix, column, drop, max_bytes):
             try:
                 import scipy.io
             except ImportError:
-                raise _refuse("noReader", f"reading {shown} needs scipy (Debian: python3-scipy)") from None
+                raise _refuse("noReader",
+                              f"reading {shown} needs scipy (Debian: python3-scipy)") from None
             found = scipy.io.loadmat(io.BytesIO(content))
             arrays = {k: v for k, v in found.items() if not k.startswith("__")}
     except ArgumentError:
         raise
     except Exception as e:  # a damaged or foreign file: one line, no traceback
-        raise _refuse("notReadable", f"{shown} is not a readable {suffix} file ({type(e).__name__}: "
-                      f"{str(e).splitlines()[0] if str(e) else 'no detail'}); the formats read are "
-                      f"{_FORMATS}") from None
+        detail = str(e).splitlines()[0] if str(e) else "no detail"
+        raise _refuse("notReadable", f"{shown} is not a readable {suffix} file "
+                      f"({type(e).__name__}: {detail}); the formats read are {_FORMATS}") from None
     numeric = {k: v for k, v in arrays.items()
                if isinstance(v, np.ndarray) and v.dtype.kind in "biuf" and v.size > 0}
     if suffix == ".npy":
         array = arrays[None]
         if array.dtype.kind not in "biuf":
-            raise _refuse("notNumber", f"{shown} holds an array of {array.dtype}, not of real numbers")
+            raise _refuse("notNumber",
+                          f"{shown} holds an array of {array.dtype}, not of real numbers")
         name = "the array"
     else:
         listing = ", ".join(f'"{k}"' for k in arrays) or "none"
         if isinstance(column, str):
             if column not in arrays:
-                raise _refuse("noColumn", f"{shown} has no variable \"{column}\"; its variables are {listing}")
+                raise _refuse("noColumn", f"{shown} has no variable \"{column}\"; "
+                              f"its variables are {listing}")
             name = column
         elif len(numeric) == 1:
             name = next(iter(numeric))
@@ -164,7 +168,8 @@ def _read_array_file(path, suffix, column, drop, max_bytes):
                           "name the one to read with column=")
         array = arrays[name]
         if not (isinstance(array, np.ndarray) and array.dtype.kind in "biuf"):
-            raise _refuse("notNumber", f"variable \"{name}\" of {shown} is not an array of real numbers")
+            raise _refuse("notNumber",
+                          f"variable \"{name}\" of {shown} is not an array of real numbers")
         name = f'variable "{name}"'
         column = column if isinstance(column, (int, np.integer)) else None
     array = np.asarray(array)
