@@ -283,7 +283,13 @@ void check_refusal(const si::CallOutcome& r) {
         }
         if (r.message.empty()) broken("refusal %s without a message", r.identifier.c_str());
         // A refusal of what a file holds comes after its bytes are read.
-        const bool of_the_contents = plugin().form == Form::ReadSeries && r.arrays_created == 0;
+        static const char* const kOfTheContents[] = {
+            "emptyFile", "notText",  "longLine",    "headerOnly",   "noColumn", "manyColumns",
+            "shortLine", "notNumber", "missingValue", "noValues",   "cannotRead"};
+        const bool of_the_contents =
+            plugin().form == Form::ReadSeries && r.arrays_created == 0 &&
+            std::any_of(std::begin(kOfTheContents), std::end(kOfTheContents),
+                        [&](const char* word) { return reason == word; });
         if ((r.blocks_obtained != 0 || r.arrays_created != 0) && !of_the_contents) {
             broken("refusal %s after obtaining %zu blocks and %zu arrays", r.identifier.c_str(),
                    r.blocks_obtained, r.arrays_created);
