@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/memory_need.h"
 #include "common/workspace.h"
 
 namespace phasekit::host {
@@ -222,6 +223,13 @@ void require_within(const Call& call, std::int32_t value, domains::Range range,
     char message[256];
     if (domains::outside_range_message(range, value, name, message, sizeof message)) {
         refuse(call, "outOfRange", "%s", message);
+    }
+}
+
+void require_memory(const Call& call, double need) {
+    char message[256];
+    if (exceeds_available_memory(need, message, sizeof message)) {
+        refuse(call, "outOfMemory", "%s", message);
     }
 }
 

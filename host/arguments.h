@@ -94,6 +94,12 @@ bool is_text(const Call& call, int index);
 void require_within(const Call& call, std::int32_t value, domains::Range range,
                     const char* name);
 
+// Refuses (outOfMemory) a call whose results and working memory, `need`
+// bytes by the call's own rule beside its core entry point, exceed what the
+// host can give now (common/memory_need.h); called once every argument is
+// decoded and before any result is created.
+void require_memory(const Call& call, double need);
+
 // --- Results -------------------------------------------------------------
 // Result k as create_result makes it when the host has room for it
 // (k < max(nlhs, 1)); otherwise a working block of the same size, so that a

@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
+#include "flows/rk4_integrate_bytes.h"
 
 namespace phasekit::host {
 
@@ -45,6 +46,7 @@ void generate_trajectory(const Call& call, mxArray* plhs[],
     } else {
         field = FlowField{p[0], p[1], p[2], p[3]};
     }
+    require_memory(call, rk4_trajectory_bytes(kFlowDimension, in.rows));
     double* trajectory = create_result(call, plhs, OUT_TRAJECTORY, in.rows, kFlowDimension);
     rk4_integrate(in.state, kFlowDimension, in.step, in.rows, trajectory, field);
 }

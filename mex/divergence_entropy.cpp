@@ -2,6 +2,7 @@
 // Maximum-likelihood Kolmogorov entropy from divergence times, per dimension.
 #include "arguments.h"
 #include "entropy/ml_entropy.h"
+#include "entropy/ml_entropy_bytes.h"
 
 using namespace phasekit;
 
@@ -25,6 +26,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const host::CountList dims = host::count_list(
         call, IN_DIMENSIONS, domains::entropy_dimension(thinned_length(s.length, tau)), "dims");
 
+    host::require_memory(call, ml_entropy_bytes(s.length, tau, dims.length));
     double* K = host::create_result(call, plhs, OUT_ENTROPY, 1, dims.length);
     ml_entropy_over_dimensions(K, s.data, s.length, fs, tau, dims.data, dims.length, bmax, w);
     host::release_count_list(dims);

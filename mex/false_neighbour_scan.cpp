@@ -2,6 +2,7 @@
 // Averaged false nearest neighbours for embedding dimensions 1..mmax.
 #include "arguments.h"
 #include "neighbours/false_neighbour_scan.h"
+#include "neighbours/neighbour_bytes.h"
 
 using namespace phasekit;
 
@@ -21,6 +22,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     host::require_within(call, mmax, domains::kNeighbourDimension, "mmax");
     host::require_within(call, w, domains::kNeighbourWindow, "w");
 
+    host::require_memory(call, false_neighbour_scan_bytes(x.length, mmax));
     double* E[OUT_END];
     for (int k = 0; k < OUT_END; ++k) E[k] = host::result_or_working(call, nlhs, plhs, k, mmax, 1);
     false_neighbour_scan(E[OUT_E1], E[OUT_E2], x.data, x.length, tau, mmax, w);

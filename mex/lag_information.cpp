@@ -2,6 +2,7 @@
 // Average mutual information, in bits, between x(i) and x(i + tau), tau = 0..L.
 #include "arguments.h"
 #include "mutual_info/average_mutual_information.h"
+#include "mutual_info/average_mutual_information_bytes.h"
 
 using namespace phasekit;
 
@@ -18,6 +19,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     host::require_within(call, L, domains::kLargestLag, "L");
     host::require_within(call, B, domains::kBins, "B");
 
+    host::require_memory(call, average_mutual_information_bytes(x.length, L, B));
     double* I = host::create_result(call, plhs, OUT_INFORMATION, L + 1, 1);
     average_mutual_information(I, x, L, B);
 }

@@ -2,6 +2,7 @@
 // Mean log divergence of nearest neighbours over k = 0..K steps.
 #include "arguments.h"
 #include "neighbours/lyapunov_divergence.h"
+#include "neighbours/neighbour_bytes.h"
 
 using namespace phasekit;
 
@@ -23,6 +24,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     host::require_within(call, w, domains::kNeighbourWindow, "w");
     host::require_within(call, K, domains::kDivergenceSteps, "K");
 
+    host::require_memory(call, lyapunov_divergence_bytes(x.length, K));
     double* result[OUT_END];
     for (int k = 0; k < OUT_END; ++k) {
         result[k] = host::result_or_working(call, nlhs, plhs, k, K + 1, 1);

@@ -3,6 +3,7 @@
 // and radius, pairs at least w apart.
 #include "arguments.h"
 #include "corrsum/correlation_grid.h"
+#include "corrsum/correlation_grid_bytes.h"
 
 using namespace phasekit;
 
@@ -23,6 +24,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const host::CountList dims =
         host::count_list(call, IN_DIMENSIONS, domains::kGridDimension, "dims");
 
+    host::require_memory(call,
+                         correlation_grid_bytes(x.length, dims.data, dims.length, radii.length));
     double* C = host::create_result(call, plhs, OUT_GRID, dims.length, radii.length);
     correlation_grid(C, x, tau, dims.data, dims.length, radii.data, radii.length, w);
     host::release_count_list(dims);

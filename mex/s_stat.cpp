@@ -2,6 +2,7 @@
 // C-C statistic S(m, N, r, t) over t interleaved subseries.
 #include "arguments.h"
 #include "cc/cc_statistic.h"
+#include "cc/cc_statistic_bytes.h"
 
 using namespace phasekit;
 
@@ -18,6 +19,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const std::int32_t t = host::truncated_scalar(call, IN_SUBSERIES_COUNT, "t");
     host::require_within(call, t, domains::kSubsetCount, "t");
 
+    host::require_memory(call, cc_statistic_bytes(m, x.length, t));
     double* S = host::create_result(call, plhs, OUT_STATISTIC, 1, 1);
     S[0] = cc_statistic(m, x.data, x.length, r, t);
 }

@@ -2,6 +2,7 @@
 // C-C statistic with its own embedding delay tau and t interleaved subsets.
 #include "arguments.h"
 #include "cc/cc_statistic.h"
+#include "cc/cc_statistic_bytes.h"
 
 using namespace phasekit;
 
@@ -20,6 +21,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     host::require_within(call, tau, domains::kStatisticDelay, "tau");
     host::require_within(call, t, domains::kSubsetCount, "t");
 
+    host::require_memory(call, cc_statistic_lagged_bytes(x.length, tau, m, t));
     double* S = host::create_result(call, plhs, OUT_STATISTIC, 1, 1);
     S[0] = cc_statistic_lagged(x.data, x.length, tau, m, r, t);
 }

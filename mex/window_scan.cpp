@@ -2,6 +2,7 @@
 // C-C sweep over t = 1..T: mean statistic, mean spread, corrected statistic.
 #include "arguments.h"
 #include "cc/cc_statistic.h"
+#include "cc/cc_statistic_bytes.h"
 #include "common/workspace.h"
 
 using namespace phasekit;
@@ -17,6 +18,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const Series x = host::series_by_rows(call, IN_SERIES, "x");
     const std::int32_t T = host::truncated_scalar(call, IN_LARGEST_DELAY, "T");
     host::require_within(call, T, domains::kLargestDelay, "T");
+
+    host::require_memory(call, cc_sweep_bytes(x.length, T));
 
     // The host provides room for max(nlhs, 1) results; a curve nobody asked
     // for is computed into working memory instead of past that room.

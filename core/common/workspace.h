@@ -11,8 +11,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace phasekit {
+
+// Why a call ends through the error exit, for a binding that reports
+// failures by kind (the plug-ins show the message alone).
+enum class Failure : std::int32_t { kGeneral, kOutOfMemory, kReserveTooSmall };
 
 void* work_malloc(std::size_t bytes);                     // uninitialised block
 void* work_calloc(std::size_t count, std::size_t size);  // zero-filled block
@@ -20,7 +25,7 @@ void work_free(void* block);
 
 // Ends the current call with a NUL-terminated message; never returns.
 // The binding reclaims the blocks the call still holds.
-[[noreturn]] void work_fail(const char* message);
+[[noreturn]] void work_fail(const char* message, Failure reason = Failure::kGeneral);
 
 // Lets the host look in between blocks of work, a few milliseconds of work
 // apart at most: `progress` is the fraction of the call's work done, in
@@ -28,5 +33,10 @@ void work_free(void* block);
 // here (an interrupt from the user), exactly as work_fail ends it, blocks
 // reclaimed; otherwise it returns at once.
 void work_poll(double progress);
+
+// The bytes of memory the host can still give a call, as the operating
+// system reports them now (core/common/system_memory.h); a call compares
+// its need with this before it obtains anything (core/common/memory_need.h).
+double work_memory_available();
 
 }  // namespace phasekit

@@ -1,6 +1,8 @@
 #include "workspace.h"
 #include "workspace_libc.h"
 
+#include "system_memory.h"
+
 #include <cstdlib>
 #include <unordered_set>
 
@@ -14,7 +16,7 @@ std::unordered_set<void*>& held_blocks() {
 }
 
 void* remember(void* block) {
-    if (block == nullptr) work_fail("out of memory");
+    if (block == nullptr) work_fail("out of memory", Failure::kOutOfMemory);
     held_blocks().insert(block);
     return block;
 }
@@ -52,9 +54,9 @@ void work_free(void* block) {
     std::free(block);
 }
 
-void work_fail(const char* message) {
+void work_fail(const char* message, Failure reason) {
     release_held_blocks();
-    throw CallFailed{message};
+    throw CallFailed{message, reason};
 }
 
 void work_poll(double progress) {
@@ -67,6 +69,8 @@ void work_poll(double progress) {
 void set_poll_handler(PollHandler handler, void* context) {
     poll_handler() = PollHandlerSlot{handler, handler == nullptr ? nullptr : context};
 }
+
+double work_memory_available() { return system_memory_available(); }
 
 std::size_t work_blocks_outstanding() { return held_blocks().size(); }
 

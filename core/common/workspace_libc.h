@@ -3,8 +3,9 @@
 // Blocks come from malloc/calloc/free. work_fail releases every block the
 // calling thread still holds (a core call frees all of its blocks before a
 // normal return, so those are exactly the failed call's) and then throws
-// CallFailed carrying the message bytes, which ends the call as a host's
-// error exit would. work_free of a block so released (by a destructor
+// CallFailed carrying the message bytes and the reason, which ends the call
+// as a host's error exit would; a block malloc cannot give ends it with
+// Failure::kOutOfMemory. work_free of a block so released (by a destructor
 // while the call unwinds) does nothing.
 //
 // work_poll asks the calling thread's poll handler, if one is set; when the
@@ -15,10 +16,13 @@
 #include <cstddef>
 #include <string>
 
+#include "workspace.h"
+
 namespace phasekit {
 
 struct CallFailed {
     std::string message;  // the bytes passed to work_fail, without the NUL
+    Failure reason = Failure::kGeneral;
 };
 
 struct CallInterrupted {};

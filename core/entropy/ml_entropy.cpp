@@ -221,8 +221,11 @@ double entropy_for_dimension(const DivergenceRuns& runs, const std::int64_t* at_
                              std::int32_t fs, std::int32_t tau, std::int32_t m) {
     // A last run of this dimension that reaches its diagonal's end: the
     // scan meets that pair's walk, which runs out of data.
-    for (std::int64_t k = 0; k < runs.n; ++k)
-        if (runs.beta[k] < 0 && runs.lambda[k] >= m) work_fail(ml_entropy_reserve_message);
+    for (std::int64_t k = 0; k < runs.n; ++k) {
+        if (runs.beta[k] < 0 && runs.lambda[k] >= m) {
+            work_fail(ml_entropy_reserve_message, Failure::kReserveTooSmall);
+        }
+    }
     const std::int64_t M = runs.n - m + 1;
     std::int64_t* h = static_cast<std::int64_t*>(
         work_calloc(static_cast<std::size_t>(M + 1), sizeof(std::int64_t)));
@@ -358,6 +361,18 @@ void ml_entropy_run_counts(std::int64_t* counts, const double* s, std::int32_t n
         collect_runs(runs_over(counts, n), y, n, r, bmax, w, diagonals, pacer);
     }
     work_free(y);
+}
+
+bool ml_entropy_run_counts_readable(const std::int64_t* counts, std::int32_t n_s,
+                                    std::int32_t tau) {
+    const std::int64_t n = thinned_length(n_s, tau);
+    const DivergenceRuns runs = runs_over(const_cast<std::int64_t*>(counts), n);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::int64_t lambda = runs.lambda[k];
+        const std::int64_t beta = runs.beta[k];
+        if (lambda >= 1 && beta >= 0 && (lambda > n || beta > n - lambda)) return false;
+    }
+    return true;
 }
 
 void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const double* s,

@@ -82,6 +82,13 @@ std::int64_t ml_entropy_count_length(std::int32_t n_s, std::int32_t tau);
 void ml_entropy_run_counts(std::int64_t* counts, const double* s, std::int32_t n_s,
                            std::int32_t tau, std::int32_t bmax, std::int32_t w,
                            LagRange diagonals);
+// Whether ml_entropy_from_run_counts can read `counts` (as many as
+// ml_entropy_count_length(n_s, tau)) within its own arrays: every record
+// of a diagonal's last run (length lambda >= 1 ending beta >= 0 before the
+// diagonal's end) fits the thinned series, lambda + beta <= n, as the
+// counts of parts over disjoint diagonals always do.
+bool ml_entropy_run_counts_readable(const std::int64_t* counts, std::int32_t n_s,
+                                    std::int32_t tau);
 void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const double* s,
                                 std::int32_t n_s, std::int32_t fs, std::int32_t tau,
                                 const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,

@@ -40,7 +40,7 @@ double ml_entropy_definition(const double* y, std::int32_t n, std::int32_t fs,
             while (d <= r) {
                 ++k;
                 if (p + m - 1 + k > last || q + m - 1 + k > last) {
-                    work_fail(ml_entropy_reserve_message);
+                    work_fail(ml_entropy_reserve_message, Failure::kReserveTooSmall);
                 }
                 d = std::fabs(y[p + m - 1 + k] - y[q + m - 1 + k]);
             }

@@ -59,8 +59,11 @@ void false_neighbour_scan(double* E1, double* E2, const double* x, std::int32_t 
 
 std::int64_t false_neighbour_list_length(std::int32_t n, std::int32_t tau, std::int32_t mmax) {
     std::int64_t length = 0;
+    // Dimensions past the series hold no point: the loop ends at the first.
     for (std::int64_t d = 1; d <= static_cast<std::int64_t>(mmax) + 1; ++d) {
-        length += std::max<std::int64_t>(static_cast<std::int64_t>(n) - d * tau, 0);
+        const std::int64_t points = static_cast<std::int64_t>(n) - d * tau;
+        if (points <= 0) break;
+        length += points;
     }
     return length;
 }

@@ -11,9 +11,6 @@
 namespace phasekit {
 namespace {
 
-// Followed steps between two polls of the host.
-constexpr std::int64_t kStepsPerPoll = std::int64_t{1} << 16;
-
 // Pacer units of one term: the m coordinate differences and a logarithm,
 // which costs about as much as a dozen of them.
 double term_units(std::int32_t m) { return static_cast<double>(m) + 12.0; }
@@ -58,14 +55,11 @@ void lyapunov_divergence_from_neighbours(double* y, double* count, const std::in
         count[k] = 0.0;
     }
     const std::int32_t P = lyapunov_divergence_list_length(n, tau, m, K);
+    const double point_units = static_cast<double>(K + 1) * term_units(m);
+    PollPacer pacer(static_cast<double>(P) * point_units, {progress_from, progress_width});
     // Each k's sum still runs over i ascending: i outer, k inner.
-    std::int64_t steps_since_poll = 0;
     for (std::int32_t i = 0; i < P; ++i) {
-        steps_since_poll += K + 1;
-        if (steps_since_poll >= kStepsPerPoll) {
-            steps_since_poll = 0;
-            work_poll(progress_from + progress_width * (static_cast<double>(i) / P));
-        }
+        pacer.advance(point_units);
         const std::int32_t j = neighbour[i];
         if (j < 0) continue;
         for (std::int64_t k = 0; k <= K; ++k) {

@@ -157,6 +157,13 @@ void neighbour_tree_top(std::int32_t* order, std::int32_t* axis, double* split, 
     tree.build(0, points, levels, pacer);
 }
 
+std::int64_t neighbour_subtree_cuts_length(std::int32_t points, std::int32_t levels) {
+    if (points <= 0) return 1;
+    std::int64_t most = points / (kLeafSize / 2) + 1;
+    if (levels < 30) most = std::min<std::int64_t>(most, std::int64_t{1} << std::max(levels, 0));
+    return std::min<std::int64_t>(most, points) + 1;
+}
+
 std::int32_t neighbour_subtree_cuts(std::int32_t* cuts, std::int32_t points,
                                     std::int32_t levels) {
     std::int32_t count = 0;
@@ -172,9 +179,9 @@ void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
                           double progress_from) {
     if (points <= 0 || end <= first) return;
     if (levels < 0) levels = 0;
-    const std::int32_t most = levels >= 30 ? points : std::min<std::int32_t>(points, 1 << levels);
-    auto* cuts = static_cast<std::int32_t*>(
-        work_malloc((static_cast<std::size_t>(most) + 1) * sizeof(std::int32_t)));
+    auto* cuts = static_cast<std::int32_t*>(work_malloc(
+        static_cast<std::size_t>(neighbour_subtree_cuts_length(points, levels)) *
+        sizeof(std::int32_t)));
     const std::int32_t subtrees = neighbour_subtree_cuts(cuts, points, levels);
     Tree tree{x, order_part, axis_part, split_part, tau, d};
     PollPacer pacer(1.0, {progress_from, 0.0});

@@ -70,6 +70,10 @@ void neighbour_tree_top(std::int32_t* order, std::int32_t* axis, double* split, 
 // entries.
 std::int32_t neighbour_subtree_cuts(std::int32_t* cuts, std::int32_t points,
                                     std::int32_t levels);
+// Entries enough for the cuts of neighbour_subtree_cuts(points, levels):
+// one more than the most subtrees (at most 2^levels, and at most one for
+// every four points, the fewest a leaf split from more than eight holds).
+std::int64_t neighbour_subtree_cuts_length(std::int32_t points, std::int32_t levels);
 
 void neighbour_tree_below(std::int32_t* order_part, std::int32_t* axis_part,
                           double* split_part, const double* x, std::int32_t points,

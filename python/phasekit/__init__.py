@@ -1,9 +1,11 @@
 """phasekit: exact, fast analysis of chaotic time series.
 
 Trajectories of classical chaotic flows, the delay and embedding window of
-a phase-space reconstruction (C-C method, average mutual information), and
-invariants estimated from a series (correlation integrals, the
-maximum-likelihood Kolmogorov entropy). Every routine is fixed down to the
+a phase-space reconstruction (C-C method, average mutual information), the
+embedding dimension (averaged false nearest neighbours), and invariants
+estimated from a series (correlation integrals, the maximum-likelihood
+Kolmogorov entropy, the mean log divergence of nearest neighbours behind
+the largest Lyapunov exponent). Every routine is fixed down to the
 order of its floating-point operations: the results are those of the
 MATLAB and Octave plug-ins of phasekit, bit for bit. The estimators
 (estimate_delay, estimate_window, estimate_dimension, correlation_dimension,
@@ -32,7 +34,7 @@ from ._calls import (
     spiral_flow,
     window_scan,
 )
-from ._errors import ArgumentError, ReserveTooSmallError
+from ._errors import ArgumentError, InsufficientMemoryError, ReserveTooSmallError, WorkerLostError
 from .series_file import read_series
 from .estimators import (
     CorrelationDimensionEstimate,
@@ -55,8 +57,10 @@ __version__ = "0.1.0"
 __all__ = [
     "ArgumentError",
     "FalseNeighbours",
+    "InsufficientMemoryError",
     "LyapunovDivergence",
     "ReserveTooSmallError",
+    "WorkerLostError",
     "WindowScan",
     "convection_flow",
     "divergence_entropy",

@@ -21,6 +21,15 @@ class ReserveTooSmallError(RuntimeError):
     original: bytes
     def __init__(self, original: bytes) -> None: ...
 
+class InsufficientMemoryError(MemoryError):
+    identifier: str
+    need: float
+    def __init__(self, message: str, identifier: str, need: float) -> None: ...
+
+class WorkerLostError(RuntimeError):
+    workers: list[str]
+    def __init__(self, message: str, workers: Sequence[str]) -> None: ...
+
 class WindowScan(NamedTuple):
     Smean: npt.NDArray[np.float64]
     dSmean: npt.NDArray[np.float64]
@@ -44,18 +53,23 @@ def double_well_flow(x0: Series, h: Real, N: Count, delta: Real, alpha: Real, ga
                      omega: Real, *, progress: bool = ...) -> Matrix: ...
 def hard_spring_flow(x0: Series, h: Real, N: Count, delta: Real, alpha: Real, gamma: Real,
                      omega: Real, *, progress: bool = ...) -> Matrix: ...
-def s_stat(m: Count, x: Series, r: Real, t: Count, *, progress: bool = ...,
+def s_stat(m: Count, x: Series, r: Real, t: Count, *,
+           nan_policy: Literal['raise', 'propagate'] = ..., progress: bool = ...,
            workers: Union[int, None] = ...) -> float: ...
-def window_scan(x: Series, T: Count, *, progress: bool = ...,
-                workers: Union[int, None] = ...) -> WindowScan: ...
+def window_scan(x: Series, T: Count, *, nan_policy: Literal['raise', 'propagate'] = ...,
+                progress: bool = ..., workers: Union[int, None] = ...) -> WindowScan: ...
 def s_stat_lagged(m: Count, x: Series, r: Real, tau: Count, t: Count, *,
-                  progress: bool = ..., workers: Union[int, None] = ...) -> float: ...
-def lag_information(x: Series, L: Count, B: Count, *, progress: bool = ...,
+                  nan_policy: Literal['raise', 'propagate'] = ..., progress: bool = ...,
+                  workers: Union[int, None] = ...) -> float: ...
+def lag_information(x: Series, L: Count, B: Count, *,
+                    nan_policy: Literal['raise', 'propagate'] = ..., progress: bool = ...,
                     workers: Union[int, None] = ...) -> npt.NDArray[np.float64]: ...
 def pair_count_grid(x: Series, tau: Count, dims: Series, radii: Series, w: Count, *,
-                    progress: bool = ..., workers: Union[int, None] = ...) -> Matrix: ...
+                    nan_policy: Literal['raise', 'propagate'] = ..., progress: bool = ...,
+                    workers: Union[int, None] = ...) -> Matrix: ...
 def divergence_entropy(x: Series, fs: Count, tau: Count, dims: Series, bmax: Count,
-                       w: Count = ..., *, progress: bool = ...,
+                       w: Count = ..., *, nan_policy: Literal['raise', 'propagate'] = ...,
+                       progress: bool = ...,
                        workers: Union[int, None] = ...) -> npt.NDArray[np.float64]: ...
 def false_neighbour_scan(x: Series, tau: Count, mmax: Count, w: Count, *,
                          progress: bool = ...,

@@ -71,6 +71,13 @@ _documented = _docstring_sections({
     "progress": """\
 progress : bool, optional
     Show a progress bar (tqdm) once the call has run for a second.""",
+    "nan_policy": """\
+nan_policy : {{'raise', 'propagate'}}, optional
+    What a sample that is NaN or infinite does. 'raise' (the default)
+    refuses the series with ArgumentError naming the first such
+    sample; 'propagate' computes with it as the plug-ins do (their
+    defined result, often one that no longer says anything about the
+    rest of the series).""",
     "workers": """\
 workers : int or None, optional
     Threads to share the call's work among (default 1: this thread
@@ -129,6 +136,9 @@ def _run_split(function, progress, workers, plan_name, *arguments):
     runner = _parts.runner_for(workers, function)
     if runner is None:
         return None
+    # Refused as the whole call would be (its domains, and the memory it
+    # needs), before any planning loop runs.
+    getattr(_core, function + "_check")(*arguments)
     plan = getattr(_parts, plan_name)(*arguments, runner.pieces)
     if not progress:
         return runner.run(plan)
@@ -364,7 +374,7 @@ def hard_spring_flow(x0, h, N, delta, alpha, gamma, omega, *, progress=False):
 
 
 @_documented()
-def s_stat(m, x, r, t, *, progress=False, workers=1):
+def s_stat(m, x, r, t, *, nan_policy="raise", progress=False, workers=1):
     """C-C statistic S(m, N, r, t) of a series split into t subseries.
 
     Parameters
@@ -378,6 +388,7 @@ def s_stat(m, x, r, t, *, progress=False, workers=1):
         j = 1..4.
     t : int
         Number of interleaved subseries: the candidate delay, in samples.
+    {nan_policy}
     {progress}
     {workers}
 
@@ -415,14 +426,14 @@ def s_stat(m, x, r, t, *, progress=False, workers=1):
     """
     function = "s_stat"
     m = _convert.count(m, "m", function)
-    x = _convert.vector(x, "x", function)
+    x = _convert.series(x, "x", function, nan_policy)
     r = _convert.real(r, "r", function)
     t = _convert.count(t, "t", function)
     return _run_call(function, progress, workers, "s_stat_plan", m, x, r, t)
 
 
 @_documented()
-def window_scan(x, T, *, progress=False, workers=1):
+def window_scan(x, T, *, nan_policy="raise", progress=False, workers=1):
     """C-C method over the delays 1..T: the curves for the delay and the embedding window.
 
     Parameters
@@ -431,6 +442,7 @@ def window_scan(x, T, *, progress=False, workers=1):
         The series, in the units of the measurement.
     T : int
         Largest delay, in samples.
+    {nan_policy}
     {progress}
     {workers}
 
@@ -474,13 +486,13 @@ def window_scan(x, T, *, progress=False, workers=1):
     27
     """
     function = "window_scan"
-    x = _convert.vector(x, "x", function)
+    x = _convert.series(x, "x", function, nan_policy)
     T = _convert.count(T, "T", function)
     return WindowScan(*_run_call(function, progress, workers, "window_scan_plan", x, T))
 
 
 @_documented()
-def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
+def s_stat_lagged(m, x, r, tau, t, *, nan_policy="raise", progress=False, workers=1):
     """C-C statistic with its own embedding delay and subset count.
 
     Parameters
@@ -495,6 +507,7 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
         Embedding delay, in samples.
     t : int
         Number of interleaved subsets of the delay vectors.
+    {nan_policy}
     {progress}
     {workers}
 
@@ -534,7 +547,7 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
     """
     function = "s_stat_lagged"
     m = _convert.count(m, "m", function)
-    x = _convert.vector(x, "x", function)
+    x = _convert.series(x, "x", function, nan_policy)
     r = _convert.real(r, "r", function)
     tau = _convert.count(tau, "tau", function)
     t = _convert.count(t, "t", function)
@@ -542,7 +555,7 @@ def s_stat_lagged(m, x, r, tau, t, *, progress=False, workers=1):
 
 
 @_documented()
-def lag_information(x, L, B, *, progress=False, workers=1):
+def lag_information(x, L, B, *, nan_policy="raise", progress=False, workers=1):
     """Average mutual information, in bits, against lag.
 
     Parameters
@@ -553,6 +566,7 @@ def lag_information(x, L, B, *, progress=False, workers=1):
         Largest lag, in samples; -1 gives an empty result.
     B : int
         Number of bins, 1 to 46340; 16 to 64 suit a few thousand samples.
+    {nan_policy}
     {progress}
     {workers}
 
@@ -591,14 +605,15 @@ def lag_information(x, L, B, *, progress=False, workers=1):
     [1.0, 1.0147718639657484, 1.0]
     """
     function = "lag_information"
-    x = _convert.vector(x, "x", function)
+    x = _convert.series(x, "x", function, nan_policy)
     L = _convert.count(L, "L", function)
     B = _convert.count(B, "B", function)
     return _run_call(function, progress, workers, "lag_information_plan", x, L, B)
 
 
 @_documented()
-def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
+def pair_count_grid(x, tau, dims, radii, w, *, nan_policy="raise", progress=False,
+                    workers=1):
     """Correlation integrals C(m, r) over lists of dimensions and radii.
 
     Parameters
@@ -616,6 +631,7 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
     w : int
         Theiler window: the smallest index distance b - a of a pair, at
         least 0 (1 takes every pair of distinct vectors).
+    {nan_policy}
     {progress}
     {workers}
 
@@ -655,7 +671,7 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
     [[0.3999999999999999, 0.7], [0.5, 0.8333333333333334]]
     """
     function = "pair_count_grid"
-    x = _convert.vector(x, "x", function)
+    x = _convert.series(x, "x", function, nan_policy)
     tau = _convert.count(tau, "tau", function)
     dims = _convert.counts(dims, "dims", function)
     radii = _convert.vector(radii, "radii", function)
@@ -665,7 +681,7 @@ def pair_count_grid(x, tau, dims, radii, w, *, progress=False, workers=1):
 
 @_documented()
 def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *,
-                       progress=False, workers=1):
+                       nan_policy="raise", progress=False, workers=1):
     """Maximum-likelihood Kolmogorov entropy from divergence times.
 
     Parameters
@@ -673,7 +689,9 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     x : array_like, N values
         The series; it is thinned to y = x[::tau].
     fs : int
-        Sampling frequency: samples of `x` per unit of time.
+        Sampling frequency: samples of `x` per unit of time, at least 1 (the
+        plug-ins compute with any fs, giving K = 0 for fs = 0 and a negative
+        K below it).
     tau : int
         Thinning step, in samples of `x`, at least 1.
     dims : array_like of int
@@ -684,6 +702,7 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     w : int, optional
         Smallest index separation of the two vectors of a pair, in thinned
         samples, at least 0 (default 1).
+    {nan_policy}
     {progress}
     {workers}
 
@@ -726,8 +745,11 @@ def divergence_entropy(x, fs, tau, dims, bmax, w=_core.entropy_default_window, *
     [1.29, 1.28]
     """
     function = "divergence_entropy"
-    x = _convert.vector(x, "x", function)
+    x = _convert.series(x, "x", function, nan_policy)
     fs = _convert.count(fs, "fs", function)
+    if fs < 1:  # the plug-ins give K = 0 or a negative K here; no rate is below 1 sample
+        raise _convert._refuse(function, "outOfRange",
+                               f"fs must be at least 1 (samples per unit of time); got {fs}.")
     tau = _convert.count(tau, "tau", function)
     dims = _convert.counts(dims, "dims", function)
     bmax = _convert.count(bmax, "bmax", function)

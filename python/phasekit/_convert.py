@@ -2,7 +2,9 @@
 
 Counts become Python ints within the 32-bit range, scalars become floats,
 and data become C-contiguous float64 vectors (the caller's array itself
-when it already is one, so nothing is copied). A value of the wrong type
+when it already is one, so nothing is copied); a masked array with masked
+values is refused, and a series with a sample that is not finite unless
+the caller asks for it to propagate. A value of the wrong type
 raises TypeError; a value of the right type that cannot be read raises
 ArgumentError with the plug-ins' identifier.
 """
@@ -67,6 +69,15 @@ def vector(x, name, function):
     if (type(x) is np.ndarray and x.dtype is _FLOAT64 and x.ndim == 1
             and x.flags.c_contiguous):
         data = x
+    elif np.ma.isMaskedArray(x):
+        # Its hidden values are never read: the caller says what they are.
+        masked = int(np.ma.count_masked(x))
+        if masked:
+            raise _refuse(function, "maskedValues",
+                          f"{name} is a masked array with {masked} masked values; fill them "
+                          f"({name}.filled(value)) or leave them out ({name}.compressed()) "
+                          "first.")
+        return vector(np.ma.getdata(x), name, function)
     else:
         try:
             data = np.asarray(x)
@@ -88,6 +99,26 @@ def vector(x, name, function):
         raise _refuse(function, "tooLong",
                       f"{name} has {data.shape[0]} elements; at most {_LONGEST_SERIES} "
                       "are supported.")
+    return data
+
+
+NAN_POLICIES = ("raise", "propagate")
+
+
+def series(x, name, function, nan_policy):
+    """A series as a vector (see `vector`), whose samples must all be finite
+    unless nan_policy is 'propagate' (SciPy's habit: refuse by default)."""
+    if nan_policy not in NAN_POLICIES:
+        raise _refuse(function, "notAPolicy",
+                      f"nan_policy must be 'raise' or 'propagate'; got {nan_policy!r}.")
+    data = vector(x, name, function)
+    if nan_policy == "raise":
+        finite = np.isfinite(data)
+        if not finite.all():
+            first = int(np.argmin(finite))
+            raise _refuse(function, "notFinite",
+                          f"{name}[{first}] is {data[first]!r}; every sample must be finite "
+                          "(nan_policy='propagate' computes with it as the plug-ins do).")
     return data
 
 

@@ -1,6 +1,6 @@
 """The exceptions phasekit raises beyond Python's own."""
 
-__all__ = ["ArgumentError", "ReserveTooSmallError"]
+__all__ = ["ArgumentError", "InsufficientMemoryError", "ReserveTooSmallError", "WorkerLostError"]
 
 
 class ArgumentError(ValueError):
@@ -44,3 +44,46 @@ class ReserveTooSmallError(RuntimeError):
 
     def __reduce__(self):  # whole across processes (multiprocessing, Dask)
         return type(self), (self.original,)
+
+
+class InsufficientMemoryError(MemoryError):
+    """A call whose results and working memory the machine cannot hold.
+
+    Refused before anything is obtained: a call may take at most half of
+    the memory the operating system reports available (its caller needs
+    room to use the results). The message says how much the call needs
+    and how much there is.
+
+    Attributes
+    ----------
+    identifier : str
+        ``"phasekit:<function>:outOfMemory"``, as the plug-ins give it.
+    need : float
+        The bytes the call needs.
+    """
+
+    def __init__(self, message, identifier, need):
+        super().__init__(message)
+        self.identifier = identifier
+        self.need = need
+
+    def __reduce__(self):  # whole across processes (multiprocessing, Dask)
+        return type(self), (str(self), self.identifier, self.need)
+
+
+class WorkerLostError(RuntimeError):
+    """``phasekit.dask``: the workers of a cluster left while they held a
+    call's parts, more often than the call retries.
+
+    Attributes
+    ----------
+    workers : list of str
+        The addresses of the workers that were lost.
+    """
+
+    def __init__(self, message, workers):
+        super().__init__(message)
+        self.workers = list(workers)
+
+    def __reduce__(self):  # whole across processes (multiprocessing, Dask)
+        return type(self), (str(self), self.workers)

@@ -21,17 +21,85 @@ The calls that split are pair_count_grid, s_stat, window_scan,
 s_stat_lagged, lag_information, divergence_entropy, false_neighbour_scan
 and lyapunov_divergence. The workers need phasekit installed (the same
 version as the client, for the same bits).
+
+Data a worker cannot hold beside the work (more than half of its memory
+limit) is refused before it is sent, with InsufficientMemoryError. A
+worker lost while it holds a split call's parts (ended by its memory
+limit, or by anything else) costs that stage a new start on the workers
+left; after a few such starts, or when no worker is left, the call fails
+with WorkerLostError naming the workers lost.
 """
 
 import numpy as np
 
 from . import _parts
+from ._errors import InsufficientMemoryError, WorkerLostError
 
 __all__ = ["split", "map_series"]
 
 # Arrays larger than this are sent to every worker ahead of the parts, not
 # with each part.
 _SCATTER_BYTES = 1 << 16
+
+# A stage whose workers leave while they hold its parts is run again, on
+# the workers left, this many times before the call fails.
+_RETRIES = 3
+
+# A part's data may take at most this share of a worker's memory limit, as
+# a whole call may take at most half of the memory available: the worker
+# needs the rest to compute (Dask's nanny ends a worker at 95 % of it).
+_SHARE_OF_WORKER_LIMIT = 0.5
+
+
+def _megabytes(count):
+    return f"{count / 1e6:.0f} MB"
+
+
+class _WorkersLeft(Exception):
+    """A stage could not finish because a worker left (raised inside the
+    runner only)."""
+
+
+def _lost_worker_errors():
+    from concurrent.futures import CancelledError
+
+    from distributed import KilledWorker
+    from distributed.comm.core import CommClosedError
+
+    return (KilledWorker, CommClosedError, CancelledError, _WorkersLeft)
+
+
+def _workers(client):
+    """Address -> memory limit in bytes (0: none) of the cluster's workers."""
+    return {address: int(info.get("memory_limit") or 0)
+            for address, info in client.scheduler_info()["workers"].items()}
+
+
+def _require_room(workers, nbytes, what):
+    """Refuses data of `nbytes` that a worker with a memory limit cannot hold
+    beside the work, before it is sent."""
+    limits = {address: limit for address, limit in workers.items() if limit > 0}
+    if not limits:
+        return
+    address = min(limits, key=limits.get)
+    if nbytes > _SHARE_OF_WORKER_LIMIT * limits[address]:
+        raise InsufficientMemoryError(
+            f"{what} takes {_megabytes(nbytes)} on a worker, more than half of the memory "
+            f"limit of worker {address} ({_megabytes(limits[address])}); give the workers "
+            "more memory or the call less data", "phasekit:dask:outOfMemory", float(nbytes))
+
+
+def _lost_message(lost, limits, held):
+    if not lost:
+        return "the cluster lost a worker while it held this call's parts"
+    named = []
+    for address in sorted(lost):
+        limit = limits.get(address, 0)
+        note = (f" (memory limit {_megabytes(limit)}; it held {_megabytes(held)} of this "
+                "call's data, and its nanny ends a worker that passes 95 % of its limit)"
+                if limit > 0 else "")
+        named.append(address + note)
+    return "the cluster lost worker " + ", ".join(named) + " while it held this call's parts"
 
 
 class _ClusterRunner(_parts.Runner):
@@ -50,6 +118,27 @@ class _ClusterRunner(_parts.Runner):
         self.sent = {}
 
     def results(self, pieces, progress=None):
+        """The stage's results; a stage that loses a worker is run again on
+        the workers left (whatever it had sent is sent again), up to
+        _RETRIES times, and then fails with WorkerLostError naming them."""
+        workers = _workers(self.client)
+        limits, lost, held = dict(workers), set(), 0  # held: the stage's data, in bytes
+        for attempt in range(_RETRIES + 1):
+            try:
+                return self._results_once(pieces, progress, workers)
+            except _lost_worker_errors() as error:
+                self.sent = {}
+                now = _workers(self.client)
+                lost |= set(workers) - set(now)
+                limits.update(now)
+                held = sum({id(a): a.nbytes for _, arguments in pieces for a in arguments
+                            if isinstance(a, np.ndarray)}.values())
+                workers = now
+                if attempt == _RETRIES or not now:
+                    raise WorkerLostError(_lost_message(lost, limits, held) + (
+                        f", {attempt + 1} times" if attempt else ""), sorted(lost)) from error
+
+    def _results_once(self, pieces, progress, workers):
         from dask.base import tokenize
 
         earlier, sent = self.sent, {}
@@ -59,8 +148,14 @@ class _ClusterRunner(_parts.Runner):
                 token = tokenize(value)
                 if token not in sent:
                     future = earlier.get(token)
-                    sent[token] = (future if future is not None else
-                                   self.client.scatter(value, broadcast=True))
+                    if future is None:
+                        _require_room(workers, value.nbytes, "an array of the call")
+                        try:
+                            future = self.client.scatter(value, broadcast=True)
+                        except (ValueError, OSError) as error:
+                            # The workers changed while it was sent to each.
+                            raise _WorkersLeft(str(error)) from error
+                    sent[token] = future
                 return sent[token]
             return value
 
@@ -102,7 +197,20 @@ def map_series(client, call, series, *arguments, **keywords):
     cluster's workers, one call per series, gathered in order.
 
     `call` is any phasekit call (or any function) taking the series first;
-    the first error any call raises is raised here.
+    the first error any call raises is raised here. A series larger than
+    half of a worker's memory limit is refused before it is sent
+    (InsufficientMemoryError); a call whose worker the cluster loses is run
+    again by the scheduler on another, and when it cannot be, the call
+    fails with WorkerLostError naming the lost workers.
     """
+    workers = _workers(client)
+    series = list(series)
+    for x in series:
+        _require_room(workers, np.asarray(x).nbytes, "a series")
     futures = [client.submit(call, x, *arguments, pure=False, **keywords) for x in series]
-    return client.gather(futures)
+    try:
+        return client.gather(futures)
+    except _lost_worker_errors() as error:
+        lost = sorted(set(workers) - set(_workers(client)))
+        held = max((np.asarray(x).nbytes for x in series), default=0)
+        raise WorkerLostError(_lost_message(lost, workers, held), lost) from error

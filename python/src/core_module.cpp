@@ -1,11 +1,12 @@
 // phasekit._core: the numerical core for Python.
 //
-// The Python layer (phasekit/_calls.py) has already turned every argument
-// into what the core reads: counts into Python ints within the 32-bit
-// range, scalars into floats, series into C-contiguous float64 vectors.
-// This module checks the domains (host/domains.h, the bounds the plug-ins
-// apply), creates the results, and calls the same core entry points as the
-// gateways with the GIL released.
+// The Python layer (phasekit/_calls.py) turns every argument into what the
+// core reads: counts into Python ints within the 32-bit range, scalars into
+// floats, series into C-contiguous float64 vectors. Every entry point here,
+// public or private, still checks what it is given before it reads an
+// array (checks.h: shapes, lengths, ranges, the domains of host/domains.h
+// and the memory the call needs), creates the results, and calls the same
+// core entry points as the gateways with the GIL released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -20,75 +21,30 @@
 #include <vector>
 
 #include "cc/cc_statistic.h"
+#include "cc/cc_statistic_bytes.h"
+#include "checks.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
+#include "corrsum/correlation_grid_bytes.h"
 #include "domains.h"
 #include "entropy/ml_entropy.h"
+#include "entropy/ml_entropy_bytes.h"
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
+#include "flows/rk4_integrate_bytes.h"
 #include "mutual_info/average_mutual_information.h"
+#include "mutual_info/average_mutual_information_bytes.h"
 #include "neighbours/false_neighbour_scan.h"
 #include "neighbours/lyapunov_divergence.h"
 #include "neighbours/nearest_neighbour.h"
+#include "neighbours/neighbour_bytes.h"
 
 namespace py = pybind11;
 using namespace phasekit;
+using namespace phasekit::binding;
 
 namespace {
-
-// Arrays the Python layer has made C-contiguous float64: accepted as they
-// are, never converted or copied.
-using Vector = py::array_t<double, py::array::c_style>;
-
-std::int32_t length_of(const Vector& v) { return static_cast<std::int32_t>(v.size()); }
-
-// Raises an exception object made from one of phasekit._errors' classes.
-[[noreturn]] void raise_instance(const py::object& instance) {
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())), instance.ptr());
-    throw py::error_already_set();
-}
-
-py::object error_class(const char* name) {
-    return py::module_::import("phasekit._errors").attr(name);
-}
-
-[[noreturn]] void refuse(const char* function, const char* reason, const std::string& message) {
-    const std::string identifier = std::string("phasekit:") + function + ":" + reason;
-    raise_instance(error_class("ArgumentError")(message, identifier));
-}
-
-void require(const char* function, domains::Range range, std::int32_t value, const char* name) {
-    char message[160];
-    if (domains::outside_range_message(range, value, name, message, sizeof message)) {
-        refuse(function, "outOfRange", message);
-    }
-}
-
-// A list of dimensions decoded to the 32-bit integers the core reads: every
-// entry an integer (the Python layer allows integral floats) within the
-// 32-bit range and within `range`, all checked before the list is made.
-std::vector<std::int32_t> dimension_list(const char* function, domains::Range range,
-                                         const Vector& list, const char* name) {
-    const double* entry = list.data();
-    for (py::ssize_t j = 0; j < list.size(); ++j) {
-        const double value = entry[j];
-        // NaN fails the comparisons; infinities fail the range.
-        const bool integral = value >= -2147483648.0 && value <= 2147483647.0 &&
-                              value == std::trunc(value);
-        if (integral && value >= range.lowest && value <= range.highest) continue;
-        const std::string entry_name = std::string(name) + "[" + std::to_string(j) + "]";
-        if (!integral) {
-            char message[160];
-            std::snprintf(message, sizeof message,
-                          "%s must be an integer within the 32-bit range; got %.17g.",
-                          entry_name.c_str(), value);
-            refuse(function, "notInteger", message);
-        }
-        require(function, range, static_cast<std::int32_t>(value), entry_name.c_str());
-    }
-    return std::vector<std::int32_t>(entry, entry + list.size());
-}
 
 // Between blocks of work the core polls; at most every 50 ms the handler
 // takes the GIL, runs Python's signal handlers (Ctrl-C raises
@@ -115,11 +71,12 @@ bool poll_from_python(void* context, double progress) {
 }
 
 // Runs one core call with the GIL released and turns its error exits into
-// Python exceptions: the entropy's end-reserve failure into
+// Python exceptions by their reason: the entropy's end-reserve failure into
 // ReserveTooSmallError, an allocation failure into MemoryError.
 template <class Compute>
 void run_core(const py::object& progress, Compute&& compute) {
     std::string failure;
+    Failure reason = Failure::kGeneral;
     bool failed = false;
     bool interrupted = false;
     PollContext poll{progress.ptr(), std::chrono::steady_clock::now() +
@@ -132,6 +89,7 @@ void run_core(const py::object& progress, Compute&& compute) {
         } catch (CallFailed& e) {
             failed = true;
             failure = std::move(e.message);
+            reason = e.reason;
         } catch (CallInterrupted&) {
             interrupted = true;
         }
@@ -139,10 +97,14 @@ void run_core(const py::object& progress, Compute&& compute) {
     set_poll_handler(nullptr, nullptr);
     if (interrupted) throw py::error_already_set();  // the error the handler left pending
     if (!failed) return;
-    if (failure == ml_entropy_reserve_message) {
-        raise_instance(error_class("ReserveTooSmallError")(py::bytes(failure)));
+    switch (reason) {
+        case Failure::kReserveTooSmall:
+            raise_instance(error_class("ReserveTooSmallError")(py::bytes(failure)));
+        case Failure::kOutOfMemory:
+            throw std::bad_alloc();
+        case Failure::kGeneral:
+            break;
     }
-    if (failure == "out of memory") throw std::bad_alloc();
     throw std::runtime_error(failure);
 }
 
@@ -163,7 +125,9 @@ py::array trajectory(const char* function, const Vector& x0, double h, std::int3
         refuse(function, x0.size() < kFlowDimension ? "tooFewElements" : "tooManyElements",
                "x0 must hold the three coordinates of the state.");
     }
+    require_vector(function, x0, "x0");
     require(function, domains::kTrajectoryRows, N, "N");
+    require_memory(function, rk4_trajectory_bytes(kFlowDimension, N));
     double state[kFlowDimension];
     std::memcpy(state, x0.data(), sizeof state);  // the caller's x0 stays as it is
     auto T = matrix(N, kFlowDimension);
@@ -196,9 +160,97 @@ void define_forced_flow(py::module_& m, const char* function) {
         py::arg("p3"), py::arg("p4"), py::arg("progress"));
 }
 
+// The checks of each whole call, made by the call and by its parts, and by
+// the Python planner before it plans a split (`<call>_check`).
+void s_stat_check(std::int32_t m, const Vector& x, std::int32_t t) {
+    require_vector("s_stat", x, "x");
+    require("s_stat", domains::kSubsetCount, t, "t");
+    require_memory("s_stat", cc_statistic_bytes(m, length_of(x), t));
+}
+
+void s_stat_lagged_check(std::int32_t m, const Vector& x, std::int32_t tau, std::int32_t t) {
+    require_vector("s_stat_lagged", x, "x");
+    require("s_stat_lagged", domains::kStatisticDelay, tau, "tau");
+    require("s_stat_lagged", domains::kSubsetCount, t, "t");
+    require_memory("s_stat_lagged", cc_statistic_lagged_bytes(length_of(x), tau, m, t));
+}
+
+void window_scan_check(const Vector& x, std::int32_t T) {
+    require_vector("window_scan", x, "x");
+    require("window_scan", domains::kLargestDelay, T, "T");
+    require_memory("window_scan", cc_sweep_bytes(length_of(x), T));
+}
+
+void lag_information_check(const Vector& x, std::int32_t L, std::int32_t B) {
+    require_vector("lag_information", x, "x");
+    require("lag_information", domains::kLargestLag, L, "L");
+    require("lag_information", domains::kBins, B, "B");
+    require_memory("lag_information", average_mutual_information_bytes(length_of(x), L, B));
+}
+
+std::vector<std::int32_t> pair_count_grid_dims(const Vector& x, std::int32_t tau,
+                                               const Vector& dims, const Vector& radii,
+                                               std::int32_t w) {
+    const char* function = "pair_count_grid";
+    require_vector(function, x, "x");
+    require_vector(function, radii, "radii");
+    require(function, domains::kGridDelay, tau, "tau");
+    require(function, domains::kGridWindow, w, "w");
+    auto m = dimension_list(function, domains::kGridDimension, dims, "dims");
+    require_memory(function, correlation_grid_bytes(length_of(x), m.data(), length_of(dims),
+                                                    length_of(radii)));
+    return m;
+}
+
+void pair_count_grid_check(const Vector& x, std::int32_t tau, const Vector& dims,
+                           const Vector& radii, std::int32_t w) {
+    pair_count_grid_dims(x, tau, dims, radii, w);
+}
+
+std::vector<std::int32_t> divergence_entropy_dims(const char* function, const Vector& x,
+                                                  std::int32_t tau, const Vector& dims,
+                                                  std::int32_t bmax, std::int32_t w) {
+    require_vector(function, x, "x");
+    require(function, domains::kThinning, tau, "tau");
+    require(function, domains::kReserve, bmax, "bmax");
+    require(function, domains::kEntropyWindow, w, "w");
+    auto m = dimension_list(
+        function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims, "dims");
+    require_memory(function, ml_entropy_bytes(length_of(x), tau, length_of(dims)));
+    return m;
+}
+
+void divergence_entropy_check(const Vector& x, std::int32_t tau, const Vector& dims,
+                              std::int32_t bmax, std::int32_t w) {
+    divergence_entropy_dims("divergence_entropy", x, tau, dims, bmax, w);
+}
+
+void false_neighbour_scan_check(const Vector& x, std::int32_t tau, std::int32_t mmax,
+                                std::int32_t w) {
+    const char* function = "false_neighbour_scan";
+    require_vector(function, x, "x");
+    require_finite(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, mmax, "mmax");
+    require(function, domains::kNeighbourWindow, w, "w");
+    require_memory(function, false_neighbour_scan_bytes(length_of(x), mmax));
+}
+
+void lyapunov_divergence_check(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w,
+                               std::int32_t K) {
+    const char* function = "lyapunov_divergence";
+    require_vector(function, x, "x");
+    require_finite(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, m, "m");
+    require(function, domains::kNeighbourWindow, w, "w");
+    require(function, domains::kDivergenceSteps, K, "K");
+    require_memory(function, lyapunov_divergence_bytes(length_of(x), K));
+}
+
 double s_stat(std::int32_t m, const Vector& x, double r, std::int32_t t,
               const py::object& progress) {
-    require("s_stat", domains::kSubsetCount, t, "t");
+    s_stat_check(m, x, t);
     double S = 0.0;
     run_core(progress, [&] { S = cc_statistic(m, x.data(), length_of(x), r, t); });
     return S;
@@ -206,8 +258,7 @@ double s_stat(std::int32_t m, const Vector& x, double r, std::int32_t t,
 
 double s_stat_lagged(std::int32_t m, const Vector& x, double r, std::int32_t tau,
                      std::int32_t t, const py::object& progress) {
-    require("s_stat_lagged", domains::kStatisticDelay, tau, "tau");
-    require("s_stat_lagged", domains::kSubsetCount, t, "t");
+    s_stat_lagged_check(m, x, tau, t);
     double S = 0.0;
     run_core(progress,
              [&] { S = cc_statistic_lagged(x.data(), length_of(x), tau, m, r, t); });
@@ -215,7 +266,7 @@ double s_stat_lagged(std::int32_t m, const Vector& x, double r, std::int32_t tau
 }
 
 py::tuple window_scan(const Vector& x, std::int32_t T, const py::object& progress) {
-    require("window_scan", domains::kLargestDelay, T, "T");
+    window_scan_check(x, T);
     auto mean = column(T), spread = column(T), corrected = column(T);
     double* mean_out = mean.mutable_data();
     double* spread_out = spread.mutable_data();
@@ -228,8 +279,7 @@ py::tuple window_scan(const Vector& x, std::int32_t T, const py::object& progres
 
 py::array lag_information(const Vector& x, std::int32_t L, std::int32_t B,
                           const py::object& progress) {
-    require("lag_information", domains::kLargestLag, L, "L");
-    require("lag_information", domains::kBins, B, "B");
+    lag_information_check(x, L, B);
     auto I = column(L + 1);
     double* out = I.mutable_data();
     run_core(progress, [&] {
@@ -240,9 +290,7 @@ py::array lag_information(const Vector& x, std::int32_t L, std::int32_t B,
 
 py::array pair_count_grid(const Vector& x, std::int32_t tau, const Vector& dims,
                           const Vector& radii, std::int32_t w, const py::object& progress) {
-    require("pair_count_grid", domains::kGridDelay, tau, "tau");
-    require("pair_count_grid", domains::kGridWindow, w, "w");
-    const auto m = dimension_list("pair_count_grid", domains::kGridDimension, dims, "dims");
+    const auto m = pair_count_grid_dims(x, tau, dims, radii, w);
     auto C = matrix(length_of(dims), length_of(radii));
     double* out = C.mutable_data();
     run_core(progress, [&] {
@@ -255,12 +303,7 @@ py::array pair_count_grid(const Vector& x, std::int32_t tau, const Vector& dims,
 py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
                              const Vector& dims, std::int32_t bmax, std::int32_t w,
                              const py::object& progress) {
-    const char* function = "divergence_entropy";
-    require(function, domains::kThinning, tau, "tau");
-    require(function, domains::kReserve, bmax, "bmax");
-    require(function, domains::kEntropyWindow, w, "w");
-    const auto m = dimension_list(
-        function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims, "dims");
+    const auto m = divergence_entropy_dims("divergence_entropy", x, tau, dims, bmax, w);
     auto K = column(length_of(dims));
     double* out = K.mutable_data();
     run_core(progress, [&] {
@@ -268,164 +311,6 @@ py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
                                    length_of(dims), bmax, w);
     });
     return std::move(K);
-}
-
-// The calls in parts (core/README.md): integer counts over a range of lags
-// (or diagonals), which the Python layer adds up and finishes, so that any
-// split among threads or machines gives the whole call's bits. Each part
-// checks the arguments as the whole call does and runs with the GIL
-// released.
-using Counts = py::array_t<std::int64_t, py::array::c_style>;
-
-Counts counts_of(std::int64_t length) {
-    Counts counts(static_cast<py::ssize_t>(length < 0 ? 0 : length));
-    std::memset(counts.mutable_data(), 0, static_cast<std::size_t>(counts.size()) * 8);
-    return counts;
-}
-
-LagRange lag_range(std::int64_t first, std::int64_t end) { return LagRange{first, end}; }
-
-Counts pair_count_grid_part(const Vector& x, std::int32_t tau, const Vector& dims,
-                            const Vector& radii, std::int32_t w, std::int64_t first,
-                            std::int64_t end, const py::object& progress) {
-    require("pair_count_grid", domains::kGridDelay, tau, "tau");
-    require("pair_count_grid", domains::kGridWindow, w, "w");
-    const auto m = dimension_list("pair_count_grid", domains::kGridDimension, dims, "dims");
-    Counts far = counts_of(static_cast<std::int64_t>(dims.size()) * radii.size());
-    std::int64_t* out = far.mutable_data();
-    run_core(progress, [&] {
-        correlation_grid_far_counts(out, Series{x.data(), length_of(x)}, tau, m.data(),
-                                    length_of(dims), radii.data(), length_of(radii), w,
-                                    lag_range(first, end));
-    });
-    return far;
-}
-
-py::array pair_count_grid_finish(const Counts& far, std::int32_t N, std::int32_t tau,
-                                 const Vector& dims, std::int32_t k, std::int32_t w) {
-    const auto m = dimension_list("pair_count_grid", domains::kGridDimension, dims, "dims");
-    auto C = matrix(length_of(dims), k);
-    correlation_grid_from_far_counts(C.mutable_data(), far.data(), N, tau, m.data(),
-                                     length_of(dims), k, w);
-    return std::move(C);
-}
-
-Counts s_stat_part(std::int32_t m, const Vector& x, double r, std::int32_t t,
-                   std::int64_t first, std::int64_t end, const py::object& progress) {
-    require("s_stat", domains::kSubsetCount, t, "t");
-    Counts far = counts_of(cc_statistic_count_length(length_of(x), t));
-    std::int64_t* out = far.mutable_data();
-    run_core(progress, [&] {
-        cc_statistic_far_counts(out, m, x.data(), length_of(x), r, t, lag_range(first, end));
-    });
-    return far;
-}
-
-Counts s_stat_lagged_part(std::int32_t m, const Vector& x, double r, std::int32_t tau,
-                          std::int32_t t, std::int64_t first, std::int64_t end,
-                          const py::object& progress) {
-    require("s_stat_lagged", domains::kStatisticDelay, tau, "tau");
-    require("s_stat_lagged", domains::kSubsetCount, t, "t");
-    Counts far = counts_of(cc_statistic_count_length(length_of(x), t));
-    std::int64_t* out = far.mutable_data();
-    run_core(progress, [&] {
-        cc_statistic_lagged_far_counts(out, x.data(), length_of(x), tau, m, r, t,
-                                       lag_range(first, end));
-    });
-    return far;
-}
-
-Counts window_scan_part(const Vector& x, std::int32_t T, std::int32_t t, std::int64_t first,
-                        std::int64_t end, const py::object& progress) {
-    require("window_scan", domains::kLargestDelay, T, "T");
-    Counts far = counts_of(cc_sweep_count_length(length_of(x), t));
-    std::int64_t* out = far.mutable_data();
-    run_core(progress,
-             [&] { cc_sweep_far_counts(out, x.data(), length_of(x), t, lag_range(first, end)); });
-    return far;
-}
-
-py::tuple window_scan_row(const Counts& far, std::int32_t N, std::int32_t t) {
-    double row[3];
-    cc_sweep_row_from_far_counts(row, far.data(), N, t);
-    return py::make_tuple(row[0], row[1], row[2]);
-}
-
-py::array lag_information_part(const Vector& x, std::int32_t L, std::int32_t first,
-                               std::int32_t end, std::int32_t B, const py::object& progress) {
-    require("lag_information", domains::kLargestLag, L, "L");
-    require("lag_information", domains::kBins, B, "B");
-    auto I = column(end > first ? end - first : 0);
-    double* out = I.mutable_data();
-    run_core(progress, [&] {
-        average_mutual_information_lags(out, Series{x.data(), length_of(x)}, first, end, B);
-    });
-    return std::move(I);
-}
-
-Counts divergence_entropy_part(const Vector& x, std::int32_t tau, const Vector& dims,
-                               std::int32_t bmax, std::int32_t w, std::int64_t first,
-                               std::int64_t end, const py::object& progress) {
-    const char* function = "divergence_entropy";
-    require(function, domains::kThinning, tau, "tau");
-    require(function, domains::kReserve, bmax, "bmax");
-    require(function, domains::kEntropyWindow, w, "w");
-    dimension_list(function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims,
-                   "dims");  // refused before any work, as by the whole call
-    Counts counts = counts_of(ml_entropy_count_length(length_of(x), tau));
-    std::int64_t* out = counts.mutable_data();
-    run_core(progress, [&] {
-        ml_entropy_run_counts(out, x.data(), length_of(x), tau, bmax, w, lag_range(first, end));
-    });
-    return counts;
-}
-
-py::array divergence_entropy_finish(const Counts& counts, const Vector& x, std::int32_t fs,
-                                    std::int32_t tau, const Vector& dims, std::int32_t bmax,
-                                    std::int32_t w) {
-    const char* function = "divergence_entropy";
-    const auto m = dimension_list(
-        function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims, "dims");
-    auto K = column(length_of(dims));
-    double* out = K.mutable_data();
-    run_core(py::none(), [&] {
-        ml_entropy_from_run_counts(out, counts.data(), x.data(), length_of(x), fs, tau, m.data(),
-                                   length_of(dims), bmax, w);
-    });
-    return std::move(K);
-}
-
-// The nearest-neighbour calls take finite series only.
-void require_finite(const char* function, const Vector& x, const char* name) {
-    const double* value = x.data();
-    for (py::ssize_t i = 0; i < x.size(); ++i) {
-        if (std::isfinite(value[i])) continue;
-        char message[160];
-        std::snprintf(message, sizeof message, "%s must be finite; %s[%lld] is %s.", name, name,
-                      static_cast<long long>(i),
-                      std::isnan(value[i]) ? "NaN" : (value[i] > 0 ? "inf" : "-inf"));
-        refuse(function, "notFinite", message);
-    }
-}
-
-// The checks of the whole calls, also made before a call is split.
-void false_neighbour_scan_check(const Vector& x, std::int32_t tau, std::int32_t mmax,
-                                std::int32_t w) {
-    const char* function = "false_neighbour_scan";
-    require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, mmax, "mmax");
-    require(function, domains::kNeighbourWindow, w, "w");
-}
-
-void lyapunov_divergence_check(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w,
-                               std::int32_t K) {
-    const char* function = "lyapunov_divergence";
-    require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require(function, domains::kNeighbourWindow, w, "w");
-    require(function, domains::kDivergenceSteps, K, "K");
 }
 
 py::tuple false_neighbour_scan_binding(const Vector& x, std::int32_t tau, std::int32_t mmax,
@@ -453,12 +338,182 @@ py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::in
     return py::make_tuple(y, count);
 }
 
+// The calls in parts (core/README.md): integer counts over a range of lags
+// (or diagonals), which the Python layer adds up and finishes, so that any
+// split among threads or machines gives the whole call's bits. Each part
+// checks its arguments as the whole call does, and its range; each finish
+// the length of the counts it is given (what a worker is sent may be
+// anything). Parts run with the GIL released.
+Counts counts_of(std::int64_t length) {
+    Counts counts(static_cast<py::ssize_t>(length < 0 ? 0 : length));
+    std::memset(counts.mutable_data(), 0, static_cast<std::size_t>(counts.size()) * 8);
+    return counts;
+}
+
+LagRange lag_range(std::int64_t first, std::int64_t end) { return LagRange{first, end}; }
+
+// The lags (or diagonals) a part may be given: any range of non-negative
+// lags (those the call does not count are left out).
+void require_lags(const char* function, std::int64_t first, std::int64_t end) {
+    require_span(function, first, end, 0, kEveryLag, "lags");
+}
+
+Counts pair_count_grid_part(const Vector& x, std::int32_t tau, const Vector& dims,
+                            const Vector& radii, std::int32_t w, std::int64_t first,
+                            std::int64_t end, const py::object& progress) {
+    const auto m = pair_count_grid_dims(x, tau, dims, radii, w);
+    require_lags("pair_count_grid_part", first, end);
+    Counts far = counts_of(static_cast<std::int64_t>(dims.size()) * radii.size());
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        correlation_grid_far_counts(out, Series{x.data(), length_of(x)}, tau, m.data(),
+                                    length_of(dims), radii.data(), length_of(radii), w,
+                                    lag_range(first, end));
+    });
+    return far;
+}
+
+py::array pair_count_grid_finish(const Counts& far, std::int32_t N, std::int32_t tau,
+                                 const Vector& dims, std::int32_t k, std::int32_t w) {
+    const char* function = "pair_count_grid_finish";
+    require(function, domains::kTrajectoryRows, N, "N");
+    require(function, domains::kGridDelay, tau, "tau");
+    require(function, domains::kGridWindow, w, "w");
+    require(function, domains::Range{0, domains::kNoHighest}, k, "k");
+    const auto m = dimension_list(function, domains::kGridDimension, dims, "dims");
+    require_length(function, far, static_cast<std::int64_t>(dims.size()) * k, "far");
+    auto C = matrix(length_of(dims), k);
+    correlation_grid_from_far_counts(C.mutable_data(), far.data(), N, tau, m.data(),
+                                     length_of(dims), k, w);
+    return std::move(C);
+}
+
+Counts s_stat_part(std::int32_t m, const Vector& x, double r, std::int32_t t,
+                   std::int64_t first, std::int64_t end, const py::object& progress) {
+    s_stat_check(m, x, t);
+    require_lags("s_stat_part", first, end);
+    Counts far = counts_of(cc_statistic_count_length(length_of(x), t));
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        cc_statistic_far_counts(out, m, x.data(), length_of(x), r, t, lag_range(first, end));
+    });
+    return far;
+}
+
+// The counts of a C-C statistic for N samples in t subsets, N >= 0, t >= 1.
+void require_statistic_counts(const char* function, const Counts& far, std::int32_t N,
+                              std::int32_t t) {
+    require(function, domains::kTrajectoryRows, N, "N");
+    require(function, domains::kSubsetCount, t, "t");
+    require_length(function, far, cc_statistic_count_length(N, t), "far");
+}
+
+double s_stat_finish(const Counts& far, std::int32_t m, std::int32_t N, std::int32_t t) {
+    require_statistic_counts("s_stat_finish", far, N, t);
+    return cc_statistic_from_far_counts(far.data(), m, N, t);
+}
+
+Counts s_stat_lagged_part(std::int32_t m, const Vector& x, double r, std::int32_t tau,
+                          std::int32_t t, std::int64_t first, std::int64_t end,
+                          const py::object& progress) {
+    s_stat_lagged_check(m, x, tau, t);
+    require_lags("s_stat_lagged_part", first, end);
+    Counts far = counts_of(cc_statistic_count_length(length_of(x), t));
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        cc_statistic_lagged_far_counts(out, x.data(), length_of(x), tau, m, r, t,
+                                       lag_range(first, end));
+    });
+    return far;
+}
+
+double s_stat_lagged_finish(const Counts& far, std::int32_t m, std::int32_t N, std::int32_t tau,
+                            std::int32_t t) {
+    require_statistic_counts("s_stat_lagged_finish", far, N, t);
+    require("s_stat_lagged_finish", domains::kStatisticDelay, tau, "tau");
+    return cc_statistic_lagged_from_far_counts(far.data(), N, tau, m, t);
+}
+
+// A delay of the sweep: 1 <= t, and for a sweep of T >= 1 delays t <= T.
+void require_sweep_delay(const char* function, std::int32_t T, std::int32_t t) {
+    require(function, domains::Range{1, T < 1 ? 1 : T}, t, "t");
+}
+
+Counts window_scan_part(const Vector& x, std::int32_t T, std::int32_t t, std::int64_t first,
+                        std::int64_t end, const py::object& progress) {
+    const char* function = "window_scan_part";
+    window_scan_check(x, T);
+    require_sweep_delay(function, T, t);
+    require_lags(function, first, end);
+    const std::int64_t length = cc_sweep_count_length(length_of(x), t);
+    require_memory(function, bytes_of(static_cast<double>(length), 8));
+    Counts far = counts_of(length);
+    std::int64_t* out = far.mutable_data();
+    run_core(progress,
+             [&] { cc_sweep_far_counts(out, x.data(), length_of(x), t, lag_range(first, end)); });
+    return far;
+}
+
+py::tuple window_scan_row(const Counts& far, std::int32_t N, std::int32_t t) {
+    const char* function = "window_scan_row";
+    require(function, domains::kTrajectoryRows, N, "N");
+    require(function, domains::kSubsetCount, t, "t");
+    require_length(function, far, cc_sweep_count_length(N, t), "far");
+    double row[3];
+    cc_sweep_row_from_far_counts(row, far.data(), N, t);
+    return py::make_tuple(row[0], row[1], row[2]);
+}
+
+py::array lag_information_part(const Vector& x, std::int32_t L, std::int32_t first,
+                               std::int32_t end, std::int32_t B, const py::object& progress) {
+    lag_information_check(x, L, B);
+    require_span("lag_information_part", first, end, 0, static_cast<std::int64_t>(L) + 1,
+                 "lags 0 ... L");
+    auto I = column(end - first);
+    double* out = I.mutable_data();
+    run_core(progress, [&] {
+        average_mutual_information_lags(out, Series{x.data(), length_of(x)}, first, end, B);
+    });
+    return std::move(I);
+}
+
+Counts divergence_entropy_part(const Vector& x, std::int32_t tau, const Vector& dims,
+                               std::int32_t bmax, std::int32_t w, std::int64_t first,
+                               std::int64_t end, const py::object& progress) {
+    // Refused before any work, as by the whole call.
+    divergence_entropy_dims("divergence_entropy", x, tau, dims, bmax, w);
+    require_lags("divergence_entropy_part", first, end);
+    Counts counts = counts_of(ml_entropy_count_length(length_of(x), tau));
+    std::int64_t* out = counts.mutable_data();
+    run_core(progress, [&] {
+        ml_entropy_run_counts(out, x.data(), length_of(x), tau, bmax, w, lag_range(first, end));
+    });
+    return counts;
+}
+
+py::array divergence_entropy_finish(const Counts& counts, const Vector& x, std::int32_t fs,
+                                    std::int32_t tau, const Vector& dims, std::int32_t bmax,
+                                    std::int32_t w) {
+    const char* function = "divergence_entropy_finish";
+    const auto m = divergence_entropy_dims(function, x, tau, dims, bmax, w);
+    require_length(function, counts, ml_entropy_count_length(length_of(x), tau), "counts");
+    if (!ml_entropy_run_counts_readable(counts.data(), length_of(x), tau)) {
+        refuse(function, "notRunCounts",
+               "counts holds a run that does not fit the series: not the counts of its parts.");
+    }
+    auto K = column(length_of(dims));
+    double* out = K.mutable_data();
+    run_core(py::none(), [&] {
+        ml_entropy_from_run_counts(out, counts.data(), x.data(), length_of(x), fs, tau, m.data(),
+                                   length_of(dims), bmax, w);
+    });
+    return std::move(K);
+}
+
 // The nearest neighbours in parts (phasekit/_parts.py): the search tree of
 // `points` delay vectors of dimension d built in parts and queried in
-// parts, then the calls finished from the neighbour lists. The arguments
-// are those the plans pass; these checks keep every access within the
-// arrays given.
-using Indices = py::array_t<std::int32_t, py::array::c_style>;
+// parts, then the calls finished from the neighbour lists. These checks
+// keep every access within the arrays given, whatever they hold.
 
 // Zeroed, or left for the core to fill whole (without the GIL).
 Indices indices(std::int64_t length, bool zeroed = true) {
@@ -467,24 +522,33 @@ Indices indices(std::int64_t length, bool zeroed = true) {
     return list;
 }
 
-void require_tree_shape(const Vector& x, std::int32_t points, std::int32_t tau, std::int32_t d) {
-    if (points < 0 || tau < 1 || d < 1 ||
-        points + static_cast<std::int64_t>(d - 1) * tau > x.size()) {
-        throw py::value_error("the tree's points do not fit the series");
+void require_tree_shape(const char* function, const Vector& x, std::int32_t points,
+                        std::int32_t tau, std::int32_t d) {
+    require_vector(function, x, "x");
+    require(function, domains::Range{0, domains::kNoHighest}, points, "points");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, d, "d");
+    if (points + static_cast<std::int64_t>(d - 1) * tau > x.size()) {
+        refuse(function, "notATree", "the tree's points do not fit the series.");
     }
+    require_memory(function, nearest_neighbours_bytes(points));
 }
 
-void require_tree(const Indices& order, const Indices& axis, const Vector& split,
-                  std::int32_t points) {
-    if (order.size() != points || axis.size() != points || split.size() != points) {
-        throw py::value_error("the tree's arrays must hold one entry for each point");
-    }
+// A tree's arrays, one entry a point: every order entry a point and every
+// axis entry a coordinate (the search follows both into the series).
+void require_tree(const char* function, const Indices& order, const Indices& axis,
+                  const Vector& split, std::int32_t points, std::int32_t d) {
+    require_length(function, order, points, "order");
+    require_length(function, axis, points, "axis");
+    require_length(function, split, points, "split");
+    require_indices(function, order.data(), points, 0, points - 1, "order", "notATree");
+    require_indices(function, axis.data(), points, 0, d - 1, "axis", "notATree");
 }
 
 py::tuple neighbour_tree_top_binding(const Vector& x, std::int32_t points, std::int32_t tau,
                                      std::int32_t d, std::int32_t levels,
                                      const py::object& progress) {
-    require_tree_shape(x, points, tau, d);
+    require_tree_shape("neighbour_tree_top", x, points, tau, d);
     Indices order = indices(points, false), axis = indices(points, false);
     Vector split(static_cast<py::ssize_t>(points));
     std::int32_t* order_out = order.mutable_data();
@@ -500,9 +564,8 @@ py::tuple neighbour_tree_top_binding(const Vector& x, std::int32_t points, std::
 }
 
 Indices neighbour_subtree_cuts_binding(std::int32_t points, std::int32_t levels) {
-    if (points < 0) throw py::value_error("points must be at least 0");
-    const std::int32_t most = levels >= 30 ? points : std::min<std::int32_t>(points, 1 << std::max(levels, 0));
-    Indices cuts = indices(static_cast<std::int64_t>(most) + 1);
+    require("neighbour_subtree_cuts", domains::Range{0, domains::kNoHighest}, points, "points");
+    Indices cuts = indices(neighbour_subtree_cuts_length(points, levels));
     const std::int32_t subtrees = neighbour_subtree_cuts(cuts.mutable_data(), points, levels);
     cuts.resize({static_cast<py::ssize_t>(subtrees) + 1});
     return cuts;
@@ -513,29 +576,23 @@ py::tuple neighbour_tree_below_binding(const Vector& x, std::int32_t points, std
                                        const Indices& axis, const Vector& split,
                                        std::int32_t first, std::int32_t end,
                                        std::int32_t depth, const py::object& progress) {
-    require_tree_shape(x, points, tau, d);
-    require_tree(order, axis, split, points);
-    if (first < 0 || end < first || end > points) throw py::value_error("not a range of the tree");
+    const char* function = "neighbour_tree_below";
+    require_tree_shape(function, x, points, tau, d);
+    require_tree(function, order, axis, split, points, d);
+    require_span(function, first, end, 0, points, "tree's points");
     const std::size_t length = static_cast<std::size_t>(end - first);
     Indices order_part = indices(end - first, false), axis_part = indices(end - first, false);
     Vector split_part(static_cast<py::ssize_t>(length));
     std::int32_t* order_out = order_part.mutable_data();
     std::int32_t* axis_out = axis_part.mutable_data();
     double* split_out = split_part.mutable_data();
-    bool is_order = true;
     run_core(progress, [&] {  // the copies too without the GIL
         std::memcpy(order_out, order.data() + first, length * sizeof(std::int32_t));
         std::memcpy(axis_out, axis.data() + first, length * sizeof(std::int32_t));
         std::memcpy(split_out, split.data() + first, length * sizeof(double));
-        for (std::size_t p = 0; p < length; ++p) {
-            if (order_out[p] < 0 || order_out[p] >= points) is_order = false;
-        }
-        if (is_order) {
-            neighbour_tree_below(order_out, axis_out, split_out, x.data(), points, tau, d,
-                                 levels, first, end, depth);
-        }
+        neighbour_tree_below(order_out, axis_out, split_out, x.data(), points, tau, d, levels,
+                             first, end, depth);
     });
-    if (!is_order) throw py::value_error("not a tree's order");
     return py::make_tuple(order_part, axis_part, split_part);
 }
 
@@ -543,10 +600,11 @@ Indices nearest_neighbours_part(const Vector& x, std::int32_t points, std::int32
                                 std::int32_t d, std::int32_t w, const Indices& order,
                                 const Indices& axis, const Vector& split, std::int32_t first,
                                 std::int32_t end, const py::object& progress) {
-    require_tree_shape(x, points, tau, d);
-    require_tree(order, axis, split, points);
-    if (w < 1) throw py::value_error("w must be at least 1");
-    if (first < 0 || end < first || end > points) throw py::value_error("not a range of points");
+    const char* function = "nearest_neighbours_part";
+    require_tree_shape(function, x, points, tau, d);
+    require_tree(function, order, axis, split, points, d);
+    require(function, domains::kNeighbourWindow, w, "w");
+    require_span(function, first, end, 0, points, "points");
     Indices neighbour = indices(end - first, false);
     std::int32_t* out = neighbour.mutable_data();
     run_core(progress, [&] {
@@ -556,25 +614,23 @@ Indices nearest_neighbours_part(const Vector& x, std::int32_t points, std::int32
     return neighbour;
 }
 
-// Entries start ... start+points-1 of a neighbour list: -1 or a candidate.
-void require_neighbours(const Indices& list, std::int64_t start, std::int32_t points) {
-    const std::int32_t* entry = list.data() + start;
-    for (std::int32_t i = 0; i < points; ++i) {
-        if (entry[i] < -1 || entry[i] >= points) throw py::value_error("not a neighbour list");
-    }
-}
-
 py::tuple false_neighbour_scan_finish(const Indices& neighbours, const Vector& x,
                                       std::int32_t tau, std::int32_t mmax) {
-    if (tau < 1 || mmax < 1) throw py::value_error("tau and mmax must be at least 1");
+    const char* function = "false_neighbour_scan_finish";
+    require_vector(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, mmax, "mmax");
+    require_memory(function, false_neighbour_scan_bytes(length_of(x), mmax));
     const std::int32_t n = length_of(x);
-    if (neighbours.size() != false_neighbour_list_length(n, tau, mmax)) {
-        throw py::value_error("the neighbour lists have the wrong length");
-    }
+    require_length(function, neighbours, false_neighbour_list_length(n, tau, mmax),
+                   "neighbours");
+    // Each list d: -1 or a candidate of its own M_d points.
     std::int64_t start = 0;
     for (std::int64_t d = 1; d <= static_cast<std::int64_t>(mmax) + 1 && n - d * tau > 0; ++d) {
-        require_neighbours(neighbours, start, static_cast<std::int32_t>(n - d * tau));
-        start += n - d * tau;
+        const std::int32_t points = static_cast<std::int32_t>(n - d * tau);
+        require_indices(function, neighbours.data() + start, points, -1, points - 1,
+                        "neighbours", "notNeighbours");
+        start += points;
     }
     auto E1 = column(mmax), E2 = column(mmax);
     double* E1_out = E1.mutable_data();
@@ -586,28 +642,35 @@ py::tuple false_neighbour_scan_finish(const Indices& neighbours, const Vector& x
     return py::make_tuple(E1, E2);
 }
 
+// The steps k = 0 ... K of the divergence: K within its domain.
+void require_steps(const char* function, std::int32_t K) {
+    require(function, domains::kDivergenceSteps, K, "K");
+}
+
 // The divergence's finish in parts: the terms of a range of the list's
 // points, each part's own, then their addition in index order.
 py::tuple lyapunov_divergence_terms_binding(const Indices& neighbour, const Vector& x,
                                             std::int32_t tau, std::int32_t m, std::int32_t K,
                                             std::int32_t first, std::int32_t end,
                                             const py::object& progress) {
-    if (tau < 1 || m < 1 || K < 0) throw py::value_error("tau, m or K out of range");
+    const char* function = "lyapunov_divergence_terms";
+    require_vector(function, x, "x");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, m, "m");
+    require_steps(function, K);
     const std::int32_t P = lyapunov_divergence_list_length(length_of(x), tau, m, K);
-    if (first < 0 || end < first || end > P) throw py::value_error("not a range of the list");
-    if (neighbour.size() != end - first) {
-        throw py::value_error("the neighbour list has the wrong length");
-    }
-    const std::int32_t* entry = neighbour.data();
-    for (std::int32_t p = 0; p < end - first; ++p) {
-        if (entry[p] < -1 || entry[p] >= P) throw py::value_error("not a neighbour list");
-    }
+    require_span(function, first, end, 0, P, "list's points");
+    require_length(function, neighbour, end - first, "neighbour");
+    require_indices(function, neighbour.data(), end - first, -1, P - 1, "neighbour",
+                    "notNeighbours");
     const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
+    require_memory(function, bytes_of(static_cast<double>(end - first) * steps, 8));
     py::array_t<double, py::array::c_style> terms(
         {static_cast<py::ssize_t>(end - first), static_cast<py::ssize_t>(steps)});
     Counts counted = counts_of(steps);
     double* terms_out = terms.mutable_data();
     std::int64_t* counted_out = counted.mutable_data();
+    const std::int32_t* entry = neighbour.data();
     run_core(progress, [&] {
         lyapunov_divergence_terms(terms_out, counted_out, entry, x.data(), tau, m, K, first, end);
     });
@@ -618,15 +681,18 @@ py::tuple lyapunov_divergence_terms_binding(const Indices& neighbour, const Vect
 py::array_t<double> lyapunov_divergence_add_binding(const Vector& sums, const py::list& blocks,
                                                     std::int32_t K,
                                                     const py::object& progress) {
-    if (K < 0 || sums.size() != static_cast<std::int64_t>(K) + 1) {
-        throw py::value_error("the sums must hold K + 1 values");
-    }
+    const char* function = "lyapunov_divergence_add";
+    require_steps(function, K);
+    require_length(function, sums, static_cast<std::int64_t>(K) + 1, "sums");
     std::vector<Vector> terms;
     for (const py::handle block : blocks) {
-        if (!Vector::check_(block)) throw py::type_error("terms must be C-contiguous float64");
+        if (!Vector::check_(block)) {
+            throw py::type_error(std::string(function) +
+                                 ": terms must be C-contiguous float64 arrays");
+        }
         terms.push_back(py::reinterpret_borrow<Vector>(block));
         if (terms.back().size() % sums.size() != 0) {
-            throw py::value_error("terms must hold K + 1 values for each point");
+            refuse(function, "wrongLength", "terms must hold K + 1 values for each point.");
         }
     }
     auto added = column(K + 1);
@@ -642,14 +708,39 @@ py::array_t<double> lyapunov_divergence_add_binding(const Vector& sums, const py
 
 py::tuple lyapunov_divergence_mean_binding(const Vector& sums, const Counts& counted,
                                            std::int32_t K) {
-    if (K < 0 || sums.size() != static_cast<std::int64_t>(K) + 1 ||
-        counted.size() != sums.size()) {
-        throw py::value_error("the sums and counts must hold K + 1 values");
-    }
+    const char* function = "lyapunov_divergence_mean";
+    require_steps(function, K);
+    require_length(function, sums, static_cast<std::int64_t>(K) + 1, "sums");
+    require_length(function, counted, static_cast<std::int64_t>(K) + 1, "counted");
     auto y = column(K + 1), count = column(K + 1);
     lyapunov_divergence_mean(y.mutable_data(), count.mutable_data(), sums.data(), counted.data(),
                              K);
     return py::make_tuple(y, count);
+}
+
+// The lengths the plans size their parts by: the core's own rules, for
+// counts within their domains.
+std::int64_t window_scan_count_length_binding(std::int32_t N, std::int32_t t) {
+    require("window_scan_count_length", domains::kTrajectoryRows, N, "N");
+    return cc_sweep_count_length(N, t);
+}
+
+std::int64_t false_neighbour_list_length_binding(std::int32_t n, std::int32_t tau,
+                                                 std::int32_t mmax) {
+    const char* function = "false_neighbour_list_length";
+    require(function, domains::kTrajectoryRows, n, "n");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    return false_neighbour_list_length(n, tau, mmax);
+}
+
+std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_t tau,
+                                                     std::int32_t m, std::int32_t K) {
+    const char* function = "lyapunov_divergence_list_length";
+    require(function, domains::kTrajectoryRows, n, "n");
+    require(function, domains::kNeighbourDelay, tau, "tau");
+    require(function, domains::kNeighbourDimension, m, "m");
+    require_steps(function, K);
+    return lyapunov_divergence_list_length(n, tau, m, K);
 }
 
 }  // namespace
@@ -691,23 +782,19 @@ PYBIND11_MODULE(_core, m) {
           py::arg("N"), py::arg("tau"), py::arg("dims").noconvert(), py::arg("k"), py::arg("w"));
     m.def("s_stat_part", &s_stat_part, py::arg("m"), py::arg("x").noconvert(), py::arg("r"),
           py::arg("t"), py::arg("first"), py::arg("end"), py::arg("progress"));
-    m.def("s_stat_finish", [](const Counts& far, std::int32_t m, std::int32_t N,
-                              std::int32_t t) { return cc_statistic_from_far_counts(far.data(), m, N, t); },
-          py::arg("far").noconvert(), py::arg("m"), py::arg("N"), py::arg("t"));
+    m.def("s_stat_finish", &s_stat_finish, py::arg("far").noconvert(), py::arg("m"),
+          py::arg("N"), py::arg("t"));
     m.def("s_stat_lagged_part", &s_stat_lagged_part, py::arg("m"), py::arg("x").noconvert(),
           py::arg("r"), py::arg("tau"), py::arg("t"), py::arg("first"), py::arg("end"),
           py::arg("progress"));
-    m.def("s_stat_lagged_finish",
-          [](const Counts& far, std::int32_t m, std::int32_t N, std::int32_t tau, std::int32_t t) {
-              return cc_statistic_lagged_from_far_counts(far.data(), N, tau, m, t);
-          },
-          py::arg("far").noconvert(), py::arg("m"), py::arg("N"), py::arg("tau"), py::arg("t"));
+    m.def("s_stat_lagged_finish", &s_stat_lagged_finish, py::arg("far").noconvert(),
+          py::arg("m"), py::arg("N"), py::arg("tau"), py::arg("t"));
     m.def("window_scan_part", &window_scan_part, py::arg("x").noconvert(), py::arg("T"),
           py::arg("t"),
           py::arg("first"), py::arg("end"), py::arg("progress"));
     m.def("window_scan_row", &window_scan_row, py::arg("far").noconvert(), py::arg("N"),
           py::arg("t"));
-    m.def("window_scan_count_length", &cc_sweep_count_length, py::arg("N"), py::arg("t"));
+    m.def("window_scan_count_length", &window_scan_count_length_binding, py::arg("N"), py::arg("t"));
     m.def("lag_information_part", &lag_information_part, py::arg("x").noconvert(),
           py::arg("L"), py::arg("first"), py::arg("end"), py::arg("B"), py::arg("progress"));
     m.def("divergence_entropy_part", &divergence_entropy_part, py::arg("x").noconvert(),
@@ -716,13 +803,34 @@ PYBIND11_MODULE(_core, m) {
     m.def("divergence_entropy_finish", &divergence_entropy_finish, py::arg("counts").noconvert(),
           py::arg("x").noconvert(), py::arg("fs"), py::arg("tau"), py::arg("dims").noconvert(),
           py::arg("bmax"), py::arg("w"));
+    // The checks of the whole calls, with the whole calls' arguments, which
+    // the planner of workers= makes before it plans a split.
+    m.def("s_stat_check",
+          [](std::int32_t m, const Vector& x, double, std::int32_t t) { s_stat_check(m, x, t); },
+          py::arg("m"), py::arg("x").noconvert(), py::arg("r"), py::arg("t"));
+    m.def("s_stat_lagged_check",
+          [](std::int32_t m, const Vector& x, double, std::int32_t tau, std::int32_t t) {
+              s_stat_lagged_check(m, x, tau, t);
+          },
+          py::arg("m"), py::arg("x").noconvert(), py::arg("r"), py::arg("tau"), py::arg("t"));
+    m.def("window_scan_check", &window_scan_check, py::arg("x").noconvert(), py::arg("T"));
+    m.def("lag_information_check", &lag_information_check, py::arg("x").noconvert(),
+          py::arg("L"), py::arg("B"));
+    m.def("pair_count_grid_check", &pair_count_grid_check, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
+          py::arg("w"));
+    m.def("divergence_entropy_check",
+          [](const Vector& x, std::int32_t, std::int32_t tau, const Vector& dims,
+             std::int32_t bmax, std::int32_t w) { divergence_entropy_check(x, tau, dims, bmax, w); },
+          py::arg("x").noconvert(), py::arg("fs"), py::arg("tau"), py::arg("dims").noconvert(),
+          py::arg("bmax"), py::arg("w"));
     m.def("false_neighbour_scan_check", &false_neighbour_scan_check, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("mmax"), py::arg("w"));
     m.def("lyapunov_divergence_check", &lyapunov_divergence_check, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("m"), py::arg("w"), py::arg("K"));
-    m.def("false_neighbour_list_length", &false_neighbour_list_length, py::arg("n"),
+    m.def("false_neighbour_list_length", &false_neighbour_list_length_binding, py::arg("n"),
           py::arg("tau"), py::arg("mmax"));
-    m.def("lyapunov_divergence_list_length", &lyapunov_divergence_list_length, py::arg("n"),
+    m.def("lyapunov_divergence_list_length", &lyapunov_divergence_list_length_binding, py::arg("n"),
           py::arg("tau"), py::arg("m"), py::arg("K"));
     m.def("neighbour_tree_top", &neighbour_tree_top_binding, py::arg("x").noconvert(),
           py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("levels"),

@@ -184,3 +184,82 @@ def test_progress_on_a_short_call_gives_the_same_bits_and_shows_nothing(capsys):
     shown = phasekit.pair_count_grid(X, 2, [1, 2], [0.1, 0.3], 2, progress=True)
     assert shown.tobytes() == plain.tobytes()
     assert capsys.readouterr().err == ""
+
+
+# A sample that is not finite: refused by default, naming the first; the
+# plug-ins' result only when asked for (nan_policy="propagate").
+SERIES_CALLS = {
+    "s_stat": lambda x, **policy: phasekit.s_stat(2, x, 0.5, 3, **policy),
+    "s_stat_lagged": lambda x, **policy: phasekit.s_stat_lagged(2, x, 0.5, 2, 3, **policy),
+    "window_scan": lambda x, **policy: phasekit.window_scan(x[:300], 5, **policy),
+    "lag_information": lambda x, **policy: phasekit.lag_information(x, 8, 16, **policy),
+    "pair_count_grid": lambda x, **policy: phasekit.pair_count_grid(
+        x, 2, [1, 2], [0.1, 0.2], 3, **policy),
+    "divergence_entropy": lambda x, **policy: phasekit.divergence_entropy(
+        x, 10, 1, [2, 3], 300, 2, **policy),
+}
+
+
+def with_sample(value, at):
+    ragged = X.copy()
+    ragged[at] = value
+    ragged[at + 50] = math.nan
+    return ragged
+
+
+@pytest.mark.parametrize("name", sorted(SERIES_CALLS))
+@pytest.mark.parametrize("bad, shown", [(math.nan, "nan"), (math.inf, "inf"),
+                                        (-math.inf, "-inf")])
+def test_a_sample_that_is_not_finite_is_refused_by_default_naming_the_first(name, bad, shown):
+    ragged = with_sample(bad, 17)
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        SERIES_CALLS[name](ragged)
+    assert caught.value.identifier == f"phasekit:{name}:notFinite"
+    assert f"x[17] is {shown};" in str(caught.value)
+    with pytest.raises(phasekit.ArgumentError):
+        SERIES_CALLS[name](ragged, nan_policy="raise", workers=2)
+
+
+@pytest.mark.parametrize("name", sorted(SERIES_CALLS))
+def test_nan_policy_propagate_gives_the_plugins_result(name):
+    ragged = with_sample(math.inf, 17)
+    along = SERIES_CALLS[name](ragged, nan_policy="propagate")
+    arguments = {"s_stat": (2, ragged, 0.5, 3), "s_stat_lagged": (2, ragged, 0.5, 2, 3),
+                 "window_scan": (ragged[:300], 5), "lag_information": (ragged, 8, 16),
+                 "pair_count_grid": (ragged, 2, np.array([1., 2.]), np.array([.1, .2]), 3),
+                 "divergence_entropy": (ragged, 10, 1, np.array([2., 3.]), 300, 2)}[name]
+    direct = getattr(_core, name)(*arguments, None)  # the binding the plug-ins' bits come from
+    assert np.asarray(along).tobytes() == np.asarray(direct).tobytes()
+    split = SERIES_CALLS[name](ragged, nan_policy="propagate", workers=3)
+    assert np.asarray(split).tobytes() == np.asarray(along).tobytes()
+
+
+@pytest.mark.parametrize("policy", ["omit", "RAISE", None, 0])
+def test_a_nan_policy_scipy_has_and_these_calls_lack_is_refused(policy):
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.lag_information(X, 4, 8, nan_policy=policy)
+    assert caught.value.identifier == "phasekit:lag_information:notAPolicy"
+
+
+@pytest.mark.parametrize("call", [
+    lambda x: phasekit.lag_information(x, 4, 8),
+    lambda x: phasekit.pair_count_grid(x, 1, [1], [0.1], 1),
+    lambda x: phasekit.false_neighbour_scan(x, 1, 2, 1),
+    lambda x: phasekit.pair_count_grid(X, 1, [1], abs(x[4:6]), 1),  # the radii
+])
+def test_a_masked_array_is_read_only_where_nothing_is_masked(call):
+    hidden = np.ma.masked_array(X, mask=np.zeros(X.size, bool))
+    assert np.asarray(call(hidden)).tobytes() == np.asarray(call(X)).tobytes()
+    hidden[5] = np.ma.masked
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        call(hidden)
+    assert caught.value.identifier.endswith(":maskedValues")
+    assert "1 masked values" in str(caught.value) and "filled" in str(caught.value)
+
+
+@pytest.mark.parametrize("fs", [0, -20, 0.0])
+def test_divergence_entropy_refuses_a_sampling_rate_below_one(fs):
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.divergence_entropy(X, fs, 1, [2], 300, 2)
+    assert caught.value.identifier == "phasekit:divergence_entropy:outOfRange"
+    assert np.isfinite(phasekit.divergence_entropy(X, 1, 1, [2], 300, 2)).all()

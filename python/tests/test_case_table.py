@@ -9,6 +9,8 @@ a scalar taken from a larger array) has no such call and is passed over;
 every other case must give the table's bits, or raise the same refusal.
 """
 
+import functools
+import inspect
 import pathlib
 import struct
 
@@ -137,12 +139,25 @@ def check(case):
     except NoPythonCall as reason:
         return str(reason)
     call = getattr(phasekit, plugin)
+    if "nan_policy" in inspect.signature(call).parameters:
+        # The plug-ins' bits for a sample that is not finite, which the
+        # Python calls refuse by default.
+        call = functools.partial(call, nan_policy="propagate")
+    if plugin == "divergence_entropy" and arguments[1] < 1:
+        return "a sampling rate below 1, which the Python call refuses"
     if error is not None:
         identifier, message = error
         if identifier == "-":
             with pytest.raises(phasekit.ReserveTooSmallError) as caught:
                 call(*arguments)
             assert caught.value.original == bytes.fromhex(message)
+            return "compared"
+        if identifier.endswith(":outOfMemory"):
+            # The table holds the message up to the memory the host had then.
+            with pytest.raises(phasekit.InsufficientMemoryError) as caught:
+                call(*arguments)
+            assert caught.value.identifier == identifier
+            assert str(caught.value).encode().startswith(bytes.fromhex(message))
             return "compared"
         if identifier.rsplit(":", 1)[1] not in SHARED_REASONS:
             return f"a refusal by argument class ({identifier})"

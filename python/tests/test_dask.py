@@ -118,3 +118,85 @@ def test_the_progress_of_a_split_call_counts_the_pieces_done(client, monkeypatch
         c.tobytes() for c in phasekit.lyapunov_divergence(LORENZ, 4, 5, 20, 30)]
     assert closed == [True]
     assert shown and shown == sorted(shown) and shown[-1] == 1.0
+
+
+@pytest.fixture()
+def three_workers():
+    cluster = distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
+                                       host="127.0.0.1", dashboard_address=None,
+                                       protocol="tcp", silence_logs=50)
+    with distributed.Client(cluster, timeout=60) as connected:
+        yield connected
+    cluster.close(timeout=60)
+
+
+def kill_a_worker_soon(client, delay):
+    """Ends one worker process (SIGKILL, as the kernel's OOM killer would)
+    `delay` seconds from now, from another thread; its nanny starts a new one."""
+    import os
+    import signal
+    import threading
+
+    address, pid = sorted(client.run(os.getpid).items())[0]
+    timer = threading.Timer(delay, os.kill, (pid, signal.SIGKILL))
+    timer.start()
+    return address, timer
+
+
+def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_workers):
+    import time
+
+    import phasekit.dask
+
+    series = np.tile(LORENZ, 15)
+    serial = phasekit.false_neighbour_scan(series, 3, 8, 10)
+    started = time.monotonic()
+    phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3, 8, 10,
+                        parts=24)
+    whole = time.monotonic() - started
+    for attempt in range(6):  # a worker killed at 10 % ... 60 % of the call
+        three_workers.wait_for_workers(3, timeout=60)
+        _, timer = kill_a_worker_soon(three_workers, whole * 0.1 * (attempt + 1))
+        try:
+            fnn = phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3,
+                                      8, 10, parts=24)
+        finally:
+            timer.join()
+        assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
+
+
+def test_a_runner_that_keeps_losing_workers_names_them(three_workers, monkeypatch):
+    import phasekit.dask
+
+    def lost(*arguments, **options):
+        raise distributed.comm.core.CommClosedError("in: the worker went away")
+
+    monkeypatch.setattr(phasekit.dask._ClusterRunner, "_results_once", lost)
+    monkeypatch.setattr(phasekit.dask, "_workers", lambda client: {})
+    with pytest.raises(phasekit.WorkerLostError) as caught:
+        phasekit.dask.split(three_workers, phasekit.s_stat, 3, LORENZ, 2.0, 2)
+    assert "lost a worker" in str(caught.value)
+    assert isinstance(caught.value.__cause__, distributed.comm.core.CommClosedError)
+
+
+def test_data_past_a_workers_memory_limit_is_refused_before_it_is_sent():
+    import phasekit.dask
+
+    cluster = distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=True,
+                                       host="127.0.0.1", dashboard_address=None,
+                                       protocol="tcp", silence_logs=50, memory_limit="400MB")
+    try:
+        with distributed.Client(cluster, timeout=60) as client:
+            big = np.zeros(30_000_000)  # 240 MB: more than half of the limit
+            for split in (lambda: phasekit.dask.split(client, phasekit.lag_information, big,
+                                                      10, 16),
+                          lambda: phasekit.dask.map_series(client, phasekit.lag_information,
+                                                           [big], 10, 16)):
+                with pytest.raises(phasekit.InsufficientMemoryError) as caught:
+                    split()
+                message = str(caught.value)
+                assert "240 MB" in message and "memory limit" in message
+                assert "400 MB" in message
+            assert client.scheduler_info()["workers"]  # no worker was lost
+    finally:
+        cluster.close(timeout=60)

@@ -11,26 +11,29 @@ import phasekit
 from phasekit import _core, _parts
 
 LORENZ = phasekit.convection_flow([1, 1, 1], 0.01, 12000, 10, 28, 8 / 3)[2000::2, 0].copy()
-# A few NaN and an infinity, which the counts treat as the whole calls do.
+# A few NaN and an infinity, which the counts treat as the whole calls do
+# (the calls below let them propagate, as the plug-ins do).
 RAGGED = LORENZ[:1500].copy()
 RAGGED[[7, 400, 999]] = np.nan
 RAGGED[1200] = np.inf
 
+ALONG = dict(nan_policy="propagate")
 CALLS = [
     ("grid", lambda x, workers: phasekit.pair_count_grid(
-        x, 4, [1, 2, 3, 5, 0], [0.02, 0.1, np.nan, 0.3, 0.0], 7, workers=workers)),
+        x, 4, [1, 2, 3, 5, 0], [0.02, 0.1, np.nan, 0.3, 0.0], 7, workers=workers, **ALONG)),
     ("grid small radii", lambda x, workers: phasekit.pair_count_grid(
-        x, 3, [1, 2, 4], [0.001, 0.003], 5, workers=workers)),
-    ("s_stat", lambda x, workers: phasekit.s_stat(3, x, 1.5, 3, workers=workers)),
+        x, 3, [1, 2, 4], [0.001, 0.003], 5, workers=workers, **ALONG)),
+    ("s_stat", lambda x, workers: phasekit.s_stat(3, x, 1.5, 3, workers=workers, **ALONG)),
     ("s_stat_lagged", lambda x, workers: phasekit.s_stat_lagged(
-        4, x, 2.0, 5, 2, workers=workers)),
-    ("window_scan", lambda x, workers: phasekit.window_scan(x[:900], 30, workers=workers)),
+        4, x, 2.0, 5, 2, workers=workers, **ALONG)),
+    ("window_scan", lambda x, workers: phasekit.window_scan(
+        x[:900], 30, workers=workers, **ALONG)),
     ("lag_information, table", lambda x, workers: phasekit.lag_information(
-        x, 60, 16, workers=workers)),
+        x, 60, 16, workers=workers, **ALONG)),
     ("lag_information, occupied cells", lambda x, workers: phasekit.lag_information(
-        x, 40, 5000, workers=workers)),
+        x, 40, 5000, workers=workers, **ALONG)),
     ("divergence_entropy", lambda x, workers: phasekit.divergence_entropy(
-        x, 100, 2, [1, 2, 3, 6], 1500, 4, workers=workers)),
+        x, 100, 2, [1, 2, 3, 6], 1500, 4, workers=workers, **ALONG)),
 ]
 
 
@@ -322,3 +325,31 @@ def test_ctrl_c_stops_every_part_of_a_split_call(split_call, series):
     # The bar of the parts was shown, past the call's first second.
     assert split_call.split("(")[0].split(".")[1] + ":" in errors
     assert returncode == 0
+
+
+# The four typos on a 300-sample series: 48, 32, 32 and 16 GB of
+# results, refused at once, before the planner of workers= loops over
+# every delay or dimension.
+HUGE_CALLS = [
+    ("window_scan", (2 ** 31 - 1,), "window_scan_plan"),
+    ("lyapunov_divergence", (1, 2, 1, 2 ** 31 - 2), "lyapunov_divergence_plan"),
+    ("false_neighbour_scan", (1, 2 ** 31 - 1, 1), "false_neighbour_scan_plan"),
+    ("lag_information", (2 ** 31 - 2, 16), "lag_information_plan"),
+]
+
+
+@pytest.mark.parametrize("name, arguments, plan", HUGE_CALLS,
+                         ids=[name for name, *_ in HUGE_CALLS])
+def test_a_call_larger_than_the_machine_is_refused_before_any_planning(name, arguments, plan,
+                                                                       monkeypatch):
+    def planned(*unused):
+        raise AssertionError(f"{plan} ran for a call that cannot be held")
+
+    monkeypatch.setattr(_parts, plan, planned)
+    for workers in (1, 2, None):
+        with pytest.raises(phasekit.InsufficientMemoryError) as caught:
+            getattr(phasekit, name)(LORENZ[:300], *arguments, workers=workers)
+        assert caught.value.identifier == f"phasekit:{name}:outOfMemory"
+        assert caught.value.need >= 16 * 2 ** 30
+        assert f"need {caught.value.need:.0f} bytes" in str(caught.value)
+    assert _core.blocks_outstanding() == 0

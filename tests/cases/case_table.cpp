@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "common/memory_need.h"
+
 namespace phasekit::cases {
 namespace {
 
@@ -286,8 +288,21 @@ std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_b
     return fault;
 }
 
+std::string lasting_message(const Outcome& o) {
+    static const std::string kReason = ":outOfMemory";
+    const std::string& id = o.identifier;
+    if (id.size() < kReason.size() || id.compare(id.size() - kReason.size(), kReason.size(),
+                                                  kReason) != 0) {
+        return o.message;
+    }
+    const std::size_t clause = o.message.find(kMemoryAvailableClause);
+    if (clause == std::string::npos) return o.message;
+    return o.message.substr(0, clause + std::strlen(kMemoryAvailableClause));
+}
+
 std::size_t differing_elements(const Outcome& a, const Outcome& b) {
-    if (a.raised != b.raised || a.identifier != b.identifier || a.message != b.message ||
+    if (a.raised != b.raised || a.identifier != b.identifier ||
+        lasting_message(a) != lasting_message(b) ||
         a.outputs.size() != b.outputs.size()) {
         return 1;
     }

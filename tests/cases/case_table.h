@@ -71,8 +71,14 @@ Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* prob
 std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_before,
                           std::size_t arrays_before);
 
+// The bytes of a refusal's message that every run of the call shares: an
+// outOfMemory refusal's message ends with the memory the host had at that
+// moment (after kMemoryAvailableClause of common/memory_need.h), which is
+// left out; any other message whole.
+std::string lasting_message(const Outcome& o);
+
 // Elements whose bits differ (NaNs by their bits too); a different shape,
-// slot or error counts as 1.
+// slot or error (identifier or lasting message) counts as 1.
 std::size_t differing_elements(const Outcome& a, const Outcome& b);
 inline bool same_outcome(const Outcome& a, const Outcome& b) {
     return differing_elements(a, b) == 0;

@@ -693,6 +693,23 @@ void add_neighbour_cases(Table& t) {
               {column(x), scalar(1), scalar(3), scalar(0), scalar(4)}, "outOfRange");
 }
 
+// Calls whose results alone pass any machine's memory, on a short series:
+// refused before anything is obtained, not left to the allocator.
+void add_memory_cases(Table& t) {
+    const std::vector<double> x300 = logistic(300);
+    t.refusal("window_scan of 2^31 - 1 delays", "window_scan",
+              {column(x300), scalar(2147483647)}, "outOfMemory", 3);
+    t.refusal("lyapunov_divergence of 2^31 - 2 steps", "lyapunov_divergence",
+              {column(x300), scalar(1), scalar(2), scalar(1), scalar(2147483646)},
+              "outOfMemory", 2);
+    t.refusal("false_neighbour_scan of 2^31 - 1 dimensions", "false_neighbour_scan",
+              {column(x300), scalar(1), scalar(2147483647), scalar(1)}, "outOfMemory", 2);
+    t.refusal("lag_information of 2^31 - 2 lags", "lag_information",
+              {column(x300), scalar(2147483646), scalar(16)}, "outOfMemory");
+    t.refusal("Lorenz of 2^31 - 1 steps", "convection_flow",
+              generator_inputs({1, 1, 1}, 0.01, 2147483647, {10, 28, 8.0 / 3.0}), "outOfMemory");
+}
+
 Outcome defined_outcome(const Draft& d) {
     try {
         return d.definition();
@@ -728,6 +745,7 @@ int main(int argc, char** argv) {
     add_analysis_cases(t);
     add_small_cases(t);
     add_neighbour_cases(t);
+    add_memory_cases(t);
     if (argc == 4 && own.size() != t.drafts().size()) {
         std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),
                      t.drafts().size());
@@ -762,7 +780,7 @@ int main(int argc, char** argv) {
                              describe(o).c_str(), d.c.expected.identifier.c_str());
                 return 1;
             }
-            d.c.expected.message = o.message;
+            d.c.expected.message = lasting_message(o);
         }
         if (argc == 4) {
             if (own[i].label != d.c.label) {

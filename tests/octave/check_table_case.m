@@ -1,7 +1,8 @@
 function problem = check_table_case(c)
 % CHECK_TABLE_CASE  Calls one case of the case table (see PLUGIN_TABLE) in
 %   this session; PROBLEM is empty when the plug-in gives the committed
-%   outcome bit for bit (or the identifier and message bytes), otherwise
+%   outcome bit for bit (or the identifier and message bytes, of a refusal
+%   for memory those the table holds), otherwise
 %   it says what differs.
   problem = '';
   want = c.expected;
@@ -28,7 +29,13 @@ function problem = check_table_case(c)
         message = message(1:end - 1);
       end
       message = [c.plugin ': ' message];
-      if ~isequal(double(err.message), double(message))
+      shown = err.message;
+      % A refusal for memory ends with the memory available at the time;
+      % the table holds the words before it (tests/cases/README.md).
+      if numel(want.identifier) > 12 && strcmp(want.identifier(end-11:end), ':outOfMemory')
+        shown = shown(1:min(end, numel(message)));
+      end
+      if ~isequal(double(shown), double(message))
         problem = sprintf('message bytes %s, expected %s', mat2str(double(err.message)), ...
                           mat2str(double(message)));
       end
