@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/memory_need.h"
 #include "common/poll_pacer.h"
 #include "common/workspace.h"
 
@@ -325,6 +326,7 @@ const char* series_refusal_reason(SeriesRefusal refusal) {
         case SeriesRefusal::kNotNumber: return "notNumber";
         case SeriesRefusal::kMissing: return "missingValue";
         case SeriesRefusal::kNoValues: return "noValues";
+        case SeriesRefusal::kOutOfMemory: return "outOfMemory";
     }
     return "unreadable";
 }
@@ -380,8 +382,13 @@ int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, 
     return written;
 }
 
+double series_file_bytes(double file_bytes, bool drop_missing) {
+    const double lines = file_bytes + 1.0;
+    return bytes_of(file_bytes + 1.0, 1.0) + bytes_of(lines, drop_missing ? 24.0 : 16.0);
+}
+
 void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
-                     std::int64_t* length, SeriesText* out) {
+                     std::int64_t* length, SeriesText* out, bool drop_missing) {
     *bytes = nullptr;
     *length = 0;
     const Shown name(path, static_cast<std::int64_t>(std::strlen(path)), 200);
@@ -418,6 +425,12 @@ void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
         refuse(out, SeriesRefusal::kTooLarge, 0,
                "%s holds %lld bytes; files of at most %lld bytes are read", name.text,
                static_cast<long long>(info.st_size), static_cast<long long>(max_bytes));
+        return;
+    }
+    const double need = series_file_bytes(static_cast<double>(info.st_size), drop_missing);
+    if (exceeds_available_memory(need, out->message, kMessageBytes)) {
+        out->refusal = SeriesRefusal::kOutOfMemory;
+        out->need = need;
         return;
     }
 #if defined(_WIN32)
@@ -735,7 +748,7 @@ void read_series_file(const char* path, std::int64_t max_bytes, const SeriesRequ
                       SeriesText* out) {
     char* bytes = nullptr;
     std::int64_t length = 0;
-    read_file_bytes(path, max_bytes, &bytes, &length, out);
+    read_file_bytes(path, max_bytes, &bytes, &length, out, request.drop_missing);
     if (bytes == nullptr) return;
     parse_series_text(bytes, length, path, request, out);
     work_free(bytes);

@@ -44,7 +44,8 @@ enum class SeriesRefusal : std::int32_t {
     kShortLine,    // a line without the chosen column
     kNotNumber,    // a field of the column that is not a number
     kMissing,      // a missing or infinite value, not dropped
-    kNoValues      // every value was dropped
+    kNoValues,     // every value was dropped
+    kOutOfMemory   // more than the machine can give (common/memory_need.h)
 };
 
 // The reason word of a refusal, as identifiers phasekit:<call>:<reason> end.
@@ -72,13 +73,20 @@ struct SeriesText {
     std::int32_t columns = 0;                // fields of the first data line
     SeriesRefusal refusal = SeriesRefusal::kNone;
     std::int64_t line = 0;                   // where a refusal was found (1-based), or 0
+    double need = 0.0;                       // the bytes a kOutOfMemory refusal needed
     char message[kMessageBytes] = {0};       // the refusal in words
 };
+
+// The most a read of a file of `file_bytes` needs: the bytes, and for each
+// line (at most one a byte) a value, its place in the result and, when
+// dropping, a line number. The file is refused (kOutOfMemory) before any
+// of it is obtained when this exceeds what the host can give.
+double series_file_bytes(double file_bytes, bool drop_missing);
 
 // Reads the whole regular file at `path` (at most max_bytes) into working
 // memory; on a refusal *bytes is null and `out` holds the reason.
 void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
-                     std::int64_t* length, SeriesText* out);
+                     std::int64_t* length, SeriesText* out, bool drop_missing = false);
 
 // Reads the series of `request` from `length` bytes of text; `name` is the
 // file's name as the messages show it.

@@ -6,7 +6,7 @@ import os
 import numpy as np
 
 from . import _core
-from ._errors import ArgumentError
+from ._errors import ArgumentError, InsufficientMemoryError
 
 __all__ = ["read_series", "DEFAULT_MAX_BYTES", "BINARY_FORMATS"]
 
@@ -16,8 +16,11 @@ _FORMATS = ("delimited text (.csv, .txt, .dat, ...; comma, semicolon, tab or bla
             "NumPy .npy and .npz, MATLAB .mat")
 
 
-def _refuse(reason, message):
-    return ArgumentError(message, f"phasekit:read_series:{reason}")
+def _refuse(reason, message, need=0.0):
+    identifier = f"phasekit:read_series:{reason}"
+    if reason == "outOfMemory":
+        return InsufficientMemoryError(message, identifier, need)
+    return ArgumentError(message, identifier)
 
 
 def read_series(path, column=None, *, missing="refuse", delimiter=None,
@@ -55,6 +58,9 @@ def read_series(path, column=None, *, missing="refuse", delimiter=None,
 
     Raises
     ------
+    phasekit.InsufficientMemoryError
+        A file larger than half of the memory available could hold with its
+        values (``outOfMemory``), refused before any of it is read.
     phasekit.ArgumentError
         A file that cannot be read as a series; ``.identifier`` is
         ``"phasekit:read_series:<reason>"`` as in the Octave plug-in
@@ -105,13 +111,13 @@ def read_series(path, column=None, *, missing="refuse", delimiter=None,
         index = -1 if column is None or name is not None else int(column)
         if index < -1 or index >= 2 ** 31 - 1:
             raise _refuse("noColumn", f"{_shown(path)} has no column {index}")
-        x, dropped, _, reason, message, _ = _core.read_series_text(
+        x, dropped, _, reason, message, _, need = _core.read_series_text(
             path, name, index, drop, delimiter or "", int(max_bytes))
         if reason:
             text = message.decode("utf-8", "backslashreplace")
             if reason == "notText":
                 text += f"; the formats read are {_FORMATS}"
-            raise _refuse(reason, text)
+            raise _refuse(reason, text, need)
     return (x, dropped) if return_dropped else x
 
 
@@ -121,9 +127,9 @@ def _shown(path):
 
 
 def _read_array_file(path, suffix, column, drop, max_bytes):
-    content, reason, message = _core.read_file(path, max_bytes)
+    content, reason, message, need = _core.read_file(path, max_bytes)
     if reason:
-        raise _refuse(reason, message.decode("utf-8", "backslashreplace"))
+        raise _refuse(reason, message.decode("utf-8", "backslashreplace"), need)
     shown = _shown(path)
     try:
         if suffix == ".npy":

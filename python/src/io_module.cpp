@@ -32,7 +32,8 @@ bool poll_signals(void* context, double) {
     return PyErr_CheckSignals() != 0;
 }
 
-// (values, dropped lines, column read, refusal reason or "", message, line).
+// (values, dropped lines, column read, refusal reason or "", message, line,
+// the bytes an outOfMemory refusal needed).
 py::tuple read_series_text(const std::string& path, const py::object& column_name,
                            std::int32_t column_index, bool drop_missing, const std::string& delimiter,
                            std::int64_t max_bytes) {
@@ -79,10 +80,10 @@ py::tuple read_series_text(const std::string& path, const py::object& column_nam
     work_free(out.values);
     work_free(out.dropped_lines);
     return py::make_tuple(values, dropped, out.column, series_refusal_reason(out.refusal),
-                          py::bytes(out.message), out.line);
+                          py::bytes(out.message), out.line, out.need);
 }
 
-// (the file's bytes or None, refusal reason or "", message): the core's opening
+// (the file's bytes or None, refusal reason or "", message, bytes needed): the core's opening
 // rules (regular files only, the size limit) for the formats Python reads.
 py::tuple read_file(const std::string& path, std::int64_t max_bytes) {
     if (path.find('\0') != std::string::npos) throw py::value_error("the path holds a NUL byte");
@@ -102,7 +103,8 @@ py::tuple read_file(const std::string& path, std::int64_t max_bytes) {
     py::object content = py::none();
     if (bytes != nullptr) content = py::bytes(bytes, static_cast<std::size_t>(length));
     work_free(bytes);
-    return py::make_tuple(content, series_refusal_reason(out.refusal), py::bytes(out.message));
+    return py::make_tuple(content, series_refusal_reason(out.refusal), py::bytes(out.message),
+                          out.need);
 }
 
 }  // namespace

@@ -202,6 +202,19 @@ TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
         EXPECT_EQ(r.message, c.message);
         if (c.refusal == SeriesRefusal::kNone) EXPECT_EQ(r.values, (std::vector<double>{1, 2}));
     }
+    // A sparse file of 2^40 bytes: refused by what its values would need,
+    // before any of it is read.
+    const std::string huge = dir + "/huge.txt";
+    FILE* h = std::fopen(huge.c_str(), "wb");
+    ASSERT_EQ(ftruncate(fileno(h), std::int64_t{1} << 40), 0);
+    std::fclose(h);
+    SeriesText out;
+    read_series_file(huge.c_str(), std::int64_t{1} << 41, SeriesRequest{}, &out);
+    EXPECT_EQ(out.refusal, SeriesRefusal::kOutOfMemory);
+    EXPECT_EQ(out.need, 0x1.1p+44 + 17.0);
+    EXPECT_NE(std::string(out.message).find("; the machine has "), std::string::npos) << out.message;
+    EXPECT_EQ(out.values, nullptr);
+    unlink(huge.c_str());
     EXPECT_EQ(work_blocks_outstanding(), 0u);
     unlink(fifo.c_str());
     unlink(file.c_str());
