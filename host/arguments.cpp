@@ -29,6 +29,8 @@ bool has_no_elements(const mxArray* array) {
     return mxGetM(array) == 0 || mxGetN(array) == 0;
 }
 
+}  // namespace
+
 // The class of an array as the language names it.
 const char* class_name(const mxArray* array) {
     switch (mxGetClassID(array)) {
@@ -50,6 +52,8 @@ const char* class_name(const mxArray* array) {
         default: return "of an unknown class";
     }
 }
+
+namespace {
 
 void require_full_double(const Call& call, int index, const char* name) {
     const mxArray* array = argument(call, index);
@@ -87,8 +91,8 @@ double element_as(const void* data, std::size_t i) {
     return static_cast<double>(static_cast<const T*>(data)[i]);
 }
 
-// Element i of the real data of a full numeric or logical array, converted
-// to double by its class.
+}  // namespace
+
 double element_value(const mxArray* array, std::size_t i) {
     const void* data = mxGetData(array);
     switch (mxGetClassID(array)) {
@@ -106,6 +110,8 @@ double element_value(const mxArray* array, std::size_t i) {
         default: return 0.0;  // not reached: the class was checked
     }
 }
+
+namespace {
 
 void require_element(const Call& call, int index, const char* name) {
     if (has_no_elements(argument(call, index))) {

@@ -7,6 +7,7 @@
 // have the form phasekit:<function>:<reason>.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/series.h"
@@ -79,6 +80,12 @@ Series finite_vector(const Call& call, int index, const char* name);
 // The first `count` elements of the real data, in storage order.
 const double* leading_elements(const Call& call, int index, std::int32_t count,
                                const char* name);
+
+// The class of an array as the language names it ("double", "cell", ...).
+const char* class_name(const mxArray* array);
+// Element i of the real data of a full numeric or logical array, converted
+// to double by its class.
+double element_value(const mxArray* array, std::size_t i);
 
 // --- Text ------------------------------------------------------------------
 // A char array (a row, or empty) as NUL-terminated UTF-8 in `buffer` (no

@@ -52,6 +52,18 @@ bool mxIsComplex(const mxArray* array);
 // Result creation: rows and columns as 32-bit counts, widened without sign.
 mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity);
 
+// Text, logical, cell and struct values (the estimators' results and
+// options). mxGetString_700 copies at most length - 1 characters and a NUL,
+// returning 0 when the whole text fitted (1 otherwise, or for no char array).
+bool mxIsChar(const mxArray* array);
+int mxGetString_700(const mxArray* array, char* buffer, int length);
+mxArray* mxCreateString(const char* text);
+mxArray* mxCreateLogicalScalar(bool value);
+mxArray* mxCreateCellMatrix_700(int rows, int columns);
+void mxSetCell_700(mxArray* cell, int index, mxArray* value);
+mxArray* mxCreateStructMatrix_700(int rows, int columns, int field_count, const char** names);
+void mxSetField_700(mxArray* array, int index, const char* name, mxArray* value);
+
 // Working memory of the current call; the host reclaims what is left.
 void* mxMalloc(std::size_t bytes);
 void* mxCalloc(std::size_t count, std::size_t size);

@@ -36,4 +36,46 @@ inline mxArray* create_real_matrix(std::int32_t rows, std::int32_t columns) {
 #endif
 }
 
+// The values of the estimators' results and the text of their options, over
+// either set of declarations.
+inline mxArray* create_text(const char* text) { return mxCreateString(text); }
+inline mxArray* create_logical(bool value) { return mxCreateLogicalScalar(value); }
+inline bool is_text(const mxArray* array) { return mxIsChar(array); }
+// The text of a char array into `buffer`; false when it is none or too long.
+inline bool text_of(const mxArray* array, char* buffer, std::int32_t length) {
+#ifdef PHASEKIT_HOST_MEX_H
+    return mxGetString(array, buffer, static_cast<mwSize>(length)) == 0;
+#else
+    return mxGetString_700(array, buffer, length) == 0;
+#endif
+}
+inline mxArray* create_cell(std::int32_t count) {
+#ifdef PHASEKIT_HOST_MEX_H
+    return mxCreateCellMatrix(1, static_cast<mwSize>(count));
+#else
+    return mxCreateCellMatrix_700(1, count);
+#endif
+}
+inline void set_cell(mxArray* cell, std::int32_t index, mxArray* value) {
+#ifdef PHASEKIT_HOST_MEX_H
+    mxSetCell(cell, static_cast<mwIndex>(index), value);
+#else
+    mxSetCell_700(cell, index, value);
+#endif
+}
+inline mxArray* create_struct(std::int32_t field_count, const char** names) {
+#ifdef PHASEKIT_HOST_MEX_H
+    return mxCreateStructMatrix(1, 1, field_count, names);
+#else
+    return mxCreateStructMatrix_700(1, 1, field_count, names);
+#endif
+}
+inline void set_field(mxArray* array, const char* name, mxArray* value) {
+#ifdef PHASEKIT_HOST_MEX_H
+    mxSetField(array, 0, name, value);
+#else
+    mxSetField_700(array, 0, name, value);
+#endif
+}
+
 }  // namespace phasekit::host

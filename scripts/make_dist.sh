@@ -20,7 +20,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
 # The .m files that ship beside the plug-ins, as paths relative to their
-# source folder (the estimators' private/ helpers keep their folder).
+# source folder.
 m_files() {
     for folder in toolbox/help toolbox/estimators toolbox/demo; do
         [ -d "$root/$folder" ] &&

@@ -40,7 +40,7 @@ function folder = build_toolbox(folder)
   end
 
   core = {};
-  for subsystem = {'common', 'flows', 'pairs', 'cc', 'mutual_info', 'corrsum', 'entropy', 'neighbours', 'io'}
+  for subsystem = {'common', 'flows', 'pairs', 'cc', 'mutual_info', 'corrsum', 'entropy', 'neighbours', 'estimate', 'io'}
     core = [core, sources(fullfile(root, 'core', subsystem{1}))]; %#ok<AGROW>
   end
   % workspace_libc.cpp binds working memory to the C library for host-free
@@ -92,9 +92,12 @@ function folder = build_toolbox(folder)
   end
   restore();
 
-  help_files = dir(fullfile(root, 'toolbox', 'help', '*.m'));
-  for k = 1:numel(help_files)
-    copyfile(fullfile(root, 'toolbox', 'help', help_files(k).name), folder);
+  % The help files: of every plug-in (toolbox/help) and of the estimators.
+  for help_folder = {'help', 'estimators'}
+    help_files = dir(fullfile(root, 'toolbox', help_folder{1}, '*.m'));
+    for k = 1:numel(help_files)
+      copyfile(fullfile(root, 'toolbox', help_folder{1}, help_files(k).name), folder);
+    end
   end
   fprintf('phasekit: %d plug-ins in %s\n', numel(gateways), folder);
 end

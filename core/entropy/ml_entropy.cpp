@@ -343,6 +343,33 @@ void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
     work_free(counts);
 }
 
+bool ml_entropy_per_step(double* out, const double* y, std::int32_t n, double r,
+                         const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                         std::int32_t w, ProgressSpan span) {
+    const bool walks = bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1;
+    bool any = false;
+    for (std::int32_t j = 0; j < n_m; ++j) any = any || has_pairs(n, dims[j], bmax, w);
+    PollPacer pacer(diagonal_units(n, bmax, w) + (n + 1.0) * (n_m < 0 ? 0 : n_m), span);
+    if (!walks || !any) {
+        for (std::int32_t j = 0; j < n_m; ++j) out[j] = entropy_from_histogram(nullptr, 0, 1, 1);
+        return true;
+    }
+    std::int64_t* counts = obtain_run_counts(n);
+    const DivergenceRuns runs = runs_over(counts, n);
+    collect_runs(runs, y, n, r, bmax, w, LagRange{0, kEveryLag}, pacer);
+    // The dimensions the walks would fail for, all checked first.
+    bool complete = true;
+    for (std::int32_t j = 0; j < n_m && complete; ++j) {
+        if (!has_pairs(n, dims[j], bmax, w)) continue;
+        for (std::int64_t k = 0; k < runs.n; ++k) {
+            if (runs.beta[k] < 0 && runs.lambda[k] >= dims[j]) complete = false;
+        }
+    }
+    if (complete) entropy_over_dimensions(out, runs, true, 1, 1, dims, n_m, bmax, w, pacer);
+    work_free(counts);
+    return complete;
+}
+
 std::int64_t ml_entropy_count_length(std::int32_t n_s, std::int32_t tau) {
     return run_count_length(thinned_length(n_s, tau));
 }

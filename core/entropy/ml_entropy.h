@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/poll_pacer.h"
 #include "pairs/pair_counts.h"
 
 namespace phasekit {
@@ -93,6 +94,15 @@ void ml_entropy_from_run_counts(double* out, const std::int64_t* counts, const d
                                 std::int32_t n_s, std::int32_t fs, std::int32_t tau,
                                 const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
                                 std::int32_t w);
+
+// The entropy per step of each dims[j] (K of ml_entropy with fs = tau = 1)
+// on the series y of n values, already thinned, with the radius r given
+// (ml_entropy uses mean_absolute_deviation of y) instead of one of its own.
+// Returns false, out left unspecified, where ml_entropy_over_dimensions
+// would fail for some entry: a walk runs out of data. Polls within `span`.
+bool ml_entropy_per_step(double* out, const double* y, std::int32_t n, double r,
+                         const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                         std::int32_t w, ProgressSpan span);
 
 // The definition of the whole list: the thinned copy, then
 // ml_entropy_definition for each entry in order.

@@ -59,6 +59,11 @@ PHASEKIT_STANDIN_API void destroy_array(mxArray* array);
 PHASEKIT_STANDIN_API std::size_t rows_of(const mxArray* array);
 PHASEKIT_STANDIN_API std::size_t columns_of(const mxArray* array);
 PHASEKIT_STANDIN_API std::vector<double> values_of(const mxArray* array);
+// The parts of a struct, cell or char result (null or empty when absent).
+PHASEKIT_STANDIN_API mxArray* field_of(const mxArray* array, const std::string& name);
+PHASEKIT_STANDIN_API std::vector<std::string> field_names_of(const mxArray* array);
+PHASEKIT_STANDIN_API mxArray* cell_of(const mxArray* array, std::size_t index);
+PHASEKIT_STANDIN_API std::string text_of(const mxArray* array);
 
 // --- Calls -----------------------------------------------------------------
 struct CallOutcome {

@@ -7,7 +7,9 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "standin.h"
 
@@ -24,6 +26,10 @@ struct mxArray_tag {
     // (null for double, cell, struct and function handle).
     unsigned char* typed = nullptr;
     std::size_t element_size = 0;
+    // Cells: one element per cell (null when unset); structs (1 x 1): one
+    // value per field, named in `names`. The array owns them.
+    std::vector<mxArray*> children;
+    std::vector<std::string> names;
 };
 
 namespace phasekit::standin {
@@ -228,12 +234,37 @@ mxArray* new_borrowed_array(std::size_t rows, std::size_t columns, const double*
 
 void destroy_array(mxArray* array) {
     if (array == nullptr) return;
+    for (mxArray* child : array->children) destroy_array(child);
     every_array.erase(array);
     if (current_scope != nullptr) current_scope->arrays.erase(array);
     if (!array->borrowed) std::free(array->real);
     std::free(array->imag);
     std::free(array->typed);
     delete array;
+}
+
+mxArray* field_of(const mxArray* array, const std::string& name) {
+    for (std::size_t k = 0; k < array->names.size(); ++k) {
+        if (array->names[k] == name) return array->children[k];
+    }
+    return nullptr;
+}
+
+std::vector<std::string> field_names_of(const mxArray* array) { return array->names; }
+
+mxArray* cell_of(const mxArray* array, std::size_t index) {
+    return index < array->children.size() ? array->children[index] : nullptr;
+}
+
+std::string text_of(const mxArray* array) {
+    std::string text;
+    if (array == nullptr || array->cls != ArrayClass::Char) return text;
+    for (std::size_t i = 0; i < element_count(array); ++i) {
+        // Codes past one byte have no char of their own: shown as '?'.
+        const double code = typed_value(array, i);
+        text += code <= 255 ? static_cast<char>(static_cast<unsigned char>(code)) : '?';
+    }
+    return text;
 }
 
 std::size_t rows_of(const mxArray* array) { return array->rows; }
@@ -395,6 +426,96 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int columns, mxComplexity complexity
         phasekit::standin::current_scope->arrays.insert(array);
     }
     return array;
+}
+
+namespace {
+
+// An array created by the plug-in inside the current call.
+mxArray* created(mxArray* array) {
+    if (phasekit::standin::current_scope != nullptr) {
+        ++phasekit::standin::current_scope->arrays_created;
+        phasekit::standin::current_scope->arrays.insert(array);
+    }
+    return array;
+}
+
+// A value placed into a cell or struct belongs to it from then on.
+void adopt(mxArray* value) {
+    if (value != nullptr && phasekit::standin::current_scope != nullptr) {
+        phasekit::standin::current_scope->arrays.erase(value);
+    }
+}
+
+}  // namespace
+
+bool mxIsChar(const mxArray* array) { return array->cls == ArrayClass::Char; }
+
+int mxGetString_700(const mxArray* array, char* buffer, int length) {
+    if (length <= 0) return 1;
+    if (array->cls != ArrayClass::Char) {
+        buffer[0] = '\0';
+        return 1;
+    }
+    for (std::size_t i = 0; i < phasekit::standin::element_count(array); ++i) {
+        if (phasekit::standin::typed_value(array, i) > 255) {  // no byte of its own
+            buffer[0] = '\0';
+            return 1;
+        }
+    }
+    const std::string text = phasekit::standin::text_of(array);
+    const std::size_t fits = std::min(text.size(), static_cast<std::size_t>(length - 1));
+    std::memcpy(buffer, text.data(), fits);
+    buffer[fits] = '\0';
+    return fits == text.size() ? 0 : 1;
+}
+
+mxArray* mxCreateString(const char* text) {
+    const std::size_t length = std::strlen(text);
+    std::vector<double> codes;
+    for (std::size_t i = 0; i < length; ++i) codes.push_back(static_cast<unsigned char>(text[i]));
+    return created(phasekit::standin::new_array(length == 0 ? 0 : 1, length, codes,
+                                                ArrayClass::Char));
+}
+
+mxArray* mxCreateLogicalScalar(bool value) {
+    return created(phasekit::standin::new_array(1, 1, {value ? 1.0 : 0.0}, ArrayClass::Logical));
+}
+
+mxArray* mxCreateCellMatrix_700(int rows, int columns) {
+    const std::size_t m = static_cast<std::uint32_t>(rows);
+    const std::size_t n = static_cast<std::uint32_t>(columns);
+    mxArray* array = phasekit::standin::new_array(m, n, {}, ArrayClass::Cell);
+    array->children.assign(m * n, nullptr);
+    return created(array);
+}
+
+void mxSetCell_700(mxArray* cell, int index, mxArray* value) {
+    const std::size_t k = static_cast<std::uint32_t>(index);
+    if (cell->cls != ArrayClass::Cell || k >= cell->children.size()) return;
+    phasekit::standin::destroy_array(cell->children[k]);
+    adopt(value);
+    cell->children[k] = value;
+}
+
+mxArray* mxCreateStructMatrix_700(int rows, int columns, int field_count, const char** names) {
+    // Only the 1 x 1 structs the plug-ins return are held.
+    mxArray* array = phasekit::standin::new_array(static_cast<std::uint32_t>(rows),
+                                                  static_cast<std::uint32_t>(columns), {},
+                                                  ArrayClass::Struct);
+    for (int k = 0; k < field_count; ++k) array->names.emplace_back(names[k]);
+    array->children.assign(array->names.size(), nullptr);
+    return created(array);
+}
+
+void mxSetField_700(mxArray* array, int index, const char* name, mxArray* value) {
+    if (array->cls != ArrayClass::Struct || index != 0) return;
+    for (std::size_t k = 0; k < array->names.size(); ++k) {
+        if (array->names[k] != name) continue;
+        phasekit::standin::destroy_array(array->children[k]);
+        adopt(value);
+        array->children[k] = value;
+        return;
+    }
 }
 
 void* mxMalloc(std::size_t bytes) { return phasekit::standin::obtain_block(bytes, false); }

@@ -88,6 +88,7 @@ class Estimate:
     converged: bool
     notes: Tuple[str, ...]
     rule: str
+    note_codes: Tuple[str, ...]
 
 class DelayEstimate(Estimate):
     method: str
@@ -135,6 +136,7 @@ class EntropyEstimate(Estimate):
     mean_walk: float
     reserve: float
     bound: float
+    radius: float
 
 class LyapunovEstimate(Estimate):
     delay: int
@@ -149,24 +151,34 @@ class LyapunovEstimate(Estimate):
     fit: Tuple[float, float]
 
 def estimate_delay(x: Series, *, method: Literal["information", "cc"] = ...,
-                   max_lag: Optional[Count] = ..., bins: Count = ...) -> DelayEstimate: ...
+                   max_lag: Optional[Count] = ..., bins: Optional[Count] = ...,
+                   progress: bool = ...,
+                   workers: Union[int, None] = ...) -> DelayEstimate: ...
 def estimate_window(x: Series, *, max_delay: Optional[Count] = ...,
-                    length: Optional[Count] = ...) -> WindowEstimate: ...
+                    length: Optional[Count] = ..., progress: bool = ...,
+                    workers: Union[int, None] = ...) -> WindowEstimate: ...
 def estimate_dimension(x: Series, tau: Count, *, max_dimension: Count = ...,
                        theiler: Optional[Count] = ..., threshold: Real = ...,
-                       tolerance: Real = ...) -> DimensionEstimate: ...
+                       tolerance: Real = ..., progress: bool = ...,
+                       workers: Union[int, None] = ...) -> DimensionEstimate: ...
 def correlation_dimension(x: Series, *, delay: Optional[Count] = ...,
                           dimensions: Optional[Series] = ..., radii: Optional[Series] = ...,
                           theiler: Optional[Count] = ..., top: Count = ...,
                           min_pairs: Real = ..., min_octaves: Real = ..., tolerance: Real = ...,
-                          deviation: Real = ...) -> CorrelationDimensionEstimate: ...
+                          deviation: Real = ...,
+                          progress: bool = ...,
+                          workers: Union[int, None] = ...) -> CorrelationDimensionEstimate: ...
 def kolmogorov_entropy(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                        dimensions: Optional[Series] = ..., theiler: Optional[Count] = ...,
-                       bound: Optional[Real] = ..., tolerance: Real = ...) -> EntropyEstimate: ...
+                       bound: Optional[Real] = ..., tolerance: Real = ...,
+                       radius: Optional[Real] = ..., progress: bool = ...,
+                       workers: Union[int, None] = ...) -> EntropyEstimate: ...
 def lyapunov_exponent(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                       dimension: Optional[Count] = ..., theiler: Optional[Count] = ...,
                       steps: Optional[Count] = ..., tolerance: Real = ...,
-                      min_rise: Real = ...) -> LyapunovEstimate: ...
+                      min_rise: Real = ..., min_headroom: Optional[Real] = ...,
+                      progress: bool = ...,
+                      workers: Union[int, None] = ...) -> LyapunovEstimate: ...
 def read_series(path: Union[str, "os.PathLike[str]"], column: Optional[Union[str, int]] = ..., *,
                 missing: Literal["refuse", "drop"] = ..., delimiter: Optional[str] = ...,
                 max_bytes: int = ..., return_dropped: bool = ...) -> Any: ...

@@ -1,28 +1,29 @@
 """Estimators: from the curves of the core to the numbers a user reports.
 
-Each estimator takes a series and keyword options, runs the core calls
-behind it, applies a documented rule to their curves and returns a frozen
+Each estimator takes a series and keyword options and returns a frozen
 result object holding the estimate, the curves, the chosen range, whether
-the estimate can be trusted (``converged``), remarks (``notes``), its
-``spread`` and the ``rule`` in words. Where the rule finds nothing to judge,
-the estimate is NaN with a note rather than a number.
+the rule's conditions hold (``converged``), remarks (``notes``, with their
+codes in ``note_codes``), its ``spread`` and the ``rule`` in words. Where the
+rule finds nothing to judge, the estimate is NaN with a note rather than a
+number.
 
-The rules, defaults and thresholds are those of the MATLAB and Octave
-estimators of the toolbox, step for step: the glue arithmetic keeps their
-order of operations (sums from the first element to the last, the C
-library's log and exp), so that the same series gives the same bits.
+The rules run in the numerical core, the same routines as the MATLAB and
+Octave estimators, so that the same series gives the same bits on every
+host; this module decodes the arguments and presents the result.
 """
 
+import dataclasses
 import math
-import sys
+import typing
 from dataclasses import dataclass
-from numbers import Integral, Real
+from numbers import Real
 from typing import Optional, Tuple
 
 import numpy as np
 
-from . import _calls
-from ._errors import ArgumentError, ReserveTooSmallError
+from . import _calls, _core, _parts
+from ._errors import ArgumentError
+from ._progress import ProgressBar
 
 __all__ = [
     "estimate_delay", "estimate_window", "estimate_dimension", "correlation_dimension",
@@ -40,7 +41,15 @@ x : array_like
     The series: a vector of finite real numbers, not constant. Not modified.""",
     "rate": """\
 fs : float
-    The sampling rate, samples per unit of time, above 0.""",
+    The sampling rate, samples per unit of time: any real number above 0.""",
+    "progress": """\
+progress : bool, optional
+    Show a progress bar (tqdm) once the call has run for a second.
+workers : int or None, optional
+    Threads to share the work of the counting calls among (default 1:
+    this thread only; None: every core this process may use). The calls
+    are split into parts whose integer counts add up exactly, so every
+    number of workers gives the same bits.""",
     "raises": """\
 Raises
 ------
@@ -54,164 +63,41 @@ ArgumentError
 })
 
 
-# --- Arithmetic in the order of the toolbox's other hosts -------------------
+# --- Arguments and results ----------------------------------------------------
 
-def _sum(values):
-    """Sum from the first element to the last, starting at 0 (numpy's own sum
-    adds pairwise, which rounds differently)."""
-    values = np.asarray(values, dtype=np.float64).ravel()
-    if values.size == 0:
-        return 0.0
-    return float(np.cumsum(values)[-1]) + 0.0
-
-
-def _mean(values):
-    values = np.asarray(values, dtype=np.float64).ravel()
-    return _sum(values) / values.size
-
-
-def _row_means(matrix):
-    return np.cumsum(matrix, axis=1)[:, -1] / matrix.shape[1]
-
-
-def _std(values):
-    """Sample standard deviation: the squares of the deviations from the mean,
-    summed in order, over n - 1."""
-    values = np.asarray(values, dtype=np.float64).ravel()
-    if values.size == 1:
-        return 0.0 if math.isfinite(values[0]) else math.nan
-    centred = values - _mean(values)
-    return math.sqrt(_sum(centred * centred) / (values.size - 1))
-
-
-def _log(values):
-    """The C library's log of each element (numpy's may differ in the last bit)."""
-    def one(v):
-        if v > 0:
-            return math.log(v)
-        return -math.inf if v == 0 else math.nan
-    values = np.asarray(values, dtype=np.float64)
-    return np.array([one(v) for v in values.ravel().tolist()]).reshape(values.shape)
-
-
-def _round(value):
-    """Round half away from zero."""
-    whole = math.floor(value)
-    if value - whole >= 0.5:
-        whole += 1
-    return whole
-
-
-def _first_minimum(y):
-    """Index of the first k with y[k] < y[k-1] and y[k] <= y[k+1]; None when none."""
-    y = np.asarray(y)
-    k = np.flatnonzero((y[1:-1] < y[:-2]) & (y[1:-1] <= y[2:]))
-    return int(k[0]) + 1 if k.size else None
-
-
-def _first_index_of_min(y):
-    """The first index of the smallest value, NaN ignored (0 when all are NaN)."""
-    y = np.asarray(y)
-    if np.all(np.isnan(y)):
-        return 0
-    return int(np.nanargmin(y))
-
-
-def _nanmax(y):
-    y = np.asarray(y)
-    return math.nan if np.all(np.isnan(y)) else float(np.nanmax(y))
-
-
-def _values_text(values):
-    """Whole numbers as a bracketed list ('[8 9 10]'), one alone as itself."""
-    values = [int(v) for v in values]
-    if len(values) == 1:
-        return str(values[0])
-    return "[" + " ".join(str(v) for v in values) + "]"
-
-
-def _frozen(array, dtype=np.float64):
-    """A read-only copy, so that a result cannot be changed behind its rule."""
-    array = np.array(array, dtype=dtype)
-    array.setflags(write=False)
-    return array
-
-
-# --- Arguments -----------------------------------------------------------------
-
-def _refuse(caller, reason, message):
-    return ArgumentError(f"{caller}: {message}", f"phasekit:{caller}:{reason}")
-
-
-def _series(x, caller, needed, why):
-    """The series as a float64 vector, or a refusal (notVector, notFinite,
-    constant, tooShort; TypeError for data that are not numbers)."""
+def _series(x, caller):
+    """The series as a float64 vector, or a refusal (TypeError for data that
+    are not numbers, notVector for other shapes); the core checks the rest."""
     if isinstance(x, np.ndarray) and x.dtype == np.float64 and x.ndim == 1 and x.size:
-        data = x
-    else:
-        try:
-            data = np.asarray(x)
-        except (TypeError, ValueError) as error:
-            raise TypeError(f"{caller}: the series must be an array of numbers ({error}); "
-                            "pass numpy.asarray(x, dtype=float) for other data") from None
-        if data.dtype.kind not in "biuf":
-            raise TypeError(f"{caller}: the series must be an array of real numbers, not of "
-                            f"dtype {data.dtype}; pass numpy.asarray(x, dtype=float) for "
-                            "other data")
-        shape = data.shape
-        if data.size == 0 or data.ndim > 2 or (data.ndim == 2 and 1 not in shape):
-            size = "x".join(str(n) for n in shape) if shape else "0"
-            raise _refuse(caller, "notVector",
-                          f"the series must be a vector (1-D, or 2-D with one dimension 1), "
-                          f"not an array of shape {size}; pass one column, e.g. x[:, 0].")
-        data = np.ascontiguousarray(data.reshape(-1), dtype=np.float64)
-    bad = np.flatnonzero(~np.isfinite(data))
-    if bad.size:
-        first = int(bad[0])
-        raise _refuse(caller, "notFinite",
-                      f"sample x[{first}] of the series is {data[first]:g}; every sample must be "
-                      "finite: remove or fill the gaps first.")
-    if data.size > 1 and np.all(data == data[0]):
-        raise _refuse(caller, "constant",
-                      f"every sample of the series is {data[0]:g}; a constant series has no "
-                      "dynamics to measure.")
-    if data.size < needed:
-        raise _refuse(caller, "tooShort",
-                      f"the series has {data.size} samples; at least {needed} are needed ({why}).")
-    return data
+        return np.ascontiguousarray(x)
+    try:
+        data = np.asarray(x)
+    except (TypeError, ValueError) as error:
+        raise TypeError(f"{caller}: the series must be an array of numbers ({error}); "
+                        "pass numpy.asarray(x, dtype=float) for other data") from None
+    if data.dtype.kind not in "biuf":
+        raise TypeError(f"{caller}: the series must be an array of real numbers, not of "
+                        f"dtype {data.dtype}; pass numpy.asarray(x, dtype=float) for "
+                        "other data")
+    shape = data.shape
+    if data.size == 0 or data.ndim > 2 or (data.ndim == 2 and 1 not in shape):
+        size = "x".join(str(n) for n in shape) if shape else "0"
+        raise ArgumentError(f"{caller}: the series must be a vector (1-D, or 2-D with one "
+                            f"dimension 1), not an array of shape {size}; pass one column, "
+                            "e.g. x[:, 0].", f"phasekit:{caller}:notVector")
+    return np.ascontiguousarray(data.reshape(-1), dtype=np.float64)
 
 
-def _count(value, caller, name, least):
-    """A whole number of at least `least` (an int, a numpy integer or an integral
-    float), as an int."""
+def _number(value, caller, name, what="a real number"):
+    """A number option as a float (bool and other types: TypeError)."""
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, Real):
-        raise TypeError(f"{caller}: {name} must be a whole number, not {type(value).__name__}")
-    number = float(value)
-    if not (math.isfinite(number) and number == math.floor(number) and number >= least):
-        raise _refuse(caller, "badOption", f"{name} must be a whole number of at least {least}.")
-    return int(value) if isinstance(value, Integral) else int(number)
+        raise TypeError(f"{caller}: {name} must be {what}, not {type(value).__name__}")
+    return float(value)
 
 
-def _real(value, caller, name):
-    """A real option that is a number (NaN refused: every comparison with it fails)."""
-    if isinstance(value, (bool, np.bool_)) or not isinstance(value, Real):
-        raise TypeError(f"{caller}: {name} must be a real number, not {type(value).__name__}")
-    number = float(value)
-    if math.isnan(number):
-        raise _refuse(caller, "badOption", f"{name} must be a number, not NaN.")
-    return number
-
-
-def _rate(fs, caller):
-    if isinstance(fs, (bool, np.bool_)) or not isinstance(fs, Real):
-        raise TypeError(f"{caller}: the sampling rate fs must be a real number, "
-                        f"not {type(fs).__name__}")
-    fs = float(fs)
-    if not (math.isfinite(fs) and fs > 0):
-        raise _refuse(caller, "badRate",
-                      "the sampling rate fs must be one finite number above 0 (samples per unit "
-                      "of time), e.g. 100.")
-    return fs
+def _count_or_none(value, caller, name):
+    """A count option, None (chosen from the data) left as it is."""
+    return None if value is None else _number(value, caller, name, "a whole number")
 
 
 def _numbers(values, caller, what):
@@ -223,65 +109,71 @@ def _numbers(values, caller, what):
         data = np.asarray([None])
     if data.dtype.kind not in "iuf":
         raise TypeError(f"{caller}: {what}")
-    return data.astype(np.float64).ravel()
+    return np.ascontiguousarray(data.astype(np.float64).ravel())
 
 
-def _dimensions(dims, caller, least, example):
-    """At least `least` whole numbers of at least 1, ascending, as float64."""
-    if dims is None:
-        return None
-    data = _numbers(dims, caller, f"dimensions must be whole numbers, e.g. {example}")
-    if (data.size < least or not np.all(np.isfinite(data)) or np.any(data < 1)
-            or np.any(data != np.floor(data)) or np.any(np.diff(data) <= 0)):
-        raise _refuse(caller, "badOption",
-                      f"dimensions must be at least {least} whole numbers of at least 1, "
-                      f"ascending, e.g. {example}.")
-    return data
+def _frozen(array, dtype=np.float64):
+    """A read-only copy, so that a result cannot be changed behind its rule."""
+    array = np.array(array, dtype=dtype)
+    array.setflags(write=False)
+    return array
 
 
-def _call_of(name):
-    """The package's call `name`, None when this build lacks it."""
-    return getattr(_calls, name, None) or getattr(sys.modules[__package__], name, None)
+def _field(value, kind, annotation):
+    """One field of the core's result record as the result class declares it."""
+    origin = typing.get_origin(annotation)
+    arguments = typing.get_args(annotation)
+    if origin is typing.Union and type(None) in arguments:  # Optional[...]
+        if kind == "indices" and not value:
+            return None
+        annotation = next(a for a in arguments if a is not type(None))
+        origin = typing.get_origin(annotation)
+    if kind == "texts":
+        return tuple(value)
+    if kind in ("text", "indices"):
+        return tuple(value) if kind == "indices" else value
+    if annotation is float:
+        return float(value[0, 0])
+    if annotation is int:
+        return int(value[0, 0])
+    if annotation is bool:
+        return bool(value[0, 0])
+    if origin is tuple:
+        return tuple(float(v) for v in value.ravel(order="F"))
+    if 1 in value.shape:
+        value = value.ravel(order="F")
+    return _frozen(value, int if kind == "counts" else np.float64)
 
 
-def _neighbour_call(name, caller):
-    """The core's nearest-neighbour call `name`, or a refusal when this build
-    of the package lacks it."""
-    call = _call_of(name)
-    if call is None:
-        raise ArgumentError(f"{caller} needs phasekit.{name}, which this build of the "
-                            "package lacks; build the package from a tree that has it.",
-                            f"phasekit:{caller}:missingPlugin")
-    return call
+def _result(cls, record, **given):
+    """The result object of class `cls` from the record's fields by name."""
+    fields = {name: (kind, value) for name, kind, value in record}
+    values = dict(given)
+    for field in dataclasses.fields(cls):
+        if field.name in values:
+            continue
+        kind, value = fields[field.name]
+        values[field.name] = _field(value, kind, field.type)
+    return cls(**values)
 
 
-def _autocorrelation_time(x):
-    """The first lag, in samples, at which the autocorrelation of x falls below
-    1/e (at least 1; the last lag examined, n // 4, when it never does)."""
-    x = x - _mean(x)
-    n = x.size
-    total = _sum(x * x)
-    if total == 0:
-        return 1
-    for lag in range(1, n // 4 + 1):
-        if _sum(x[:n - lag] * x[lag:]) / total < _INVERSE_E:
-            return lag
-    return max(1, n // 4)
-
-
-def _series_and_delay(x, caller, delay, notes):
-    """The checked series and its delay: `delay` when given, else
-    estimate_delay's (1, with a note, when the mutual information gives none)."""
-    if delay is None:
-        x = _series(x, caller, 320, "the delay is chosen from the mutual information of 32 bins")
-        found = estimate_delay(x)
-        if math.isnan(found.estimate):
-            notes.append(f"no delay from the mutual information ({found.notes[0]}); "
-                         "delay 1 used")
-            return x, 1
-        return x, int(found.estimate)
-    tau = _count(delay, caller, "delay", 1)
-    return _series(x, caller, 1, ""), tau
+def _estimate(caller, x, positional, options, progress, workers):
+    """The core's estimator `caller` on the checked series with the options
+    given (by name; None values left out, but for a bound of none)."""
+    given = {name: value for name, value in options.items()
+             if value is not None or name == "bound"}
+    if not isinstance(workers, _parts.Runner):
+        workers = _parts.worker_count(workers, caller)
+    if not progress:
+        return _core.estimate(caller, x, positional, given, None, workers)
+    bar = ProgressBar(caller)
+    finished = False
+    try:
+        record = _core.estimate(caller, x, positional, given, bar, workers)
+        finished = True
+        return record
+    finally:
+        bar.close(finished)
 
 
 # --- Results -------------------------------------------------------------------
@@ -303,12 +195,16 @@ class Estimate:
         Remarks on the result: why it is NaN, what to change.
     rule : str
         The rule by which the estimate was read, in words.
+    note_codes : tuple of str
+        One code for each note, in the same order (e.g. ``"noMinimum"``),
+        for programs that act on a note.
     """
     estimate: float
     spread: float
     converged: bool
     notes: Tuple[str, ...]
     rule: str
+    note_codes: Tuple[str, ...]
 
 
 @dataclass(frozen=True, eq=False)
@@ -452,6 +348,8 @@ class EntropyEstimate(Estimate):
         The end reserve the walks needed, thinned samples (NaN when none sufficed).
     bound : float
         The upper bound K was compared with (NaN when none).
+    radius : float
+        The radius of the walks, in the units of the series.
     """
     delay: int
     theiler: int
@@ -462,6 +360,7 @@ class EntropyEstimate(Estimate):
     mean_walk: float
     reserve: float
     bound: float
+    radius: float
 
 
 @dataclass(frozen=True, eq=False)
@@ -503,7 +402,8 @@ class LyapunovEstimate(Estimate):
 # --- The estimators --------------------------------------------------------------
 
 @_documented(reasons="badOption")
-def estimate_delay(x, *, method="information", max_lag=None, bins=32):
+def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress=False,
+                   workers=1):
     """Embedding delay from the first minimum of the mutual information.
 
     The lag, in samples, of the first local minimum of the average mutual
@@ -522,8 +422,11 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
         Largest lag examined, in samples; default min(100, len(x) // 4). With
         ``method="cc"``, the largest delay scanned.
     bins : int, optional
-        Histogram bins of the mutual information, at least 2; default 32.
-        The series needs ten samples a bin (320 by default).
+        Histogram bins of the mutual information, at least 2; the series
+        needs ten samples a bin. Default 32, or one bin for every ten
+        samples of a series shorter than 320 (at least 20), whose delay is
+        then not converged.
+    {progress}
 
     Returns
     -------
@@ -540,6 +443,16 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
     falls below I(0)/e, with ``converged`` false and a note; when I does
     not fall that far either, the delay is NaN.
 
+    ``converged`` shows that the delay is a minimum of the mutual
+    information, read from a series long enough for its bins. It does not
+    show that the series is deterministic (noise has minima too).
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
+
     References
     ----------
     A. M. Fraser and H. L. Swinney, "Independent coordinates for strange
@@ -554,54 +467,23 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=32):
     (3.0, True)
     """
     caller = "estimate_delay"
-    if method not in ("information", "cc"):
-        raise _refuse(caller, "badOption", "method is 'information' or 'cc'.")
-    if method == "cc":
-        try:
-            window = estimate_window(x, max_delay=max_lag)
-        except ArgumentError as error:
-            raise ArgumentError(str(error).replace("estimate_window", caller).replace(
-                "max_delay", "max_lag"), error.identifier.replace("estimate_window", caller)) \
-                from None
-        return DelayEstimate(estimate=window.delay, spread=math.nan, converged=window.converged,
-                             notes=window.notes, rule=window.rule, method="cc", lags=None,
-                             information=None, bins=None, window=window)
-    bins = _count(bins, caller, "bins", 2)
-    if max_lag is None:
-        x = _series(x, caller, 10 * bins, f"ten for each of the {bins} bins")
-        largest = min(100, x.size // 4)
-    else:
-        largest = _count(max_lag, caller, "max_lag", 2)
-        x = _series(x, caller, max(10 * bins, 4 * largest),
-                    f"ten for each of the {bins} bins and four for every lag up to "
-                    f"max_lag = {largest}")
-    lags = np.arange(largest + 1)
-    information = _calls.lag_information(x, largest, bins)
-    notes = []
-
-    def result(tau, converged, rule):
-        return DelayEstimate(estimate=float(tau), spread=math.nan, converged=converged,
-                             notes=tuple(notes), rule=rule, method="information",
-                             lags=_frozen(lags, int), information=_frozen(information),
-                             bins=bins, window=None)
-
-    k = _first_minimum(information)
-    if k is not None:
-        return result(lags[k], True, "first local minimum of the mutual information")
-    below = np.flatnonzero(information < information[0] / math.exp(1))
-    if not below.size:
-        notes.append(f"the mutual information has no minimum up to lag {largest} and stays "
-                     "above I(0)/e: raise max_lag or pass the delay yourself")
-        return result(math.nan, False,
-                      "none: the mutual information has no minimum and does not fall below I(0)/e")
-    notes.append(f"the mutual information has no minimum up to lag {largest}; the delay is "
-                 "where it falls below I(0)/e")
-    return result(lags[below[0]], False,
-                  "first lag at which the mutual information falls below I(0)/e")
+    x = _series(x, caller)
+    options = {"method": method,
+               "max_lag": None if max_lag is None else _number(max_lag, caller, "max_lag",
+                                                                "a whole number"),
+               "bins": None if bins is None else _number(bins, caller, "bins", "a whole number")}
+    record = _estimate(caller, x, None, options, progress, workers)
+    found = {name: (kind, value) for name, kind, value in record}
+    if found["method"][1] != "cc":
+        return _result(DelayEstimate, record, window=None)
+    window = _result(WindowEstimate, record,
+                     estimate=float(found["window_estimate"][1][0, 0]))
+    return _result(DelayEstimate, record, lags=None, information=None, bins=None,
+                   window=window)
 
 
 @_documented(reasons="badOption")
-def estimate_window(x, *, max_delay=None, length=None):
+def estimate_window(x, *, max_delay=None, length=None, progress=False, workers=1):
     """C-C embedding window and delay of a reconstruction.
 
     The embedding window tau_w = (m - 1) * tau, in samples, of the C-C method
@@ -617,6 +499,7 @@ def estimate_window(x, *, max_delay=None, length=None):
     length : int, optional
         Samples used from the start of x (the cost of the C-C method grows
         as their square), at least 4 * max_delay; default min(len(x), 5000).
+    {progress}
 
     Returns
     -------
@@ -635,6 +518,9 @@ def estimate_window(x, *, max_delay=None, length=None):
     then false with a note, as it is when dSmean has no local minimum
     (``delay`` NaN).
 
+    ``converged`` shows that the smallest Scor lies inside the scan and
+    dSmean has a minimum. It does not show that the series is deterministic.
+
     References
     ----------
     H. S. Kim, R. Eykholt and J. D. Salas, "Nonlinear dynamics, delay times,
@@ -649,59 +535,17 @@ def estimate_window(x, *, max_delay=None, length=None):
     (18.0, 3.0, 4000)
     """
     caller = "estimate_window"
-    if max_delay is None:
-        x = _series(x, caller, 320, "the mutual information of 32 bins chooses the range of "
-                    "the scan")
-        tau = estimate_delay(x).estimate
-        if math.isnan(tau):
-            tau = 2
-        largest = int(max(20, min(60, 10 * tau)))
-    else:
-        largest = _count(max_delay, caller, "max_delay", 3)
-        x = _series(x, caller, 4 * largest,
-                    f"four samples for every delay up to max_delay = {largest}")
-    if length is None:
-        used = min(x.size, 5000)
-    else:
-        used = min(x.size, _count(length, caller, "length", 4 * largest))
-    if used < 4 * largest:
-        raise _refuse(caller, "tooShort",
-                      f"the series has {x.size} samples; at least {4 * largest} are needed "
-                      f"(four for every delay up to {largest}).")
-    scan = _calls.window_scan(x[:used], largest)
-    notes = []
-    converged = True
-    window = _first_index_of_min(scan.Scor) + 1
-    if window == largest:
-        converged = False
-        notes.append(f"the smallest Scor is at the largest delay scanned, {largest}: "
-                     "raise max_delay")
-    k = _first_minimum(scan.dSmean)
-    if k is None:
-        delay = math.nan
-        converged = False
-        notes.append(f"dSmean has no local minimum up to delay {largest}: raise max_delay")
-    else:
-        delay = float(k + 1)
-    Smean = scan.Smean
-    zero = np.flatnonzero(Smean[:-1] * Smean[1:] <= 0)
-    if not zero.size:
-        zero_delay = math.nan
-    else:
-        z = int(zero[0])
-        zero_delay = float(z + 2 if abs(Smean[z + 1]) < abs(Smean[z]) else z + 1)
-    dimension = math.nan if math.isnan(delay) else float(_round(window / delay) + 1)
-    return WindowEstimate(estimate=float(window), spread=math.nan, converged=converged,
-                          notes=tuple(notes),
-                          rule="window: smallest Scor; delay: first local minimum of dSmean",
-                          delays=_frozen(np.arange(1, largest + 1), int),
-                          Smean=_frozen(scan.Smean), dSmean=_frozen(scan.dSmean),
-                          Scor=_frozen(scan.Scor), delay=delay, zero_delay=zero_delay,
-                          dimension=dimension, length=used)
+    x = _series(x, caller)
+    options = {"max_delay": None if max_delay is None else _number(max_delay, caller, "max_delay",
+                                                                    "a whole number"),
+               "length": None if length is None else _number(length, caller, "length",
+                                                              "a whole number")}
+    return _result(WindowEstimate, _estimate(caller, x, None, options, progress, workers))
 
 
-@_documented(reasons="badDelay, badOption or missingPlugin")
-def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8, tolerance=0.2):
+@_documented(reasons="badDelay or badOption")
+def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
+                       tolerance=0.2, progress=False, workers=1):
     """Embedding dimension where the averaged false neighbours level off.
 
     The smallest embedding dimension that unfolds the attractor of the
@@ -727,6 +571,7 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
         E1 level that counts as levelled off; default 0.8.
     tolerance : float, optional
         How far E1 may move after levelling off; default 0.2.
+    {progress}
 
     Returns
     -------
@@ -744,6 +589,17 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     with the note "looks random". When E1 never levels off, it is NaN with
     a note (raise max_dimension, or the series is noise).
 
+    ``converged`` shows that E1 levels off below the largest dimension
+    examined. It does not show that the series is deterministic: linear
+    stochastic series (surrogates, coloured noise) level off too; only
+    white noise is recognised, by E2.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
+
     References
     ----------
     L. Cao, "Practical method for determining the minimum embedding
@@ -758,57 +614,22 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     (3.0, True)
     """
     caller = "estimate_dimension"
-    if (isinstance(tau, (bool, np.bool_)) or not isinstance(tau, Real)
-            or not math.isfinite(float(tau)) or float(tau) < 1 or float(tau) != math.floor(tau)):
-        raise _refuse(caller, "badDelay", "the delay tau must be a whole number of samples, "
-                      "at least 1.")
-    tau = int(tau)
-    largest = _count(max_dimension, caller, "max_dimension", 2)
-    threshold = _real(threshold, caller, "threshold")
-    tolerance = _real(tolerance, caller, "tolerance")
-    x = _series(x, caller, 1, "")
-    w = _autocorrelation_time(x) if theiler is None else _count(theiler, caller, "theiler", 1)
-    needed = (largest + 1) * tau + 2 * w + 100
-    x = _series(x, caller, needed, f"100 points with neighbours outside the Theiler window {w} "
-                f"in dimension {largest + 1} at delay {tau}")
-    scan = _neighbour_call("false_neighbour_scan", caller)
-    E1, E2 = scan(x, tau, largest, w)
-    E1 = np.asarray(E1, dtype=np.float64)
-    E2 = np.asarray(E2, dtype=np.float64)
-    notes = []
-
-    def result(m, converged):
-        return DimensionEstimate(estimate=float(m), spread=math.nan, converged=converged,
-                                 notes=tuple(notes),
-                                 rule=f"smallest d with E1(d) >= {threshold:g} that stays "
-                                      f"within {tolerance:g} of E1(d) at every higher d",
-                                 dimensions=_frozen(np.arange(1, largest + 1), int),
-                                 E1=_frozen(E1), E2=_frozen(E2), theiler=w,
-                                 threshold=threshold, tolerance=tolerance)
-
-    if np.all(np.abs(E2 - 1) <= 0.1):
-        notes.append("looks random: E2 stays within 0.1 of 1 at every d, so no dimension "
-                     "unfolds a deterministic attractor")
-        return result(math.nan, False)
-    m = None
-    for d in range(1, largest + 1):
-        if E1[d - 1] >= threshold and np.all(np.abs(E1[d:] - E1[d - 1]) <= tolerance):
-            m = d
-            break
-    if m is None:
-        notes.append(f"E1 does not level off up to d = {largest}: raise max_dimension, or the "
-                     "series is dominated by noise")
-        return result(math.nan, False)
-    if m == largest:
-        notes.append("E1 levels off only at the largest dimension examined: raise "
-                     "max_dimension to confirm")
-        return result(m, False)
-    return result(m, True)
+    x = _series(x, caller)
+    if isinstance(tau, (bool, np.bool_)) or not isinstance(tau, Real):
+        tau = math.nan  # refused as no whole number of samples
+    options = {"max_dimension": _number(max_dimension, caller, "max_dimension", "a whole number"),
+               "theiler": None if theiler is None else _number(theiler, caller, "theiler",
+                                                                "a whole number"),
+               "threshold": _number(threshold, caller, "threshold"),
+               "tolerance": _number(tolerance, caller, "tolerance")}
+    return _result(DimensionEstimate,
+                   _estimate(caller, x, float(tau), options, progress, workers))
 
 
 @_documented(reasons="badOption")
 def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler=None, top=3,
-                          min_pairs=1000, min_octaves=2, tolerance=0.1, deviation=0.3):
+                          min_pairs=1000, min_octaves=2, tolerance=0.1, deviation=0.3,
+                          progress=False, workers=1):
     """Correlation dimension from a plateau of the local slopes.
 
     Removes the mean of the series, embeds it with delay tau in the
@@ -847,6 +668,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         over the range; default 0.1.
     deviation : float, optional
         Largest distance of one local slope from their common mean; default 0.3.
+    {progress}
 
     Returns
     -------
@@ -868,6 +690,17 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     least); D2 is the mean of the top dimensions' local slopes over it and
     ``spread`` half the range they span.
 
+    ``converged`` shows that the top dimensions share a plateau of flat
+    local slopes. A converged D2 is not a test of determinism or of a low
+    dimension: coloured noise, drifting series, outliers and coarse
+    quantisation can make plateaus; compare with surrogate data.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
+
     References
     ----------
     P. Grassberger and I. Procaccia, "Characterization of strange
@@ -882,102 +715,26 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     (2.08, True, [8, 9, 10])
     """
     caller = "correlation_dimension"
-    dims = _dimensions(dimensions, caller, 1, "range(1, 11)")
-    if dims is None:
-        dims = np.arange(1.0, 11.0)
-    if radii is None:
-        radii = np.array([math.pow(2.0, -9 + 0.25 * k) for k in range(33)])
-    else:
-        radii = _numbers(radii, caller, "radii must be an array of numbers")
-        if (radii.size < 3 or not np.all(np.isfinite(radii)) or np.any(radii <= 0)
-                or np.any(np.diff(radii) <= 0)):
-            raise _refuse(caller, "badOption", "radii must be at least 3 positive radii, "
-                          "ascending, e.g. 2.0 ** numpy.arange(-9, -0.75, 0.25).")
-    top_count = _count(top, caller, "top", 1)
-    if top_count > dims.size:
-        raise _refuse(caller, "badOption",
-                      f"top ({top_count}) exceeds the number of dimensions ({dims.size}).")
-    min_pairs = _real(min_pairs, caller, "min_pairs")
-    min_octaves = _real(min_octaves, caller, "min_octaves")
-    tolerance = _real(tolerance, caller, "tolerance")
-    deviation = _real(deviation, caller, "deviation")
-    notes = []
-    x, tau = _series_and_delay(x, caller, delay, notes)
-    highest = int(dims[-1])
-    if theiler is None:
-        w = max(_autocorrelation_time(x), (highest - 1) * tau)
-    else:
-        w = _count(theiler, caller, "theiler", 0)
-    needed = (highest - 1) * tau + w + 1000
-    x = _series(x, caller, needed, f"1000 delay vectors of dimension {highest} at delay {tau} "
-                f"beyond the Theiler window {w}")
-
-    x = x - _mean(x)
-    C = np.asarray(_calls.pair_count_grid(x, tau, dims, radii, w), dtype=np.float64)
-    log_r = _log(radii)
-    with np.errstate(invalid="ignore"):
-        slopes = np.diff(_log(C), axis=1) / np.diff(log_r)
-    vectors = x.size - (dims - 1) * tau
-    pairs = (vectors - w) * (vectors - w + 1) / 2
-    top_rows = np.arange(dims.size - top_count, dims.size)
-    rule = (f"widest run of radii, at least {min_octaves:g} octaves, with {min_pairs:g} pairs at "
-            f"its smallest radius, where the mean slopes of m = {_values_text(dims[top_rows])} "
-            f"differ by at most {tolerance:g} and every local slope lies within {deviation:g} "
-            "of their mean")
-
-    steps = radii.size - 1
-    usable = np.array([bool(np.all(C[top_rows, q] * pairs[top_rows] >= min_pairs)
-                            and np.all(np.isfinite(slopes[top_rows, q]))) for q in range(steps)])
-    width = max(1, _round(min_octaves * math.log(2) / _mean(np.diff(log_r))))
-    best = None
-    best_spread = math.inf
-    for a in range(steps - width + 1):
-        for b in range(a + width - 1, steps):
-            if not usable[a:b + 1].all():
-                break
-            run = slopes[np.ix_(top_rows, np.arange(a, b + 1))]
-            per_dimension = _row_means(run)
-            common = _mean(per_dimension)
-            if (per_dimension.max() - per_dimension.min() > tolerance
-                    or np.max(np.abs(run.ravel(order="F") - common)) > deviation):
-                continue
-            spread = _std(run.ravel(order="F"))
-            if best is None or b - a > best[1] - best[0] or (
-                    b - a == best[1] - best[0] and spread < best_spread):
-                best = (a, b)
-                best_spread = spread
-
-    def result(D2, found_range, per_dimension, spread, converged):
-        return CorrelationDimensionEstimate(
-            estimate=D2, spread=spread, converged=converged, notes=tuple(notes), rule=rule,
-            delay=tau, theiler=w, dimensions=_frozen(dims, int), radii=_frozen(radii),
-            C=_frozen(C), slopes=_frozen(slopes), top=_frozen(dims[top_rows], int),
-            range=found_range, per_dimension=_frozen(per_dimension))
-
-    if best is None:
-        if not usable.any():
-            notes.append(f"no plateau: no radius has {min_pairs:g} pairs in the top dimensions "
-                         "with finite slopes; use a longer series or larger radii")
-        else:
-            means = _row_means(slopes[top_rows][:, usable])
-            if np.all(np.diff(means) > tolerance / 2):
-                listing = "".join("%.2f " % v for v in means)
-                notes.append(f"no plateau: the local slopes keep growing with m ({listing}over "
-                             "the usable radii), as for noise")
-            else:
-                notes.append(f"no plateau: the local slopes of m = {_values_text(dims[top_rows])} "
-                             f"do not agree and stay flat over {min_octaves:g} octaves of r")
-        return result(math.nan, None, np.full(top_count, math.nan), math.nan, False)
-    a, b = best
-    run = slopes[np.ix_(top_rows, np.arange(a, b + 1))]
-    values = run.ravel(order="F")
-    return result(_mean(values), (a, b + 1), _row_means(run),
-                  (float(values.max()) - float(values.min())) / 2, True)
+    x = _series(x, caller)
+    options = {"delay": _count_or_none(delay, caller, "delay"),
+               "dimensions": None if dimensions is None else _numbers(
+                   dimensions, caller, "dimensions must be whole numbers, e.g. range(1, 11)"),
+               "radii": None if radii is None else _numbers(
+                   radii, caller, "radii must be an array of numbers"),
+               "theiler": None if theiler is None else _number(theiler, caller, "theiler",
+                                                                "a whole number"),
+               "top": _number(top, caller, "top", "a whole number"),
+               "min_pairs": _number(min_pairs, caller, "min_pairs"),
+               "min_octaves": _number(min_octaves, caller, "min_octaves"),
+               "tolerance": _number(tolerance, caller, "tolerance"),
+               "deviation": _number(deviation, caller, "deviation")}
+    return _result(CorrelationDimensionEstimate,
+                   _estimate(caller, x, None, options, progress, workers))
 
 
 @_documented(reasons="badRate or badOption")
 def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, bound=math.nan,
-                       tolerance=0.1):
+                       tolerance=0.1, radius=None, progress=False, workers=1):
     """Kolmogorov entropy per dimension, with its convergence in m.
 
     Estimates the Kolmogorov entropy of the series, in nats per unit of
@@ -1001,13 +758,21 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
         Least index separation of a pair, in thinned samples; default
         ceil(autocorrelation time / delay).
     bound : float or None, optional
-        An upper bound on K to compare with, e.g. the largest Lyapunov
-        exponent (the sum of the positive exponents bounds K); default (NaN)
-        ``lyapunov_exponent(x, fs).estimate``, with a note when that cannot
-        judge; None for none.
+        An upper bound on K to compare with (the sum of the positive
+        Lyapunov exponents bounds K); None for none. Default (NaN) the
+        largest exponent at the entropy's delay,
+        ``lyapunov_exponent(x, fs, delay=found.delay).estimate``, used only
+        where it is that sum (embedding dimension 3 or less: one positive
+        exponent) and with its own error (its spread, at least a tenth of
+        it) added to K's.
     tolerance : float, optional
         Largest change of K over the three highest dimensions, relative to
         K, for K to count as converged in m; default 0.1.
+    radius : float, optional
+        The radius within which a pair is close and beyond which it has
+        parted, in the units of the series, above 0; default the mean
+        absolute deviation of the thinned series.
+    {progress}
 
     Returns
     -------
@@ -1030,6 +795,17 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     on average (``mean_walk`` = 1 / (1 - exp(-K * delay / fs))): then they
     part as fast as the radius resolves, as in noise.
 
+    ``converged`` shows that K(m) changes by at most `tolerance` times K
+    over the three highest dimensions, on a series long enough for the
+    rule, and does not exceed its bound. A converged K is not a test of
+    determinism: linear stochastic series give converging K(m) too.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
+
     References
     ----------
     J. C. Schouten, F. Takens and C. M. van den Bleek, "Maximum-likelihood
@@ -1044,122 +820,28 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     (0.88, [18, 19, 20], 32.0)
     """
     caller = "kolmogorov_entropy"
-    fs = _rate(fs, caller)
-    dims = _dimensions(dimensions, caller, 3, "range(1, 21)")
-    if dims is None:
-        dims = np.arange(1.0, 21.0)
-    tolerance = _real(tolerance, caller, "tolerance")
+    fs = _number(fs, caller, "the sampling rate fs")
+    x = _series(x, caller)
     if bound is not None:
         if isinstance(bound, (bool, np.bool_)) or not isinstance(bound, Real):
             raise TypeError(f"{caller}: bound is one number (e.g. the largest Lyapunov "
                             "exponent), or None for none")
         bound = float(bound)
-    notes = []
-    x, tau = _series_and_delay(x, caller, delay, notes)
-    if delay is None:
-        tau = 2 * tau
-    if theiler is None:
-        w = max(1, math.ceil(_autocorrelation_time(x) / tau))
-    else:
-        w = _count(theiler, caller, "theiler", 1)
-    first_reserve = 32
-    highest = int(dims[-1])
-    needed = tau * (highest + w + 2 * first_reserve + 100)
-    x = _series(x, caller, needed, f"100 thinned vectors of dimension {highest} at step {tau} "
-                f"beside the reserve {first_reserve} and the Theiler window {w}")
-    largest_reserve = (x.size // tau) // 2
-    rule = (f"mean of K(m) over the three highest dimensions with finite K(m); converged when "
-            f"K changes by at most {tolerance:g} of K over them")
-    state = {"per_dimension": np.full(dims.size, math.nan), "top": dims[-3:],
-             "range": (dims.size - 3, dims.size - 1), "reserve": math.nan,
-             "mean_walk": math.nan, "spread": math.nan, "bound": math.nan, "converged": False}
-
-    def result(K):
-        return EntropyEstimate(estimate=K, spread=state["spread"], converged=state["converged"],
-                               notes=tuple(notes), rule=rule, delay=tau, theiler=w,
-                               dimensions=_frozen(dims, int),
-                               per_dimension=_frozen(state["per_dimension"]),
-                               top=_frozen(state["top"], int), range=state["range"],
-                               mean_walk=state["mean_walk"], reserve=state["reserve"],
-                               bound=state["bound"])
-
-    reserve = first_reserve
-    while True:
-        try:
-            state["per_dimension"] = np.asarray(
-                _calls.divergence_entropy(x, fs, tau, dims, reserve, w), dtype=np.float64)
-            state["reserve"] = float(reserve)
-            break
-        except ReserveTooSmallError:
-            if 2 * reserve > largest_reserve:
-                notes.append(f"no reserve up to {reserve} thinned samples lets every walk end "
-                             "inside the data: the series is too short or too regular for "
-                             "this radius")
-                return result(math.nan)
-            reserve = 2 * reserve
-
-    per_dimension = state["per_dimension"]
-    not_finite = np.flatnonzero(~np.isfinite(per_dimension))
-    if not not_finite.size:
-        last = dims.size
-    else:
-        last = int(not_finite[0])
-        if last >= 3:
-            notes.append(f"K(m) is not finite from m = {int(dims[last])} on (too few close "
-                         "pairs); K is read below it")
-    if last < 3:
-        notes.append("K(m) is not finite in the low dimensions (no close pair, or pairs that "
-                     "separate at once): it cannot be judged")
-        return result(math.nan)
-    state["top"] = dims[last - 3:last]
-    state["range"] = (last - 3, last - 1)
-    top = per_dimension[last - 3:last]
-    K = _mean(top)
-    state["mean_walk"] = 1 / (1 - math.exp(-K * tau / fs))
-    if state["mean_walk"] < 2:
-        notes.append(f"close pairs part after {state['mean_walk']:.2g} steps on average: the "
-                     "series is as unpredictable as the radius resolves (noise), or the "
-                     "thinning step is too long; K cannot be judged")
-        return result(math.nan)
-    change = abs(top[-1] - top[0])
-    state["spread"] = max(_std(top), change)
-    state["converged"] = bool(change <= tolerance * abs(K))
-    if not state["converged"]:
-        notes.append(f"K has not converged in m: it changes by {change:.3g} over "
-                     f"m = {_values_text(state['top'])}")
-
-    if bound is not None and math.isnan(bound):
-        bound = None
-        source = "the largest Lyapunov exponent"
-        available = _call_of("lyapunov_divergence") is not None
-        if available:
-            try:
-                bound = lyapunov_exponent(x, fs).estimate
-            except (ArgumentError, ReserveTooSmallError, ValueError, RuntimeError):
-                bound = None
-            if bound is not None and math.isnan(bound):
-                bound = None
-        if bound is None and not available:
-            notes.append("no upper bound to check K against: phasekit.lyapunov_divergence, "
-                         "which gives the largest Lyapunov exponent, is not in this build")
-        elif bound is None:
-            notes.append("no upper bound to check K against: the largest Lyapunov exponent "
-                         "cannot be judged on this series")
-    else:
-        source = "the bound passed"
-    if bound is not None:
-        state["bound"] = bound
-        if K > bound + state["spread"]:
-            state["converged"] = False
-            notes.append(f"K = {K:.3g} exceeds {source}, {bound:.3g}, by more than its spread "
-                         f"{state['spread']:.2g}: the entropy is overestimated (too few "
-                         "dimensions, or noise)")
-    return result(K)
+    options = {"delay": _count_or_none(delay, caller, "delay"),
+               "dimensions": None if dimensions is None else _numbers(
+                   dimensions, caller, "dimensions must be whole numbers, e.g. range(1, 21)"),
+               "theiler": None if theiler is None else _number(theiler, caller, "theiler",
+                                                                "a whole number"),
+               "bound": bound,
+               "tolerance": _number(tolerance, caller, "tolerance"),
+               "radius": None if radius is None else _number(radius, caller, "radius")}
+    return _result(EntropyEstimate, _estimate(caller, x, fs, options, progress, workers))
 
 
-@_documented(reasons="badRate, badOption or missingPlugin")
+@_documented(reasons="badRate or badOption")
 def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=None,
-                      tolerance=0.1, min_rise=1.5):
+                      tolerance=0.1, min_rise=1.5, min_headroom=None, progress=False,
+                      workers=1):
     """Largest Lyapunov exponent from the mean log divergence.
 
     Follows every delay vector of the series and its nearest neighbour
@@ -1192,6 +874,12 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
         distance: over less, exponential growth cannot be told from the
         approach to saturation, as on short series whose neighbours start
         far apart).
+    min_headroom : float, optional
+        How many times closer than where their divergence saturates the
+        neighbours must start, above 1; default 20. Up to a fifth less
+        still gives an exponent, not converged, with a note and a wider
+        spread; less than that gives NaN.
+    {progress}
 
     Returns
     -------
@@ -1207,12 +895,25 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     least squares, as are its two halves. The range is linear when its
     slope is positive, y rises by at least `min_rise` over it and the
     slopes of its halves differ by at most `tolerance` times its slope. No
-    range is sought when the neighbours start less than 20 times closer
-    than where their divergence saturates (``headroom`` = max y - y(0) <
-    log 20): the series is then too short or too noisy. The widest linear
-    range is taken (among equally wide ones, the one whose halves agree
-    best); the exponent is its slope and ``spread`` the difference of the
-    slopes of its halves.
+    range is sought when the neighbours start less than 0.8 times
+    `min_headroom` closer than where their divergence saturates
+    (``headroom`` = max y - y(0)): the series is then too short or too
+    noisy; below `min_headroom` itself the exponent is not converged and
+    its spread wider. The widest linear range is taken (among equally wide
+    ones, the one whose halves agree best); the exponent is its slope and
+    ``spread`` the difference of the slopes of its halves.
+
+    ``converged`` shows that the mean log divergence rises along a
+    straight line over a wide enough range, from neighbours at least
+    `min_headroom` times closer than where they saturate. A positive,
+    converged exponent is not proof of chaos: drifting and coloured
+    stochastic series also separate their neighbours.
+
+    A series shorter than the rule is made for is still estimated, with
+    ``converged`` false and a note saying what is short (code
+    ``"shortSeries"``); where nothing can be computed the estimate is NaN
+    with a note (code ``"tooShort"``), and a series too short for the
+    options passed is refused.
 
     References
     ----------
@@ -1229,111 +930,16 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     (0.9, True)
     """
     caller = "lyapunov_exponent"
-    fs = _rate(fs, caller)
-    tolerance = _real(tolerance, caller, "tolerance")
-    min_rise = _real(min_rise, caller, "min_rise")
-    divergence = _neighbour_call("lyapunov_divergence", caller)
-    notes = []
-    x, tau = _series_and_delay(x, caller, delay, notes)
-    if dimension is None:
-        m = math.nan
-        if _call_of("false_neighbour_scan") is not None:
-            try:
-                m = estimate_dimension(x, tau).estimate
-            except ArgumentError as error:
-                if ":tooShort" not in error.identifier:
-                    raise
-        if math.isnan(m):
-            m = 5
-            notes.append("no embedding dimension from the false neighbours; dimension 5 used")
-        m = int(m)
-    else:
-        m = _count(dimension, caller, "dimension", 1)
-    if theiler is None:
-        w = max(_autocorrelation_time(x), (m - 1) * tau)
-    else:
-        w = _count(theiler, caller, "theiler", 1)
-    if steps is None:
-        steps = min(60 * tau, x.size // 4)
-    else:
-        steps = _count(steps, caller, "steps", 10)
-    shortest = max(10, steps // 10)
-    needed = (m - 1) * tau + steps + 2 * w + 100
-    x = _series(x, caller, needed, f"100 points of dimension {m} at delay {tau} followed "
-                f"{steps} steps, with neighbours outside the Theiler window {w}")
-
-    y, count = divergence(x, tau, m, w, steps)
-    y = np.asarray(y, dtype=np.float64)
-    t = np.arange(steps + 1, dtype=np.float64) / fs
-    rule = (f"widest range of at least {shortest} steps with a positive slope, a rise of at "
-            f"least {min_rise:g} nats and half-range slopes within {tolerance:g} of its slope")
-
-    def result(slope, found_range, fit, spread, headroom, converged):
-        return LyapunovEstimate(estimate=slope, spread=spread, converged=converged,
-                                notes=tuple(notes), rule=rule, delay=tau, dimension=m, theiler=w,
-                                steps=steps, time=_frozen(t), divergence=_frozen(y),
-                                count=_frozen(count, None), headroom=headroom,
-                                range=found_range, fit=fit)
-
-    # Neighbours that start less than 20 times closer than where they
-    # saturate leave no room for a linear range (short or noisy series).
-    headroom = _nanmax(y) - y[0]
-    if not headroom >= math.log(20):
-        notes.append(f"no linear range: the neighbours start only {math.exp(headroom):.3g} times "
-                     "closer than where their divergence saturates (at least 20 are needed); "
-                     "use a longer or cleaner series")
-        return result(math.nan, None, (math.nan, math.nan), math.nan, headroom, False)
-    finite = np.isfinite(y)
-    ys = np.where(finite, y, 0.0)
-    weight = finite.astype(np.float64)
-
-    def prefix(values):
-        return np.concatenate(([0.0], np.cumsum(values)))
-
-    # Running sums for least-squares fits over any range in constant time;
-    # S[k] holds the sum over the first k points.
-    S1, St, Sy = prefix(weight), prefix(t * weight), prefix(ys)
-    Stt, Sty = prefix(t * t * weight), prefix(t * ys)
-
-    def range_slope(first, last):
-        """Least-squares slope over the points first..last (numbered from 1),
-        elementwise over arrays of either."""
-        k = last - first + 1.0
-        sum_t = St[last] - St[first - 1]
-        sum_y = Sy[last] - Sy[first - 1]
-        return ((k * (Sty[last] - Sty[first - 1]) - sum_t * sum_y)
-                / (k * (Stt[last] - Stt[first - 1]) - sum_t * sum_t))
-
-    points = y.size
-    best = None
-    best_gap = math.inf
-    with np.errstate(divide="ignore", invalid="ignore"):
-        for a in range(1, points - shortest + 2):
-            ends = np.arange(a + shortest - 1, points + 1)
-            complete = S1[ends] - S1[a - 1] >= ends - a + 1
-            if not complete.all():
-                ends = ends[:int(np.argmin(complete))]
-            if not ends.size:
-                continue
-            middle = (a + ends) // 2
-            whole = range_slope(a, ends)
-            rising = (whole > 0) & ~(whole * (t[ends - 1] - t[a - 1]) < min_rise)
-            gap = np.abs(range_slope(a, middle) - range_slope(middle + 1, ends))
-            linear = rising & ~(gap > tolerance * whole)
-            for j in np.flatnonzero(linear):
-                b = int(ends[j])
-                if best is None or b - a > best[1] - best[0] or (
-                        b - a == best[1] - best[0] and gap[j] < best_gap):
-                    best = (a, b)
-                    best_gap = float(gap[j])
-    if best is None:
-        notes.append(f"no linear range: the mean log divergence does not rise by {min_rise:g} "
-                     "nats along a straight line (as for noise); it cannot be judged")
-        return result(math.nan, None, (math.nan, math.nan), math.nan, headroom, False)
-    a, b = best
-    slope = float(range_slope(a, b))
-    intercept = (Sy[b] - Sy[a - 1] - slope * (St[b] - St[a - 1])) / (b - a + 1)
-    if b == points:
-        notes.append(f"the linear range reaches the last step, {steps}: the growth may go on; "
-                     "raise steps to see where it ends")
-    return result(slope, (a - 1, b - 1), (slope, float(intercept)), best_gap, headroom, True)
+    fs = _number(fs, caller, "the sampling rate fs")
+    x = _series(x, caller)
+    options = {"delay": _count_or_none(delay, caller, "delay"),
+               "dimension": None if dimension is None else _number(dimension, caller, "dimension",
+                                                                    "a whole number"),
+               "theiler": None if theiler is None else _number(theiler, caller, "theiler",
+                                                                "a whole number"),
+               "steps": _count_or_none(steps, caller, "steps"),
+               "tolerance": _number(tolerance, caller, "tolerance"),
+               "min_rise": _number(min_rise, caller, "min_rise"),
+               "min_headroom": None if min_headroom is None else _number(
+                   min_headroom, caller, "min_headroom")}
+    return _result(LyapunovEstimate, _estimate(caller, x, fs, options, progress, workers))

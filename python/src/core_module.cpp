@@ -44,6 +44,8 @@ namespace py = pybind11;
 using namespace phasekit;
 using namespace phasekit::binding;
 
+void register_estimators(py::module_& m);  // estimate_module.cpp
+
 namespace {
 
 // Between blocks of work the core polls; at most every 50 ms the handler
@@ -751,6 +753,7 @@ PYBIND11_MODULE(_core, m) {
     register_io(m);
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    register_estimators(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");

@@ -1,12 +1,10 @@
 % Writes estimator_bits.txt: what the Octave estimators give on a few series,
 % as IEEE-754 hex, for test_estimators.py to compare with the Python ones.
-%   octave-cli --no-gui -q python/tests/estimator_bits.m PLUGINS ESTIMATORS OUT
-% PLUGINS is the folder of the Octave plug-ins (dist/octave), ESTIMATORS
-% toolbox/estimators.
+%   octave-cli --no-gui -q python/tests/estimator_bits.m PLUGINS OUT
+% PLUGINS is the folder of the Octave plug-ins (dist/octave).
 args = argv();
 addpath(args{1});
-addpath(args{2});
-out = fopen(args{3}, 'w');
+out = fopen(args{2}, 'w');
 
 % The series; test_estimators.py builds the same ones.
 T = convection_flow([1 1 1], 0.01, 5000 + 5 * 20000, 10, 28, 8/3);

@@ -62,6 +62,8 @@ VALID = {
     "divergence_entropy_check": dict(x=X, fs=10, tau=1, dims=np.array([2.0]), bmax=30, w=1),
     "false_neighbour_scan_check": dict(x=X, tau=1, mmax=2, w=1),
     "lyapunov_divergence_check": dict(x=X, tau=1, m=2, w=1, K=3),
+    "estimate": dict(name="estimate_delay", x=X, positional=None, options={}, progress=None,
+                     workers=1),
     "pair_count_grid_part": dict(x=X, tau=1, dims=np.array([1.0, 2.0]),
                                  radii=np.array([0.1, 0.2]), w=1, first=0, end=50,
                                  progress=None),
@@ -105,6 +107,12 @@ MATRIX = X[:300].reshape(100, 3).copy()
 # (entry point, the arguments changed, the exception, the reason of its
 # identifier or None).
 WRONG = [
+    # The estimators: their refusals are the estimators' (test_estimators.py).
+    ("estimate", dict(name="no_estimator"), ValueError, None),
+    ("estimate", dict(options={"no_option": 1.0}), ValueError, None),
+    ("estimate", dict(x=X.astype(np.float32)), TypeError, None),
+    ("estimate", dict(options={"bins": "many"}), TypeError, None),
+    ("estimate", dict(name="correlation_dimension", options={"radii": "small"}), TypeError, None),
     # The issue's faults: lengths never checked, a range sized one way and
     # clamped another.
     ("pair_count_grid_finish", dict(far=np.zeros(1, np.int64), dims=np.arange(1.0, 2001),

@@ -66,7 +66,7 @@ def test_a_series_too_short_for_every_estimate_ends_with_its_reasons(tmp_path):
     shown = demo(tmp_path, "ten.txt", "20")
     assert shown.returncode == 0, shown.stderr
     assert shown.stdout.count("cannot judge") == 7
-    assert "at least 320 are needed" in shown.stdout
+    assert "at least 20 are needed" in shown.stdout
     assert len(list((tmp_path / "out").glob("ten-*.png"))) == len(PLOTS)
 
 

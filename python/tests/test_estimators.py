@@ -137,45 +137,15 @@ def test_the_table_is_what_the_octave_estimators_give_now(tmp_path):
     octave = shutil.which("octave-cli")
     if not plugins or not octave:
         pytest.skip("needs octave-cli and PHASEKIT_OCTAVE_PLUGINS, the Octave plug-ins' folder")
-    root = pathlib.Path(__file__).resolve().parents[2]
     written = tmp_path / "estimator_bits.txt"
     subprocess.run([octave, "--no-gui", "-q", "-f", "--no-history", str(TABLE.with_suffix(".m")),
-                    plugins, str(root / "toolbox" / "estimators"), str(written)],
+                    plugins, str(written)],
                    check=True, timeout=300)
     now, committed = written.read_text().splitlines(), TABLE.read_text().splitlines()
     if any(line.startswith("dimension lorenz") for line in now):
         assert now == committed
     else:  # plug-ins without the nearest-neighbour calls write the other cases only
         assert now == [line for line in committed if line.split(" | ")[0] not in NEEDS_NEIGHBOURS]
-
-
-def test_the_rules_over_recorded_neighbour_curves(monkeypatch):
-    """estimate_dimension's and lyapunov_exponent's rules over the curves the
-    Octave plug-ins gave: the same bits, with or without the calls in this build."""
-    lorenz = series("lorenz")
-    recorded = EXPECTED["dimension lorenz"]
-    E1 = np.array([from_hex(v) for v in recorded["E1"]])
-    E2 = np.array([from_hex(v) for v in recorded["E2"]])
-    curve = EXPECTED["lambda lorenz"]
-    y = np.array([from_hex(v) for v in curve["divergence"]])
-    count = np.array([from_hex(v) for v in curve["count"]])
-    calls = []
-
-    def false_neighbour_scan(x, tau, mmax, w):
-        calls.append(("scan", tau, mmax, w))
-        return E1, E2
-
-    def lyapunov_divergence(x, tau, m, w, K):
-        calls.append(("divergence", tau, m, w, K))
-        return y, count
-
-    monkeypatch.setattr(estimators._calls, "false_neighbour_scan", false_neighbour_scan,
-                        raising=False)
-    monkeypatch.setattr(estimators._calls, "lyapunov_divergence", lyapunov_divergence,
-                        raising=False)
-    compare(estimators.estimate_dimension(lorenz, 3), recorded)
-    compare(estimators.lyapunov_exponent(lorenz, 20), curve)
-    assert calls == [("scan", 3, 10, 7), ("scan", 3, 10, 7), ("divergence", 3, 3, 7, 180)]
 
 
 # --- What the estimates must reach, on the demo's series and the controls.
@@ -221,10 +191,10 @@ def test_the_mean_is_removed_before_the_radii_apply():
     assert abs(run("D2 lorenz offset").estimate - plain.estimate) <= 0.02
 
 
-def test_the_default_bound_is_the_lyapunov_exponent():
-    if not HAVE_NEIGHBOURS:
-        pytest.skip("this build has no nearest-neighbour calls")
-    assert run("K lorenz own bound").bound == run("lambda lorenz").estimate
+def test_the_default_bound_is_the_lyapunov_exponent_at_the_entropys_delay():
+    found = run("K lorenz own bound")
+    exponent = phasekit.lyapunov_exponent(series("lorenz"), 20, delay=found.delay)
+    assert found.delay == 6 and found.bound == exponent.estimate
 
 
 # --- Short series end at once: a refusal or a verdict, never a confident number.
@@ -242,6 +212,32 @@ def test_short_series_are_refused_or_judged(n):
             assert math.isnan(found.estimate) or not found.converged
 
 
+@pytest.mark.parametrize("n", [100, 300, 1000])
+def test_series_of_a_hundred_to_a_thousand_samples_are_estimated_with_a_note(n):
+    x = series("lorenz")[:n]
+    for call in (phasekit.correlation_dimension, lambda x: phasekit.kolmogorov_entropy(x, 20),
+                 lambda x: phasekit.lyapunov_exponent(x, 20)):
+        found = call(x)
+        assert not found.converged and found.note_codes, (n, found.estimate)
+        assert len(found.note_codes) == len(found.notes)
+
+
+def test_a_short_series_has_a_bin_for_every_ten_samples():
+    short = phasekit.estimate_delay(series("lorenz")[:200])
+    assert short.note_codes == ("shortSeries",) and short.bins == 20 and not short.converged
+
+
+def test_a_rate_is_any_positive_real():
+    x = series("lorenz")
+    whole = phasekit.kolmogorov_entropy(x, 1, bound=None)
+    for fs in (0.5, 1.5, 20):
+        scaled = phasekit.kolmogorov_entropy(x, fs, bound=None)
+        assert scaled.estimate == pytest.approx(whole.estimate * fs, rel=1e-12)
+        assert scaled.converged == whole.converged
+    slow = phasekit.lyapunov_exponent(x, 0.5, delay=3, dimension=3)
+    assert slow.estimate == pytest.approx(run("lambda lorenz").estimate / 40, rel=1e-12)
+
+
 # --- Refusals: the identifiers of the other hosts' estimators, and what to do.
 
 def with_hole():
@@ -252,7 +248,7 @@ def with_hole():
 
 REFUSALS = [
     (lambda: phasekit.estimate_delay(series("lorenz")[:10]), "estimate_delay:tooShort",
-     "at least 320"),
+     "at least 20"),
     (lambda: phasekit.estimate_delay(series("lorenz")[:400], max_lag=150),
      "estimate_delay:tooShort", "at least 600"),
     (lambda: phasekit.estimate_delay(with_hole()), "estimate_delay:notFinite", "x[1233]"),
@@ -267,14 +263,14 @@ REFUSALS = [
      "estimate_delay:tooShort", "estimate_delay: the series has 100"),
     (lambda: phasekit.correlation_dimension(np.full(5000, 2.0)),
      "correlation_dimension:constant", "constant"),
-    (lambda: phasekit.estimate_window(series("lorenz")[:50]), "estimate_window:tooShort",
-     "at least 320"),
+    (lambda: phasekit.estimate_window(series("lorenz")[:10]), "estimate_window:tooShort",
+     "at least 20"),
     (lambda: phasekit.estimate_window(np.append(series("lorenz")[:3000], np.inf)),
      "estimate_window:notFinite", "x[3000]"),
     (lambda: phasekit.estimate_window(series("lorenz"), length=20), "estimate_window:badOption",
      "at least"),
-    (lambda: phasekit.correlation_dimension(series("lorenz")[:500]),
-     "correlation_dimension:tooShort", "are needed"),
+    (lambda: phasekit.correlation_dimension(series("lorenz")[:500], delay=30),
+     "correlation_dimension:tooShort", "at least 640"),
     (lambda: phasekit.correlation_dimension(with_hole()), "correlation_dimension:notFinite",
      "x[1233]"),
     (lambda: phasekit.correlation_dimension(series("lorenz"), dimensions=[3, 2]),
@@ -288,15 +284,19 @@ REFUSALS = [
     (lambda: phasekit.kolmogorov_entropy(np.ones(5000), 1), "kolmogorov_entropy:constant",
      "constant"),
     (lambda: phasekit.kolmogorov_entropy(series("lorenz")[:9], 20), "kolmogorov_entropy:tooShort",
-     "at least 320"),
+     "at least 20"),
     (lambda: phasekit.kolmogorov_entropy(series("lorenz")[:2000], 0), "kolmogorov_entropy:badRate",
      "above 0"),
     (lambda: phasekit.kolmogorov_entropy(series("lorenz")[:2000], -100),
      "kolmogorov_entropy:badRate", "above 0"),
     (lambda: phasekit.kolmogorov_entropy(series("lorenz")[:2000], math.nan),
      "kolmogorov_entropy:badRate", "above 0"),
-    (lambda: phasekit.kolmogorov_entropy(series("lorenz")[:500], 20, delay=3),
+    (lambda: phasekit.kolmogorov_entropy(series("lorenz")[:500], 20, delay=6),
      "kolmogorov_entropy:tooShort", "are needed"),
+    (lambda: phasekit.kolmogorov_entropy(series("lorenz"), 20, radius=0),
+     "kolmogorov_entropy:badOption", "above 0"),
+    (lambda: phasekit.lyapunov_exponent(series("lorenz"), 20, min_headroom=1),
+     "lyapunov_exponent:badOption", "above 1"),
     (lambda: phasekit.kolmogorov_entropy(series("lorenz"), 20, dimensions=[1, 2]),
      "kolmogorov_entropy:badOption", "at least 3"),
     (lambda: phasekit.lyapunov_exponent(series("lorenz")[:2000], math.inf),
@@ -332,21 +332,6 @@ def test_arguments_of_the_wrong_type_raise_type_error(call):
         call()
 
 
-def test_without_the_neighbour_calls_they_are_refused_as_missing(monkeypatch):
-    for name in ("false_neighbour_scan", "lyapunov_divergence"):
-        monkeypatch.delattr(estimators._calls, name, raising=False)
-        monkeypatch.delattr(phasekit, name, raising=False)
-    for call, caller in ((lambda: phasekit.estimate_dimension(series("lorenz"), 3),
-                          "estimate_dimension"),
-                         (lambda: phasekit.lyapunov_exponent(series("lorenz"), 20),
-                          "lyapunov_exponent")):
-        with pytest.raises(phasekit.ArgumentError) as refused:
-            call()
-        assert refused.value.identifier == f"phasekit:{caller}:missingPlugin"
-    found = phasekit.kolmogorov_entropy(series("lorenz"), 20)
-    assert math.isnan(found.bound) and "not in this build" in found.notes[-1]
-
-
 # --- Series of every form read alike, left alone, results that cannot change.
 
 def test_rows_lists_integers_and_singles_give_the_same_delay():
@@ -369,6 +354,24 @@ def test_the_series_is_left_alone_and_results_are_frozen():
         found.estimate = 2.0
     with pytest.raises(ValueError):
         found.C[0, 0] = 1.0
+
+
+@pytest.mark.parametrize("call", [
+    lambda x, w: phasekit.correlation_dimension(x, workers=w),
+    lambda x, w: phasekit.lyapunov_exponent(x, 20, workers=w),
+    lambda x, w: phasekit.estimate_window(x, workers=w),
+])
+def test_workers_give_the_same_bits(call):
+    x = series("lorenz")[:6000]
+    alone, shared = call(x, 1), call(x, 3)
+    for field in dataclasses.fields(alone):
+        a, b = getattr(alone, field.name), getattr(shared, field.name)
+        if isinstance(a, np.ndarray):
+            assert bits_of(a) == bits_of(b), field.name
+        elif isinstance(a, float):
+            assert bits_of(a) == bits_of(b), field.name
+        else:
+            assert a == b, field.name
 
 
 def test_the_cc_delay_is_estimate_windows():

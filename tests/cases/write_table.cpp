@@ -23,6 +23,7 @@
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
 #include "entropy/ml_entropy.h"
+#include "estimate/estimate.h"
 #include "flows/rk4_integrate.h"
 #include "logistic.h"
 #include "mutual_info/average_mutual_information.h"
@@ -179,6 +180,121 @@ class Table {
   private:
     std::vector<Draft> drafts_;
 };
+
+// --- the estimators ----------------------------------------------------------
+// Their outcome is the core's rule over the core's routines (there is no
+// plainer form of a rule); the table holds it so that every host shows the
+// same bits for the same call.
+
+Argument text(const std::string& value) {
+    std::vector<double> codes(value.begin(), value.end());
+    return matrix(1, codes.size(), codes, "char");
+}
+
+// x of a Lorenz trajectory (dt 0.01, every fifth step after 5000 steps).
+std::vector<double> lorenz_series(std::int32_t n) {
+    const std::int32_t N = 5000 + 5 * n;
+    std::vector<double> x0 = {1, 1, 1}, out(3 * static_cast<std::size_t>(N));
+    rk4_integrate(x0.data(), 3, 0.01, N, out.data(), LorenzField{10, 28, kBeta});
+    std::vector<double> x(n);
+    for (std::int32_t k = 0; k < n; ++k) x[k] = out[5000 + 5 * k];
+    return x;
+}
+
+using EstimatorOptions = std::vector<std::pair<std::string, Argument>>;
+
+// The estimate of `name` on x with the options as the host decodes them.
+Definition estimate_of(std::string name, std::vector<double> x, std::vector<double> positional,
+                       EstimatorOptions options) {
+    return [=] {
+        estimate::EstimateCall call;
+        call.spec = estimate::estimator_named(name.c_str());
+        call.host = estimate::Host::matlab;
+        call.x = Series{x.data(), static_cast<std::int32_t>(x.size())};
+        if (!positional.empty()) {
+            call.positional_given = true;
+            call.positional = positional[0];
+        }
+        std::vector<std::string> texts;
+        texts.reserve(options.size());
+        for (const auto& [option, value] : options) {
+            const std::int32_t k =
+                estimate::option_index(*call.spec, estimate::Host::matlab, option.c_str());
+            estimate::OptionSlot& slot = call.options[k];
+            slot.given = true;
+            if (value.kind == "char") {
+                texts.emplace_back(value.real.begin(), value.real.end());
+                slot.text = texts.back().c_str();
+            } else if (call.spec->options[k].kind == estimate::OptionKind::list) {
+                slot.list = value.real.data();
+                slot.length = static_cast<std::int32_t>(value.real.size());
+            } else if (value.real.empty()) {
+                slot.empty = true;
+            } else {
+                slot.number = value.real[0];
+            }
+        }
+        estimate::Record record;
+        estimate::Refusal refusal;
+        if (!estimate::run_estimator(call, record, refusal)) {
+            std::fprintf(stderr, "write_table: %s refused: %s\n", name.c_str(), refusal.message);
+            std::exit(2);
+        }
+        const double value = estimate::record_number(record, "estimate");
+        estimate::record_release(record);
+        return results({result(1, 1, {value})});
+    };
+}
+
+void add_estimator_case(Table& t, std::string label, const std::string& name,
+                        const std::vector<double>& x, std::vector<double> positional,
+                        EstimatorOptions options) {
+    std::vector<Argument> inputs = {column(x)};
+    if (!positional.empty()) inputs.push_back(scalar(positional[0]));
+    for (const auto& [option, value] : options) {
+        inputs.push_back(text(option));
+        inputs.push_back(value);
+    }
+    t.value(std::move(label), name, inputs, estimate_of(name, x, positional, options));
+}
+
+void add_estimator_cases(Table& t) {
+    const std::vector<double> x = lorenz_series(3000);
+    const std::vector<double> dims6 = {1, 2, 3, 4, 5, 6};
+    add_estimator_case(t, "delay of Lorenz x", "estimate_delay", x, {}, {});
+    add_estimator_case(t, "C-C delay of Lorenz x", "estimate_delay", x, {},
+                       {{"Method", text("cc")}, {"MaxLag", scalar(20)}});
+    add_estimator_case(t, "C-C window of Lorenz x", "estimate_window", x, {},
+                       {{"MaxDelay", scalar(20)}, {"Length", scalar(2000)}});
+    add_estimator_case(t, "embedding dimension of Lorenz x", "estimate_dimension", x, {3},
+                       {{"MaxDimension", scalar(6)}});
+    add_estimator_case(t, "correlation dimension of Lorenz x", "correlation_dimension", x, {},
+                       {{"Delay", scalar(3)}, {"Dimensions", row(dims6)}, {"Top", scalar(2)}});
+    add_estimator_case(t, "entropy of Lorenz x", "kolmogorov_entropy", x, {20},
+                       {{"Delay", scalar(6)}, {"Dimensions", row(dims6)}, {"Bound", empty()}});
+    add_estimator_case(t, "entropy at a rate of 1.5", "kolmogorov_entropy", x, {1.5},
+                       {{"Delay", scalar(6)}, {"Dimensions", row(dims6)}, {"Bound", empty()},
+                        {"Radius", scalar(2.5)}});
+    add_estimator_case(t, "Lyapunov exponent of Lorenz x", "lyapunov_exponent", x, {20},
+                       {{"Delay", scalar(3)}, {"Dimension", scalar(3)}});
+    for (const char* name : {"estimate_delay", "estimate_window", "estimate_dimension",
+                             "correlation_dimension", "kolmogorov_entropy", "lyapunov_exponent"}) {
+        t.refusal(std::string(name) + " with no argument", name, {}, "notEnoughInputs");
+    }
+    const std::vector<double> short_x(x.begin(), x.begin() + 200);
+    t.refusal("estimator option of no name", "estimate_delay", {column(short_x), text("Lags"),
+              scalar(5)}, "unknownOption");
+    t.refusal("estimator option without a value", "correlation_dimension",
+              {column(short_x), text("Delay")}, "badOption");
+    t.refusal("estimator series in a cell", "estimate_window", {of_kind("cell", column({1, 2}))},
+              "notNumeric");
+    t.refusal("estimator rate of 0", "kolmogorov_entropy", {column(short_x), scalar(0)},
+              "badRate");
+    t.refusal("estimator delay of 0.5", "estimate_dimension", {column(short_x), scalar(0.5)},
+              "badDelay");
+    t.refusal("estimator series with a NaN", "lyapunov_exponent",
+              {column({1, 2, kNaN, 4}), scalar(1)}, "notFinite");
+}
 
 std::vector<Argument> generator_inputs(std::vector<double> x0, double h, double N,
                                        const std::vector<double>& parameters) {
@@ -746,6 +862,7 @@ int main(int argc, char** argv) {
     add_small_cases(t);
     add_neighbour_cases(t);
     add_memory_cases(t);
+    add_estimator_cases(t);
     if (argc == 4 && own.size() != t.drafts().size()) {
         std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),
                      t.drafts().size());

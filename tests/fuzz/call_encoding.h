@@ -47,6 +47,7 @@ enum class Form {
     DivergenceEntropy,   // K: 1 x numel(dims)
     FalseNeighbourScan,  // E1, E2: mmax x 1 each
     LyapunovDivergence,  // y, count: (K + 1) x 1 each
+    Estimator,           // the estimate: 1 x 1; INFO: a struct
     ReadSeries,          // x, dropped: a column each, of the file's length
 };
 
@@ -69,6 +70,12 @@ inline constexpr NamedForm kForms[] = {
     {"divergence_entropy", Form::DivergenceEntropy},
     {"false_neighbour_scan", Form::FalseNeighbourScan},
     {"lyapunov_divergence", Form::LyapunovDivergence},
+    {"estimate_delay", Form::Estimator},
+    {"estimate_window", Form::Estimator},
+    {"estimate_dimension", Form::Estimator},
+    {"correlation_dimension", Form::Estimator},
+    {"kolmogorov_entropy", Form::Estimator},
+    {"lyapunov_exponent", Form::Estimator},
     {"read_series", Form::ReadSeries},
 };
 

@@ -158,6 +158,7 @@ std::size_t row_length(const Argument& a) { return a.columns == 0 ? 0 : a.rows; 
 
 struct Shape {
     long long rows = -1, columns = -1;  // -1: the slot stays empty
+    bool info = false;                  // a struct (an estimator's INFO)
 };
 constexpr long long kAnyRows = -2;  // a column of the length the call found
 
@@ -196,6 +197,10 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
             for (int k = 0; k < stored; ++k) slots[k] = {rows, 1};
             break;
         }
+        case Form::Estimator:
+            slots[0] = {1, 1};
+            if (slots.size() > 1) slots[1] = {1, 1, true};
+            break;
         case Form::ReadSeries: {
             const int stored = std::min<int>(static_cast<int>(slots.size()), 2);
             for (int k = 0; k < stored; ++k) slots[k] = {kAnyRows, 1};
@@ -253,6 +258,14 @@ bool too_slow(const DecodedCall& c) {
         case Form::LyapunovDivergence:
             return length(0) * length(0) * std::min(scalar(2), length(0)) > 4e7 ||
                    length(0) * (scalar(4) + 1) * std::min(scalar(2), length(0)) > 1e8;
+        // Options can ask for much work (radii, dimensions, steps); long lists
+        // and series beyond the table's are not made.
+        case Form::Estimator: {
+            for (std::size_t k = 1; k < n; ++k) {
+                if (length(k) > 64 || scalar(k) > 1e4) return true;
+            }
+            return length(0) > 4000;
+        }
         case Form::ReadSeries:
             return false;
     }
@@ -273,7 +286,17 @@ void show(const DecodedCall& c) {
 
 // --- The checks --------------------------------------------------------------
 
-void check_refusal(const si::CallOutcome& r) {
+// An estimator reads a series or list of another numeric class converted
+// into working memory, before its rules check the values.
+bool converts_a_class(const DecodedCall& c) {
+    if (plugin().form != Form::Estimator) return false;
+    for (const Argument& a : c.arguments) {
+        if (a.kind == Kind::Single || a.kind == Kind::Int32 || a.kind == Kind::Logical) return true;
+    }
+    return false;
+}
+
+void check_refusal(const DecodedCall& c, const si::CallOutcome& r) {
     const std::string prefix = std::string("phasekit:") + plugin().name + ":";
     if (r.identifier.compare(0, prefix.size(), prefix) == 0) {
         const std::string reason = r.identifier.substr(prefix.size());
@@ -290,7 +313,8 @@ void check_refusal(const si::CallOutcome& r) {
             plugin().form == Form::ReadSeries && r.arrays_created == 0 &&
             std::any_of(std::begin(kOfTheContents), std::end(kOfTheContents),
                         [&](const char* word) { return reason == word; });
-        if ((r.blocks_obtained != 0 || r.arrays_created != 0) && !of_the_contents) {
+        if ((r.blocks_obtained != 0 || r.arrays_created != 0) && !of_the_contents &&
+            !converts_a_class(c)) {
             broken("refusal %s after obtaining %zu blocks and %zu arrays", r.identifier.c_str(),
                    r.blocks_obtained, r.arrays_created);
         }
@@ -318,6 +342,10 @@ void check_results(const DecodedCall& c, const si::CallOutcome& r) {
             continue;
         }
         if (out == nullptr) broken("result %zu missing", k);
+        if (promised[k].info) {
+            if (mxGetClassID(out) != mxSTRUCT_CLASS) broken("result %zu is not a struct", k);
+            continue;
+        }
         if (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out)) {
             broken("result %zu is not a real full double array", k);
         }
@@ -363,7 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "  -> %s\n", r.raised ? r.identifier.c_str() : "results");
         }
         if (r.raised) {
-            check_refusal(r);
+            check_refusal(held, r);
         } else {
             check_results(held, r);
         }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Ctrl-C in an interactive Octave session ends a long plug-in call at once:
 # SIGINT during pair_count_grid on a million samples and ten thousand
-# dimensions (days of work), then during divergence_entropy holding
+# dimensions (days of work), during an estimator on them, then during
+# divergence_entropy holding
 # hundreds of megabytes of working memory. Each call must end within
 # LIMIT_MS of the signal, give its memory back, and leave the session
 # usable: a correct call afterwards returns its bits.
@@ -67,6 +68,9 @@ interrupt() {
 send "addpath('$plugins'); x = sin((1:1e6)' * 0.01) + 1e-3 * (1:1e6)'; disp('ready')"
 wait_for ready 120
 interrupt grid "C = pair_count_grid(x, 1, 1:10000, [0.1 0.2], 0)"
+# An estimator: the autocorrelation time of this slowly decorrelating
+# series alone is hours of lags.
+interrupt estimator "D2 = correlation_dimension(x, 'Delay', 1)"
 
 send "y = sin((1:1e7)' * 0.01) + 1e-3 * (1:1e7)'; disp('long series')"
 wait_for "long series" 120

@@ -5,7 +5,6 @@ args = argv();
 addpath(args{1});
 root = args{2};
 scratch = args{3};
-addpath(fullfile(root, 'toolbox', 'estimators'));
 addpath(fullfile(root, 'toolbox', 'demo'));
 failures = {};
 skipped = {};
@@ -45,7 +44,7 @@ hole(1234) = NaN;
 
 % --- Refusals: each names the estimator and the reason, and says what to do.
 cases = {
-  @() estimate_delay(lorenz(1:10)),                        'phasekit:estimate_delay:tooShort', 'at least 320'
+  @() estimate_delay(lorenz(1:10)),                        'phasekit:estimate_delay:tooShort', 'at least 20'
   @() estimate_delay(lorenz(1:400), 'MaxLag', 150),        'phasekit:estimate_delay:tooShort', 'at least 600'
   @() estimate_delay(hole),                                'phasekit:estimate_delay:notFinite', 'sample 1234'
   @() estimate_delay(reshape(lorenz(1:400), 20, 20)),      'phasekit:estimate_delay:notVector', '20x20'
@@ -54,20 +53,22 @@ cases = {
   @() estimate_delay(lorenz, 'MaxLag'),                    'phasekit:estimate_delay:badOption', 'pairs'
   @() correlation_dimension(zeros(5000, 1) + 2),          'phasekit:correlation_dimension:constant', 'constant'
   @() kolmogorov_entropy(ones(1, 5000), 1),                'phasekit:kolmogorov_entropy:constant', 'constant'
-  @() estimate_window(lorenz(1:50)),                       'phasekit:estimate_window:tooShort', 'at least 320'
+  @() estimate_window(lorenz(1:10)),                       'phasekit:estimate_window:tooShort', 'at least 20'
   @() estimate_window([lorenz(1:3000); Inf]),              'phasekit:estimate_window:notFinite', 'sample 3001'
-  @() correlation_dimension(lorenz(1:500)),                'phasekit:correlation_dimension:tooShort', 'are needed'
+  @() correlation_dimension(lorenz(1:500), 'Delay', 30),   'phasekit:correlation_dimension:tooShort', 'at least 640'
   @() correlation_dimension(hole),                         'phasekit:correlation_dimension:notFinite', 'sample 1234'
   @() correlation_dimension(lorenz, 'Dimensions', [3 2]),  'phasekit:correlation_dimension:badOption', 'ascending'
-  @() kolmogorov_entropy(lorenz(1:9), 20),                 'phasekit:kolmogorov_entropy:tooShort', 'at least 320'
+  @() kolmogorov_entropy(lorenz(1:9), 20),                 'phasekit:kolmogorov_entropy:tooShort', 'at least 20'
   @() kolmogorov_entropy(lorenz(1:2000), 0),               'phasekit:kolmogorov_entropy:badRate', 'above 0'
   @() kolmogorov_entropy(lorenz(1:2000), -100),            'phasekit:kolmogorov_entropy:badRate', 'above 0'
   @() kolmogorov_entropy(lorenz(1:2000), 'abc'),           'phasekit:kolmogorov_entropy:badRate', 'above 0'
   @() kolmogorov_entropy(lorenz(1:2000), NaN),             'phasekit:kolmogorov_entropy:badRate', 'above 0'
-  @() kolmogorov_entropy(lorenz(1:2000)),                  'phasekit:kolmogorov_entropy:badRate', 'FS'
-  @() kolmogorov_entropy(lorenz(1:500), 20, 'Delay', 3),   'phasekit:kolmogorov_entropy:tooShort', 'are needed'
+  @() kolmogorov_entropy(lorenz(1:2000)),                  'phasekit:kolmogorov_entropy:notEnoughInputs', 'kolmogorov_entropy(x, fs'
+  @() kolmogorov_entropy(lorenz(1:500), 20, 'Delay', 6),   'phasekit:kolmogorov_entropy:tooShort', 'are needed'
+  @() kolmogorov_entropy(lorenz, 20, 'Radius', -1),        'phasekit:kolmogorov_entropy:badOption', 'above 0'
+  @() lyapunov_exponent(lorenz, 20, 'MinHeadroom', 0.5),   'phasekit:lyapunov_exponent:badOption', 'above 1'
   @() lyapunov_exponent(lorenz(1:2000), Inf),              'phasekit:lyapunov_exponent:badRate', 'above 0'
-  @() estimate_dimension(lorenz(1:2000)),                  'phasekit:estimate_dimension:badDelay', 'TAU'
+  @() estimate_dimension(lorenz(1:2000)),                  'phasekit:estimate_dimension:notEnoughInputs', 'estimate_dimension(x, tau'
   @() estimate_dimension(lorenz(1:2000), 0.5),             'phasekit:estimate_dimension:badDelay', 'whole'
   @() estimate_dimension(lorenz(1:50), 3),                 'phasekit:estimate_dimension:tooShort', 'are needed'
 };
@@ -98,6 +99,24 @@ for n = [5 10 20 100 300]
   end
 end
 
+% --- Series of 100 to 1000 samples: estimated, not converged, with a note.
+for n = [100 300 1000]
+  x = lorenz(1:n);
+  calls = {@() correlation_dimension(x), @() kolmogorov_entropy(x, 20), @() lyapunov_exponent(x, 20)};
+  for c = 1:numel(calls)
+    [value, info] = calls{c}();
+    failures = expect(failures, ~info.converged && ~isempty(info.notes) && ...
+                      numel(info.notes) == numel(info.note_codes), ...
+                      sprintf('%s on %d samples: converged, or no note', func2str(calls{c}), n));
+  end
+end
+% Any positive rate: the entropy scales with it, never truncated.
+K1 = kolmogorov_entropy(lorenz, 1, 'Bound', []);
+K15 = kolmogorov_entropy(lorenz, 1.5, 'Bound', []);
+K05 = kolmogorov_entropy(lorenz, 0.5, 'Bound', []);
+failures = expect(failures, abs(K15 / K1 - 1.5) < 1e-12 && abs(K05 / K1 - 0.5) < 1e-12, ...
+                  sprintf('kolmogorov_entropy: rates 0.5, 1, 1.5 give %g, %g, %g', K05, K1, K15));
+
 % --- Rows and columns, integer and single data read alike.
 x = round(1000 * lorenz(1:3000));
 [tau_column, info_column] = estimate_delay(x);
@@ -106,6 +125,8 @@ failures = expect(failures, isequal(estimate_delay(x'), tau_column) && ...
                   isequal(estimate_delay(single(x)), tau_column) && info_column.converged, ...
                   'estimate_delay: a row, int32 or single series gives another delay than the column');
 failures = expect(failures, tau_column == 3, sprintf('estimate_delay: Lorenz delay %g, expected 3', tau_column));
+failures = expect(failures, isequal(estimate_delay(x, 'MaxLag', [], 'Bins', []), tau_column), ...
+                  'estimate_delay: an option passed as [] is not its default');
 [tau_cc, info_cc] = estimate_delay(x, 'Method', 'cc', 'MaxLag', 30);
 [window, info_window] = estimate_window(x, 'MaxDelay', 30);
 failures = expect(failures, tau_cc == info_window.delay && isequal(info_cc.Scor, info_window.Scor) && ...
@@ -171,8 +192,9 @@ if neighbours
   failures = expect(failures, abs(lambda - 0.906) <= 0.0906 && info.converged, ...
                     sprintf('Lorenz lambda %.4f, expected within 10%% of 0.906', lambda));
   [K, info] = kolmogorov_entropy(lorenz, 20);
-  failures = expect(failures, isfinite(info.bound) && abs(info.bound - lambda) < 1e-12, ...
-                    'kolmogorov_entropy: the default bound is not lyapunov_exponent''s');
+  failures = expect(failures, isfinite(info.bound) && ...
+                    info.bound == lyapunov_exponent(lorenz, 20, 'Delay', info.delay), ...
+                    'kolmogorov_entropy: the default bound is not lyapunov_exponent''s at its delay');
   [lambda, info] = lyapunov_exponent(rossler, 4);
   failures = expect(failures, abs(lambda - 0.0714) <= 0.2 * 0.0714 && info.converged, ...
                     sprintf('Rossler lambda %.4f, expected within 20%% of 0.0714', lambda));

@@ -36,7 +36,11 @@ for k = 1:numel(names)
   h1 = strtrim(lines{1});
   failures = expect(failures, ~isempty(regexp(h1, ['^' NAME '  [A-Z].*\.$'], 'once')), ...
                     name, sprintf('H1 line "%s" is not "%s  Summary."', h1, NAME));
-  for section = {'Arguments', 'Result', 'Domain and errors', 'Example', 'See also'}
+  sections = {'Arguments', 'Result', 'Domain and errors', 'Example', 'See also'};
+  if exist(fullfile(root, 'toolbox', 'estimators', [name '.m']), 'file')
+    sections = {'Options', 'The rule', 'INFO fields', 'Errors', 'Example', 'See also'};
+  end
+  for section = sections
     failures = expect(failures, ~isempty(strfind(text, section{1})), name, ...
                       sprintf('no "%s" section', section{1}));
   end
@@ -82,6 +86,9 @@ for f = 3:numel(args)
   for k = 1:numel(names)
     copy = fullfile(args{f}, [names{k} '.m']);
     original = fullfile(root, 'toolbox', 'help', [names{k} '.m']);
+    if ~exist(original, 'file')  % the estimators keep their help in toolbox/estimators
+      original = fullfile(root, 'toolbox', 'estimators', [names{k} '.m']);
+    end
     failures = expect(failures, exist(copy, 'file') && strcmp(fileread(copy), ...
                       fileread(original)), names{k}, ['no current help file in ' args{f}]);
   end

@@ -94,18 +94,18 @@ for k = 1:numel(names)
   end
 end
 
-% The estimators come with the package, their private helpers with them.
+% The estimators come with the package: on 400 samples a short-series note.
 T = convection_flow([1 1 1], 0.01, 2000, 10, 28, 8/3);
 if isempty(strfind(which('correlation_dimension'), prefix))
   failures{end + 1} = 'correlation_dimension is not installed with the package';
 end
 try
-  correlation_dimension(T(1:5:end, 1));
-  failures{end + 1} = 'the installed correlation_dimension takes 400 samples';
-catch err
-  if ~strcmp(err.identifier, 'phasekit:correlation_dimension:tooShort')
-    failures{end + 1} = sprintf('the installed correlation_dimension: %s', err.message);
+  [D2, info] = correlation_dimension(T(1:5:end, 1));
+  if info.converged || ~any(strcmp(info.note_codes, 'shortSeries'))
+    failures{end + 1} = 'the installed correlation_dimension judges 400 samples as enough';
   end
+catch err
+  failures{end + 1} = sprintf('the installed correlation_dimension: %s', err.message);
 end
 
 failures = [failures, table_problems(table)];

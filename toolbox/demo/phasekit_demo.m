@@ -47,9 +47,6 @@ if exist('pair_count_grid', 'file') ~= 3
   % shadows the one running.
   addpath(plugins, '-end');
 end
-if exist('correlation_dimension', 'file') ~= 2
-  addpath(fullfile(here, '..', 'estimators'));
-end
 
 what = '';
 rest = varargin;

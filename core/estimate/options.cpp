@@ -1,0 +1,126 @@
+// The one table of the estimators' options, in each host's spelling.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "estimate/estimate.h"
+#include "estimate/estimators.h"
+
+namespace phasekit::estimate {
+namespace {
+
+constexpr OptionSpec kDelayOptions[] = {
+    {"Method", "method", OptionKind::text},
+    {"MaxLag", "max_lag", OptionKind::number},
+    {"Bins", "bins", OptionKind::number},
+};
+constexpr OptionSpec kWindowOptions[] = {
+    {"MaxDelay", "max_delay", OptionKind::number},
+    {"Length", "length", OptionKind::number},
+};
+constexpr OptionSpec kDimensionOptions[] = {
+    {"MaxDimension", "max_dimension", OptionKind::number},
+    {"Theiler", "theiler", OptionKind::number},
+    {"Threshold", "threshold", OptionKind::number},
+    {"Tolerance", "tolerance", OptionKind::number},
+};
+constexpr OptionSpec kCorrelationOptions[] = {
+    {"Delay", "delay", OptionKind::number},
+    {"Dimensions", "dimensions", OptionKind::list},
+    {"Radii", "radii", OptionKind::list},
+    {"Theiler", "theiler", OptionKind::number},
+    {"Top", "top", OptionKind::number},
+    {"MinPairs", "min_pairs", OptionKind::number},
+    {"MinOctaves", "min_octaves", OptionKind::number},
+    {"Tolerance", "tolerance", OptionKind::number},
+    {"Deviation", "deviation", OptionKind::number},
+};
+constexpr OptionSpec kEntropyOptions[] = {
+    {"Delay", "delay", OptionKind::number},
+    {"Dimensions", "dimensions", OptionKind::list},
+    {"Theiler", "theiler", OptionKind::number},
+    {"Bound", "bound", OptionKind::bound},
+    {"Tolerance", "tolerance", OptionKind::number},
+    {"Radius", "radius", OptionKind::number},
+};
+constexpr OptionSpec kLyapunovOptions[] = {
+    {"Delay", "delay", OptionKind::number},
+    {"Dimension", "dimension", OptionKind::number},
+    {"Theiler", "theiler", OptionKind::number},
+    {"Steps", "steps", OptionKind::number},
+    {"Tolerance", "tolerance", OptionKind::number},
+    {"MinRise", "min_rise", OptionKind::number},
+    {"MinHeadroom", "min_headroom", OptionKind::number},
+};
+
+template <std::size_t N>
+constexpr std::int32_t count_of(const OptionSpec (&)[N]) {
+    return static_cast<std::int32_t>(N);
+}
+
+bool same_name(const char* a, const char* b, bool any_case) {
+    if (!any_case) return std::strcmp(a, b) == 0;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+}  // namespace
+
+const EstimatorSpec kEstimators[kEstimatorCount] = {
+    {"estimate_delay", nullptr, nullptr, kDelayOptions, count_of(kDelayOptions)},
+    {"estimate_window", nullptr, nullptr, kWindowOptions, count_of(kWindowOptions)},
+    {"estimate_dimension", "TAU", "tau", kDimensionOptions, count_of(kDimensionOptions)},
+    {"correlation_dimension", nullptr, nullptr, kCorrelationOptions,
+     count_of(kCorrelationOptions)},
+    {"kolmogorov_entropy", "FS", "fs", kEntropyOptions, count_of(kEntropyOptions)},
+    {"lyapunov_exponent", "FS", "fs", kLyapunovOptions, count_of(kLyapunovOptions)},
+};
+
+const EstimatorSpec* estimator_named(const char* name) {
+    for (const EstimatorSpec& spec : kEstimators) {
+        if (std::strcmp(spec.name, name) == 0) return &spec;
+    }
+    return nullptr;
+}
+
+std::int32_t option_index(const EstimatorSpec& spec, Host host, const char* name) {
+    for (std::int32_t k = 0; k < spec.option_count; ++k) {
+        const OptionSpec& option = spec.options[k];
+        if (host == Host::matlab ? same_name(option.matlab, name, true)
+                                 : same_name(option.python, name, false)) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+void option_names(const EstimatorSpec& spec, Host host, char* out, std::int32_t capacity) {
+    std::int32_t used = 0;
+    out[0] = '\0';
+    for (std::int32_t k = 0; k < spec.option_count && used < capacity; ++k) {
+        const char* name = host == Host::matlab ? spec.options[k].matlab : spec.options[k].python;
+        used += std::snprintf(out + used, static_cast<std::size_t>(capacity - used), "%s%s",
+                              k == 0 ? "" : ", ", name);
+    }
+}
+
+bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
+    Context context{call, record, refusal};
+    const char* name = call.spec->name;
+    bool done = false;
+    if (std::strcmp(name, "estimate_delay") == 0) done = delay_estimator(context);
+    else if (std::strcmp(name, "estimate_window") == 0) done = window_estimator(context);
+    else if (std::strcmp(name, "estimate_dimension") == 0) done = dimension_estimator(context);
+    else if (std::strcmp(name, "correlation_dimension") == 0) done = correlation_estimator(context);
+    else if (std::strcmp(name, "kolmogorov_entropy") == 0) done = entropy_estimator(context);
+    else if (std::strcmp(name, "lyapunov_exponent") == 0) done = lyapunov_estimator(context);
+    if (!done) record_release(record);
+    return done;
+}
+
+}  // namespace phasekit::estimate
