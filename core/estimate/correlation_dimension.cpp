@@ -7,14 +7,15 @@
 #include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
 #include "estimate/estimators.h"
+#include "estimate/radius_choice.h"
 #include "estimate/scaling.h"
+#include "estimate/series_screen.h"
 
 namespace phasekit::estimate {
 namespace {
 
 enum { DELAY, DIMENSIONS, RADII, THEILER, TOP, MIN_PAIRS, MIN_OCTAVES, TOLERANCE, DEVIATION };
 
-constexpr std::int32_t kDefaultRadii = 33;  // 2^-9 ... 2^-1 in quarter octaves
 
 }  // namespace
 
@@ -126,12 +127,27 @@ bool correlation_estimator(Context& context) {
     Record& record = context.record;
     open_record(record);
     std::int32_t* dims = dimension_list(context, DIMENSIONS, 10);
-    double* radii = static_cast<double*>(work_malloc(sizeof(double) * k));
-    for (std::int32_t q = 0; q < k; ++q) {
-        radii[q] = radii_slot.given ? radii_slot.list[q] : libm_pow(2.0, -9 + 0.25 * q);
-    }
     const std::int32_t tau = delay_of(context, DELAY);
     const std::int32_t w = window_for(tau);
+    // The default radii follow the distances of the top dimension's delay
+    // vectors, not the range, which a few outliers can stretch.
+    DistanceScale scale{};
+    {
+        double* centred = static_cast<double*>(work_malloc(sizeof(double) * x.length));
+        const double mean = mean_in_order(x.data, x.length);
+        for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
+        scale = far_distance_scale(Series{centred, x.length}, tau, highest,
+                                   screen_series(x).quantum);
+        work_free(centred);
+    }
+    double* radii = static_cast<double*>(work_malloc(sizeof(double) * k));
+    if (radii_slot.given) {
+        for (std::int32_t q = 0; q < k; ++q) radii[q] = radii_slot.list[q];
+    } else if (std::isfinite(scale.median) && scale.median > 0.0) {
+        radii_from_median(radii, scale.median);
+    } else {
+        for (std::int32_t q = 0; q < k; ++q) radii[q] = libm_pow(2.0, -9 + 0.25 * q);
+    }
     const std::int32_t first_row = n_dims - top_count;
     char top_text[160];
     {
@@ -145,6 +161,8 @@ bool correlation_estimator(Context& context) {
                 "where the mean slopes of m = %s differ by at most %g and every local slope lies "
                 "within %g of their mean",
                 min_octaves, min_pairs, top_text, tolerance, deviation);
+    record_scalar(record, "median_distance", scale.median);
+    record_scalar(record, "lattice_radius", scale.lattice);
     record_scalar(record, "delay", tau, true);
     record_scalar(record, "theiler", w, true);
     double* dimensions = record_matrix(record, "dimensions", 1, n_dims, true);
@@ -195,17 +213,21 @@ bool correlation_estimator(Context& context) {
 
     bool* usable = static_cast<bool*>(work_calloc(steps > 0 ? steps : 1, sizeof(bool)));
     bool any_usable = false;
+    bool any_counted = false;  // enough pairs, but saturated or below the lattice
     for (std::int32_t q = 0; q < steps; ++q) {
         bool all = true;
+        bool scales = true;
         for (std::int32_t j = first_row; j < n_dims; ++j) {
             const double vectors = static_cast<double>(x.length) -
                                    (static_cast<double>(dims[j]) - 1) * tau;
             const double pairs = (vectors - w) * (vectors - w + 1) / 2;
             all = all && C[j + q * n_dims] * pairs >= min_pairs &&
                   std::isfinite(slopes[j + q * n_dims]);
+            scales = scales && slope_can_scale(C[j + (q + 1) * n_dims], radii[q], scale.lattice);
         }
-        usable[q] = all;
-        any_usable = any_usable || all;
+        usable[q] = all && scales;
+        any_usable = any_usable || usable[q];
+        any_counted = any_counted || all;
     }
     double step_sum = 0.0;
     for (std::int32_t q = 0; q < steps; ++q) step_sum += libm_log(radii[q + 1]) - libm_log(radii[q]);
@@ -219,7 +241,13 @@ bool correlation_estimator(Context& context) {
     double* per_dimension = static_cast<double*>(work_malloc(sizeof(double) * top_count));
     if (!found) {
         for (std::int32_t j = 0; j < top_count; ++j) per_dimension[j] = std::nan("");
-        if (!any_usable) {
+        if (!any_usable && any_counted) {
+            note(record, "saturated",
+                 "no plateau: wherever the top dimensions have %g pairs, C is above %g "
+                 "(saturated, beyond the median distance) or the radius is below %g quanta of "
+                 "the data's resolution; no scaling can be read there",
+                 min_pairs, kSaturatedIntegral, kLatticeQuanta);
+        } else if (!any_usable) {
             note(record, "noPairs",
                  "no plateau: no radius has %g pairs in the top dimensions with finite slopes; "
                  "use a longer series or larger radii",

@@ -6,7 +6,9 @@
 #include <strings.h>
 
 #include "estimate/estimators.h"
+#include "estimate/delay_choice.h"
 #include "estimate/scaling.h"
+#include "estimate/series_screen.h"
 #include "mutual_info/average_mutual_information.h"
 
 namespace phasekit::estimate {
@@ -68,7 +70,7 @@ bool delay_estimator(Context& context) {
     const Series x = context.call.x;
     const bool bins_given = context.call.options[BINS].given;
     std::int32_t bins = 0;
-    if (!count_option(context, BINS, 2, 32, &bins)) return false;
+    if (!count_option(context, BINS, 2, kDelayBins, &bins)) return false;
     std::int32_t largest = x.length / 4 < 100 ? x.length / 4 : 100;
     if (context.call.options[MAX_LAG].given) {
         if (!count_option(context, MAX_LAG, 2, 0, &largest)) return false;
@@ -86,47 +88,71 @@ bool delay_estimator(Context& context) {
 
     Record& record = context.record;
     open_record(record);
-    // A short series gets as many bins as it has tens of samples.
-    if (!bins_given && x.length < 10 * bins) {
-        bins = x.length / 10;
-        note_short_series(context, 320, "that the 32 bins of the mutual information need (%d used)",
+    // A short series gets fewer bins, whose counts it can fill: 8 below
+    // 1000 samples, and as many as it has tens of samples below 80. The
+    // delay is confirmed only from 1000 samples on.
+    if (!bins_given) bins = default_delay_bins(x.length);
+    if (!bins_given && x.length < 10 * bins) bins = x.length / 10;
+    if (x.length < kFewBinsBelow) {
+        note_short_series(context, kFewBinsBelow,
+                          "from which the mutual information confirms a delay (%d bins used)",
                           bins);
     }
     record_text(record, "method", "information");
     double* lags = record_matrix(record, "lags", largest + 1, 1, true);
     for (std::int32_t k = 0; k <= largest; ++k) lags[k] = k;
     double* information = record_matrix(record, "information", largest + 1, 1);
-    average_mutual_information(information, context.call.x, largest, bins);
+    const SeriesScreen screen = screen_series(x);
+    const DelayReading reading = read_delay(information, x, largest, bins, screen);
     record_scalar(record, "bins", bins, true);
-
-    const std::int32_t k = first_local_minimum(information, largest + 1);
-    if (k >= 0) {
-        record_scalar(record, "estimate", k, true);
-        record_flag(record, "converged", true);
-        record_text(record, "rule", "first local minimum of the mutual information");
-        settle_short_series(context);
-        return true;
+    record_scalar(record, "floor", reading.floor.level);
+    record_scalar(record, "floor_spread", reading.floor.spread);
+    if (reading.outliers_held) {
+        note(record, "outliersHeld",
+             "%d outlying samples (beyond %g robust units of the median) were held at the "
+             "bulk's extremes, so that the histogram spans the bulk",
+             screen.outlier_count, kOutlierLimit);
     }
-    const double level = information[0] / std::exp(1.0);
-    std::int32_t below = -1;
-    for (std::int32_t j = 0; j <= largest && below < 0; ++j) {
-        if (information[j] < level) below = j;
+    const DelayChoice choice = reading.choice;
+    switch (choice.basis) {
+        case DelayBasis::minimum:
+            record_scalar(record, "estimate", choice.delay, true);
+            record_flag(record, "converged", true);
+            settle_short_series(context);
+            record_text(record, "rule",
+                        "first local minimum of the mutual information that stands %g floor "
+                        "spreads above its noise floor and below the later curve",
+                        kFloorSpreads);
+            break;
+        case DelayBasis::independent:
+            record_scalar(record, "estimate", choice.delay, true);
+            note(record, "independent",
+                 "the samples look independent at every lag (the mutual information at lag 1 "
+                 "is within its noise floor), as for white noise: no delay structure; delay 1");
+            record_text(record, "rule", "none: the mutual information lies within its noise floor");
+            break;
+        case DelayBasis::autocorrelation:
+            record_scalar(record, "estimate", choice.delay, true);
+            note(record, "noMinimum",
+                 "the mutual information has no minimum above its noise floor up to lag %d (a "
+                 "map's falls straight into it); the delay is the first lag at which the "
+                 "autocorrelation is 1/e or below",
+                 largest);
+            record_text(record, "rule",
+                        "first lag at which the autocorrelation is 1/e or below (no significant "
+                        "minimum of the mutual information)");
+            break;
+        case DelayBasis::none:
+            note(record, "nonStationary",
+                 "the mutual information has no minimum above its noise floor up to lag %d and "
+                 "the autocorrelation stays above 1/e: the series may be non-stationary (a "
+                 "trend, a random walk); difference or detrend it, or raise %s",
+                 largest, option_name(context, MAX_LAG));
+            record_text(record, "rule",
+                        "none: no significant minimum of the mutual information, and the "
+                        "autocorrelation does not fall to 1/e");
+            break;
     }
-    if (below < 0) {
-        note(record, "noMinimum",
-             "the mutual information has no minimum up to lag %d and stays above I(0)/e: "
-             "raise %s or pass the delay yourself",
-             largest, option_name(context, MAX_LAG));
-        record_text(record, "rule",
-                    "none: the mutual information has no minimum and does not fall below I(0)/e");
-        return true;
-    }
-    note(record, "noMinimum",
-         "the mutual information has no minimum up to lag %d; the delay is where it falls "
-         "below I(0)/e",
-         largest);
-    record_scalar(record, "estimate", below, true);
-    record_text(record, "rule", "first lag at which the mutual information falls below I(0)/e");
     return true;
 }
 

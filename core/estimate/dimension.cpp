@@ -4,6 +4,7 @@
 
 #include "estimate/estimators.h"
 #include "estimate/scaling.h"
+#include "estimate/series_screen.h"
 #include "neighbours/false_neighbour_scan.h"
 
 namespace phasekit::estimate {
@@ -76,6 +77,14 @@ bool dimension_estimator(Context& context) {
     record_scalar(record, "threshold", threshold);
     record_scalar(record, "tolerance", tolerance);
 
+    // A line's E2 is 1 at every d, as for noise; it is the opposite.
+    if (screen_series(x).straight_line) {
+        record_scalar(record, "estimate", 1, true);
+        note(record, "trivial",
+             "the series is a straight line: trivial, of dimension 1, with no attractor to "
+             "unfold");
+        return true;
+    }
     bool random = true;
     for (std::int32_t d = 0; d < largest; ++d) random = random && std::fabs(E2[d] - 1) <= 0.1;
     if (random) {

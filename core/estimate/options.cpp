@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "estimate/data_support.h"
 #include "estimate/estimate.h"
 #include "estimate/estimators.h"
 
@@ -119,6 +120,7 @@ bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
     else if (std::strcmp(name, "correlation_dimension") == 0) done = correlation_estimator(context);
     else if (std::strcmp(name, "kolmogorov_entropy") == 0) done = entropy_estimator(context);
     else if (std::strcmp(name, "lyapunov_exponent") == 0) done = lyapunov_estimator(context);
+    if (done) judge_support(context);
     if (!done) record_release(record);
     return done;
 }

@@ -95,6 +95,8 @@ class DelayEstimate(Estimate):
     lags: Optional[Counts]
     information: Optional[Vector]
     bins: Optional[int]
+    floor: Optional[float]
+    floor_spread: Optional[float]
     window: Optional[WindowEstimate]
 
 class WindowEstimate(Estimate):
@@ -125,6 +127,8 @@ class CorrelationDimensionEstimate(Estimate):
     top: Counts
     range: Optional[Tuple[int, int]]
     per_dimension: Vector
+    median_distance: float
+    lattice_radius: float
 
 class EntropyEstimate(Estimate):
     delay: int

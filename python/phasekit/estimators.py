@@ -50,6 +50,16 @@ workers : int or None, optional
     this thread only; None: every core this process may use). The calls
     are split into parts whose integer counts add up exactly, so every
     number of workers gives the same bits.""",
+    "support": """\
+``converged`` is false too, with a note (its code in ``note_codes``) that
+says what to do, wherever the series cannot support the number, whatever
+its curves look like: drift (the means of ten segments vary by more than
+0.25 of its variance: a random walk, a trend; code ``"nonStationary"``), a
+few outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+of the median; the note names them; ``"outliers"``), a coarse quantisation
+(256 levels or fewer over the range: 8-bit data; ``"quantised"``), samples
+that look independent at every lag (white noise; ``"independent"``), a
+straight line (``"trivial"``).""",
     "raises": """\
 Raises
 ------
@@ -221,6 +231,9 @@ class DelayEstimate(Estimate):
         (None for the C-C method).
     bins : int or None
         Histogram bins of the mutual information.
+    floor, floor_spread : float or None
+        The level and the spread, in bits, of the information's noise
+        floor (None for the C-C method).
     window : WindowEstimate or None
         The C-C analysis behind the delay (method ``"cc"``).
     """
@@ -228,6 +241,8 @@ class DelayEstimate(Estimate):
     lags: Optional[np.ndarray]
     information: Optional[np.ndarray]
     bins: Optional[int]
+    floor: Optional[float]
+    floor_spread: Optional[float]
     window: Optional["WindowEstimate"]
 
 
@@ -310,6 +325,12 @@ class CorrelationDimensionEstimate(Estimate):
         smallest and largest radius (None when there is none).
     per_dimension : numpy.ndarray
         The mean slope of each top dimension over the range.
+    median_distance : float
+        The median distance the default radii follow (units of the
+        normalised series).
+    lattice_radius : float
+        Eight quantisation steps of the data in the same units: smaller
+        radii are not read (0 for unquantised data).
     """
     delay: int
     theiler: int
@@ -320,6 +341,8 @@ class CorrelationDimensionEstimate(Estimate):
     top: np.ndarray
     range: Optional[Tuple[int, int]]
     per_dimension: np.ndarray
+    median_distance: float
+    lattice_radius: float
 
 
 @dataclass(frozen=True, eq=False)
@@ -423,9 +446,9 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
         ``method="cc"``, the largest delay scanned.
     bins : int, optional
         Histogram bins of the mutual information, at least 2; the series
-        needs ten samples a bin. Default 32, or one bin for every ten
-        samples of a series shorter than 320 (at least 20), whose delay is
-        then not converged.
+        needs ten samples a bin. Default 32; 8 for a series of fewer than
+        1000 samples, or one bin for every ten samples below 80 (at least
+        20). Below 1000 samples the delay is not converged (a note says so).
     {progress}
 
     Returns
@@ -438,14 +461,31 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
 
     Notes
     -----
-    The delay is the first lag k with I(k) < I(k-1) and I(k) <= I(k+1).
-    When I has no minimum up to `max_lag`, it is the first lag at which I
-    falls below I(0)/e, with ``converged`` false and a note; when I does
-    not fall that far either, the delay is NaN.
+    The estimate of I for independent samples is not 0: with b occupied
+    bins it reads about (b - 1)^2 / (2 N ln 2) bits, with a spread
+    s = sqrt(2) (b - 1) / (2 N ln 2) (higher where the marginal is uneven
+    and the joint cells sparse, so the level is also measured on
+    scrambled pairings of x with itself). The delay is the first lag k
+    with I(k) < I(k-1) and I(k) <= I(k+1) that stands clear of that floor:
+    the curve rises after it by at least 3 s and I(k) lies at least 3 s
+    above the floor's level. Without one:
+
+    - I(1) within the floor: the samples look independent at every lag
+      (white noise); delay 1, ``converged`` false, a note.
+    - otherwise the first lag at which the autocorrelation is 1/e or
+      below (a negative value counts: a map's curve falls straight into
+      the floor, and a map gets delay 1), ``converged`` false, a note.
+    - when the autocorrelation stays above 1/e up to `max_lag` (a trend, a
+      random walk), NaN with a note that the series may be non-stationary.
+
+    A few outliers (beyond 10 median absolute deviations of the median,
+    scaled by 1.4826) are held at the bulk's extremes before I is read,
+    with a note, so that the histogram spans the bulk.
 
     ``converged`` shows that the delay is a minimum of the mutual
-    information, read from a series long enough for its bins. It does not
-    show that the series is deterministic (noise has minima too).
+    information above its noise floor, read from a series of at least 1000
+    samples. It does not show that the series is deterministic (noise has
+    minima too).
 
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code
@@ -479,7 +519,7 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
     window = _result(WindowEstimate, record,
                      estimate=float(found["window_estimate"][1][0, 0]))
     return _result(DelayEstimate, record, lags=None, information=None, bins=None,
-                   window=window)
+                   floor=None, floor_spread=None, window=window)
 
 
 @_documented(reasons="badOption")
@@ -584,8 +624,9 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     Notes
     -----
     The dimension is the smallest d with E1(d) >= threshold and
-    |E1(d') - E1(d)| <= tolerance for every d' > d. Random data are
-    recognised first: when every E2(d) lies within 0.1 of 1, it is NaN
+    |E1(d') - E1(d)| <= tolerance for every d' > d. A straight line (its
+    E2 is 1 at every d, as for noise) is trivial: 1, with a note. Random
+    data are recognised next: when every E2(d) lies within 0.1 of 1, it is NaN
     with the note "looks random". When E1 never levels off, it is NaN with
     a note (raise max_dimension, or the series is noise).
 
@@ -599,6 +640,8 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     ``"shortSeries"``); where nothing can be computed the estimate is NaN
     with a note (code ``"tooShort"``), and a series too short for the
     options passed is refused.
+
+    {support}
 
     References
     ----------
@@ -650,8 +693,12 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         Embedding dimensions, ascending; default 1..10.
     radii : array_like of float, optional
         At least 3 radii in units of the normalised series (whose values
-        span at most 1), ascending and equally spaced in log r; default
-        2 ** arange(-9, -0.75, 0.25).
+        span at most 1), ascending and equally spaced in log r; default 41
+        radii a quarter octave apart, from 2 ** -10 times to 1 times the
+        median distance (max norm) between delay vectors of the highest
+        dimension half the record apart (``median_distance``), so that
+        outliers, which stretch the range, do not squash the attractor
+        into the smallest radii.
     theiler : int, optional
         Theiler window, in samples; default the larger of the
         autocorrelation time and the span (m - 1) * tau of the longest delay
@@ -682,7 +729,9 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     -----
     Among the runs of consecutive radii at least `min_octaves` wide in which
     every top dimension has `min_pairs` pairs at the smallest radius and
-    finite slopes, a run is a plateau when the mean slopes of the top
+    finite slopes, C at most 0.5 (beyond that C is saturated, every slope
+    near 0) and the radius at least 8 steps of quantised data
+    (``lattice_radius``), a run is a plateau when the mean slopes of the top
     dimensions differ by at most `tolerance` (the slope no longer grows
     with m) and every one of their local slopes lies within `deviation` of
     the common mean (the slope is flat in r). The widest plateau is the
@@ -701,6 +750,8 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     with a note (code ``"tooShort"``), and a series too short for the
     options passed is refused.
 
+    {support}
+
     References
     ----------
     P. Grassberger and I. Procaccia, "Characterization of strange
@@ -712,7 +763,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     >>> T = phasekit.convection_flow([1, 1, 1], 0.01, 60000, 10, 28, 8 / 3)
     >>> found = phasekit.correlation_dimension(T[10000::5, 0])
     >>> round(found.estimate, 2), found.converged, found.top.tolist()
-    (2.08, True, [8, 9, 10])
+    (2.07, True, [8, 9, 10])
     """
     caller = "correlation_dimension"
     x = _series(x, caller)
@@ -805,6 +856,8 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     ``"shortSeries"``); where nothing can be computed the estimate is NaN
     with a note (code ``"tooShort"``), and a series too short for the
     options passed is refused.
+
+    {support}
 
     References
     ----------
@@ -914,6 +967,8 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
     ``"shortSeries"``); where nothing can be computed the estimate is NaN
     with a note (code ``"tooShort"``), and a series too short for the
     options passed is refused.
+
+    {support}
 
     References
     ----------

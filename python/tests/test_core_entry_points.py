@@ -45,6 +45,7 @@ VALID = {
     "s_stat_lagged": dict(m=2, x=X, r=0.2, tau=2, t=3, progress=None),
     "window_scan": dict(x=X, T=4, progress=None),
     "lag_information": dict(x=X, L=5, B=8, progress=None),
+    "estimate": dict(name="estimate_delay", x=X, positional=None, options={}, progress=None),
     "pair_count_grid": dict(x=X, tau=1, dims=np.array([1.0, 2.0]), radii=np.array([0.1, 0.2]),
                             w=1, progress=None),
     "divergence_entropy": dict(x=X, fs=10, tau=1, dims=np.array([2.0]), bmax=30, w=1,
@@ -195,6 +196,8 @@ WRONG = [
     ("nearest_neighbours_part", dict(w=0), phasekit.ArgumentError, "outOfRange"),
     ("nearest_neighbours_part", dict(order=TREE[0].astype(np.int64)), TypeError, None),
     ("nearest_neighbours_part", dict(order=TREE[0][::-1]), TypeError, None),
+    ("estimate", dict(x=X.astype(np.float32)), TypeError, None),
+    ("estimate", dict(name="no_such_estimator"), ValueError, None),
     # The whole calls and their checks: a matrix is not a series, and a
     # call larger than the machine is refused before anything is obtained.
     ("s_stat", dict(x=MATRIX), phasekit.ArgumentError, "notVector"),

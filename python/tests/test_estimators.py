@@ -222,9 +222,11 @@ def test_series_of_a_hundred_to_a_thousand_samples_are_estimated_with_a_note(n):
         assert len(found.note_codes) == len(found.notes)
 
 
-def test_a_short_series_has_a_bin_for_every_ten_samples():
+def test_a_short_series_has_fewer_bins():
     short = phasekit.estimate_delay(series("lorenz")[:200])
-    assert short.note_codes == ("shortSeries",) and short.bins == 20 and not short.converged
+    assert short.note_codes == ("shortSeries",) and short.bins == 8 and not short.converged
+    shortest = phasekit.estimate_delay(series("lorenz")[:50])
+    assert shortest.bins == 5 and not shortest.converged
 
 
 def test_a_rate_is_any_positive_real():

@@ -16,7 +16,11 @@
 %     'Dimensions'  embedding dimensions, ascending; default 1:10.
 %     'Radii'       radii in units of the normalised series (whose values
 %                   span at most 1), ascending and equally spaced in log r;
-%                   default 2.^(-9:0.25:-1).
+%                   default 41 radii a quarter octave apart, from 2^-10 times
+%                   to 1 times the median distance (max norm) between delay
+%                   vectors of the highest dimension half the record apart,
+%                   so that outliers, which stretch the range, do not
+%                   squash the attractor into the smallest radii.
 %     'Theiler'     Theiler window, in samples; default the larger of the
 %                   autocorrelation time and the span (m-1)*tau of the
 %                   longest delay vector.
@@ -33,7 +37,8 @@
 %   The rule
 %     Among the runs of consecutive radii at least MinOctaves wide in which
 %     every top dimension has MinPairs pairs at the smallest radius and
-%     finite slopes, a run is a plateau when the mean slopes of the top
+%     finite slopes, C at most 0.5 (beyond that C is saturated, every slope
+%     near 0) and the radius at least 8 steps of quantised data, a run is a plateau when the mean slopes of the top
 %     dimensions differ by at most Tolerance (the slope no longer grows
 %     with m) and every one of their local slopes lies within Deviation of
 %     the common mean (the slope is flat in r). The widest plateau is the
@@ -48,9 +53,19 @@
 %     coloured noise, drifting series, outliers and coarse quantisation can
 %     make plateaus; compare with surrogate data.
 %
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
+%     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
 %   Short series
 %     A series shorter than the rule is made for (1000 delay vectors, 100
-%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     points or thinned vectors, 1000 samples for the delay) is
 %     still estimated, with INFO.converged false and a note saying what is
 %     short (code shortSeries); where nothing can be computed the estimate
 %     is NaN with a note (code tooShort), and a series too short for the
@@ -58,6 +73,8 @@
 %
 %   INFO fields
 %     delay, theiler, dimensions, radii   the embedding and the radii
+%     median_distance  the median distance the default radii follow
+%     lattice_radius   8 quantisation steps, in the radii's units
 %     C             numel(dimensions)-by-numel(radii) correlation integrals
 %     slopes        local slopes, numel(dimensions)-by-(numel(radii)-1);
 %                   column q lies between radii(q) and radii(q+1)

@@ -12,25 +12,39 @@
 %     'MaxLag'   largest lag examined, in samples; default min(100, floor(N/4))
 %                (Method 'cc': the largest delay scanned, see ESTIMATE_WINDOW).
 %     'Bins'     histogram bins of the mutual information; the series needs
-%                ten samples a bin. Default 32, or one bin for every ten
-%                samples of a series shorter than 320 (at least 20), whose
-%                delay is then not converged.
+%                ten samples a bin. Default 32; 8 for a series of fewer
+%                than 1000 samples, or one bin for every ten samples below
+%                80 (at least 20). Below 1000 samples the delay is not
+%                converged (a note says so).
 %
 %   The rule
-%     TAU is the first lag k with I(k) < I(k-1) and I(k) <= I(k+1). When I
-%     has no minimum up to MaxLag, TAU is the first lag at which I falls
-%     below I(0)/e, and INFO.converged is false with a note; when it does
-%     not fall that far either, TAU is NaN.
+%     The estimate of I for independent samples is not 0: with b occupied
+%     bins it reads about (b-1)^2/(2 N ln 2) bits, with a spread
+%     s = sqrt(2) (b-1)/(2 N ln 2) (higher where the marginal is uneven and
+%     the joint cells sparse, so the level is also measured on scrambled
+%     pairings of X with itself). TAU is the first lag k with
+%     I(k) < I(k-1) and I(k) <= I(k+1) that stands clear of that floor: the
+%     curve rises after it by at least 3 s, and I(k) lies at least 3 s above
+%     the floor's level. Without one: when I(1) is within the floor the
+%     samples look independent at every lag (white noise), TAU is 1; else
+%     TAU is the first lag at which the autocorrelation is 1/e or below (a
+%     negative value counts: a map's I falls straight into the floor, and a
+%     map gets TAU = 1); either way INFO.converged is false with a note.
+%     When the autocorrelation stays above 1/e up to MaxLag (a trend, a
+%     random walk), TAU is NaN with a note that the series may be
+%     non-stationary. A few outliers (beyond 10 median absolute deviations
+%     of the median, scaled by 1.4826) are held at the bulk's extremes
+%     before I is read, with a note.
 %
 %   What INFO.converged shows
-%     That the delay is a minimum of the mutual information, read from a
-%     series long enough for its bins. It does not show that the series is
+%     That the delay is a minimum of the mutual information above its noise
+%     floor, read from a series of at least 1000 samples. It does not show that the series is
 %     deterministic (noise has minima too), nor that the delay suits a map:
 %     check it against the other estimators.
 %
 %   Short series
 %     A series shorter than the rule is made for (1000 delay vectors, 100
-%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     points or thinned vectors, 1000 samples for the delay) is
 %     still estimated, with INFO.converged false and a note saying what is
 %     short (code shortSeries); where nothing can be computed the estimate
 %     is NaN with a note (code tooShort), and a series too short for the
@@ -39,7 +53,8 @@
 %   INFO fields
 %     lags, information   the curve: lags 0..MaxLag and I in bits
 %     rule                the rule by which TAU was chosen, in words
-%     converged           true when TAU is a minimum of the curve
+%     converged           true when TAU is a minimum of I above its floor
+%     floor, floor_spread the noise floor's level and spread s, in bits
 %     notes               cell array of remarks on the result
 %     note_codes          a code for each note (e.g. noMinimum, shortSeries)
 %     (Method 'cc': the fields of ESTIMATE_WINDOW's INFO instead)

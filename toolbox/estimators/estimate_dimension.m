@@ -19,8 +19,9 @@
 %
 %   The rule
 %     M is the smallest d with E1(d) >= Threshold and
-%     |E1(d') - E1(d)| <= Tolerance for every d' > d. Random data are
-%     recognised first: when every E2(d) lies within 0.1 of 1, M is NaN
+%     |E1(d') - E1(d)| <= Tolerance for every d' > d. A straight line (its
+%     E2 is 1 at every d, as for noise) is trivial: M is 1 with a note.
+%     Random data are recognised next: when every E2(d) lies within 0.1 of 1, M is NaN
 %     with the note "looks random". When E1 never levels off, M is NaN
 %     with a note (raise MaxDimension, or the series is noise).
 %
@@ -30,9 +31,19 @@
 %     (surrogates, coloured noise) level off too; only white noise is
 %     recognised, by E2.
 %
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
+%     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
 %   Short series
 %     A series shorter than the rule is made for (1000 delay vectors, 100
-%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     points or thinned vectors, 1000 samples for the delay) is
 %     still estimated, with INFO.converged false and a note saying what is
 %     short (code shortSeries); where nothing can be computed the estimate
 %     is NaN with a note (code tooShort), and a series too short for the

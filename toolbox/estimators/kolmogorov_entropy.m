@@ -48,9 +48,19 @@
 %     its bound. A converged K is not a test of determinism: linear
 %     stochastic series give converging K(m) too; compare with surrogates.
 %
+%     INFO.converged is false too, with a note that says what to do,
+%     wherever the series cannot support the number, whatever its curves
+%     look like: drift (the means of ten segments vary by more than 0.25 of
+%     its variance: a random walk, a trend; code nonStationary), a few
+%     outliers (beyond 10 robust units, 1.4826 median absolute deviations,
+%     of the median; the note names them; code outliers), a coarse
+%     quantisation (256 levels or fewer over the range: 8-bit data; code
+%     quantised), samples that look independent at every lag (white noise;
+%     code independent), a straight line (code trivial).
+%
 %   Short series
 %     A series shorter than the rule is made for (1000 delay vectors, 100
-%     points or thinned vectors, 320 samples for the delay's 32 bins) is
+%     points or thinned vectors, 1000 samples for the delay) is
 %     still estimated, with INFO.converged false and a note saying what is
 %     short (code shortSeries); where nothing can be computed the estimate
 %     is NaN with a note (code tooShort), and a series too short for the

@@ -1,0 +1,114 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/series.h"
+#include "common/workspace_libc.h"
+#include "estimate/series_screen.h"
+
+namespace phasekit::estimate {
+namespace {
+
+std::uint64_t bits(double v) {
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+Series of(const std::vector<double>& x) {
+    return Series{x.data(), static_cast<std::int32_t>(x.size())};
+}
+
+std::vector<double> sine(std::size_t n, double period) {
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) x[i] = std::sin(6.283185307179586 * i / period);
+    return x;
+}
+
+TEST(SeriesScreen, DriftIsTheSpreadOfSegmentMeansOverTheVariance) {
+    // 0 ... 19: ten segments of two, means 0.5, 2.5, ...: 33 / 33.25.
+    std::vector<double> ramp(20);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i);
+    const SeriesScreen line = screen_series(of(ramp));
+    EXPECT_EQ(bits(line.drift_index), bits(0x1.fc267f099fc26p-1));
+    EXPECT_TRUE(line.drifting);
+    EXPECT_TRUE(line.straight_line);
+
+    const SeriesScreen periodic = screen_series(of(sine(2000, 37.3)));
+    EXPECT_LT(periodic.drift_index, 0.01);
+    EXPECT_FALSE(periodic.drifting);
+    EXPECT_FALSE(periodic.straight_line);
+    EXPECT_TRUE(std::isnan(screen_series(of({1, 2, 3})).drift_index));
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+TEST(SeriesScreen, NamesOutliersInRobustUnits) {
+    std::vector<double> x = sine(1000, 37.3);
+    const SeriesScreen clean = screen_series(of(x));
+    EXPECT_EQ(clean.outlier_count, 0);
+    EXPECT_EQ(clean.farthest_outlier, 0.0);
+    for (std::size_t i : {17u, 400u, 401u, 950u, 960u, 999u}) x[i] += i == 401u ? -100.0 : 100.0;
+    const SeriesScreen spiked = screen_series(of(x));
+    EXPECT_EQ(spiked.outlier_count, 6);
+    const std::int32_t first[kOutliersNamed] = {17, 400, 401, 950, 960};
+    for (std::int32_t k = 0; k < kOutliersNamed; ++k) EXPECT_EQ(spiked.first_outliers[k], first[k]);
+    // The bulk's median absolute deviation is sin(pi/4); the farthest spike is ~100.7 out.
+    EXPECT_NEAR(spiked.robust_unit, kRobustUnit * std::sqrt(0.5), 0.01);
+    EXPECT_NEAR(spiked.farthest_outlier, 100.7 / (kRobustUnit * std::sqrt(0.5)), 1.0);
+    EXPECT_TRUE(spiked.outlying);
+    EXPECT_FALSE(spiked.heavy_tailed);
+    // Held at the bulk: each spike at the bulk's extreme on its side.
+    std::vector<double> held(x.size());
+    hold_outliers_at_bulk(held.data(), of(x), spiked);
+    EXPECT_EQ(held[17], spiked.bulk_high);
+    EXPECT_EQ(held[401], spiked.bulk_low);
+    EXPECT_EQ(held[18], x[18]);
+    EXPECT_LE(spiked.bulk_high, 1.0);
+    EXPECT_GE(spiked.bulk_low, -1.0);
+    // Many samples far out: heavy tails, not a few outliers.
+    for (std::size_t i = 0; i < 20; ++i) x[50 * i + 3] = 100.0;
+    const SeriesScreen tails = screen_series(of(x));
+    EXPECT_TRUE(tails.heavy_tailed);
+    EXPECT_FALSE(tails.outlying);
+    // Half the samples or more equal: no robust unit, no outliers judged.
+    std::vector<double> sparse(100, 0.0);
+    sparse[10] = 5.0;
+    EXPECT_EQ(screen_series(of(sparse)).robust_unit, 0.0);
+    EXPECT_EQ(screen_series(of(sparse)).outlier_count, 0);
+}
+
+TEST(SeriesScreen, FindsTheLatticeOfQuantisedValues) {
+    const SeriesScreen few = screen_series(of({0.0, 0.5, 0.5, 1.5, 1.0}));
+    EXPECT_EQ(few.distinct_values, 4);
+    EXPECT_EQ(few.quantum, 0.5);
+    EXPECT_EQ(few.levels, 4.0);
+    EXPECT_TRUE(few.coarse);
+
+    std::vector<double> x = sine(5000, 37.3);
+    EXPECT_FALSE(screen_series(of(x)).coarse);
+    for (double& v : x) v = std::round(v * 127.5) * 0.04;  // 256 levels
+    const SeriesScreen eight_bit = screen_series(of(x));
+    EXPECT_TRUE(eight_bit.coarse);
+    EXPECT_LE(eight_bit.distinct_values, 256);
+    for (double& v : x) v = std::round(v * 127.5) * 0.5 / 127.5;  // twice as fine: 511 levels
+    EXPECT_FALSE(screen_series(of(x)).coarse);
+
+    const SeriesScreen constant = screen_series(of({2.0, 2.0, 2.0}));
+    EXPECT_EQ(constant.quantum, 0.0);
+    EXPECT_EQ(constant.levels, 1.0);
+    EXPECT_TRUE(constant.straight_line);
+}
+
+TEST(SeriesScreen, AStraightLineAllowsOnlyRounding) {
+    std::vector<double> x(500);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.1 * static_cast<double>(i) + 3.0;
+    EXPECT_TRUE(screen_series(of(x)).straight_line);
+    x[250] += 1e-6;
+    EXPECT_FALSE(screen_series(of(x)).straight_line);
+}
+
+}  // namespace
+}  // namespace phasekit::estimate
