@@ -93,7 +93,7 @@ def known_system(name, start=1):
 VALIDATED = ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise")
 
 
-def validate(progress=True):
+def validate(progress=True, workers=1):
     """Each estimate's mean and spread over five initial conditions beside the
     published value, for the five generators and a white-noise control."""
     print(f"\n{'system':<12} {'quantity':<10} {'mean +- spread (5 runs)':>22} "
@@ -104,7 +104,7 @@ def validate(progress=True):
         for start in range(1, 6):
             s = known_system(name, start)
             s.name = f"{name} {start}/5"
-            r = analyse(s, progress)
+            r = analyse(s, progress, workers)
             values[start - 1] = [r["dimension"], r["D2"], r["lambda"], r["K"]]
         published = [s.published["embedding"], s.published["dimension"],
                      s.published["lyapunov"], np.nan]
@@ -159,9 +159,11 @@ STAGES = ("delay", "C-C window", "embedding dimension", "correlation dimension",
           "Lyapunov exponent", "Kolmogorov entropy")
 
 
-def analyse(s, progress=True):
+def analyse(s, progress=True, workers=1):
     """Every estimate once, in order; a bar (tqdm, on stderr) shows the stage
-    and its time from the first second."""
+    and its time from the first second, and each estimator's own bar its
+    progress. `workers` shares each estimator's counting among threads
+    (None: every core; the same bits for any number)."""
     x, r = s.x, {}
     bar = None
     if progress:
@@ -171,6 +173,7 @@ def analyse(s, progress=True):
                        bar_format="{desc}: {n_fmt}/{total_fmt} {postfix} [{elapsed}]")
         except ImportError:
             bar = None
+    calls = {"progress": bar is not None, "workers": workers}
     stop = threading.Event()
     if bar is not None:
         # The elapsed time moves every second while a long stage runs (the
@@ -190,25 +193,29 @@ def analyse(s, progress=True):
         return found
 
     try:
-        r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x))
+        r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x, **calls))
         tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
         # The delay found is passed on where an estimator would find it again
         # (the C-C scan's range, the entropy's thinning step: their defaults
         # from this delay); without one they keep their own rule and notes.
         found = not np.isnan(r["delay"])
-        scan = {"max_delay": max(20, min(60, 10 * tau))} if found else {}
+        largest = max(20, min(60, 10 * tau))
+        scan = {"max_delay": largest} if found and min(x.size, 5000) >= 4 * largest else {}
         thinning = {"delay": 2 * tau} if found else {}
-        r["window"], r["window_info"] = stage(1, lambda: phasekit.estimate_window(x, **scan))
-        r["dimension"], r["dimension_info"] = stage(2, lambda: phasekit.estimate_dimension(x, tau))
-        r["D2"], r["D2_info"] = stage(3, lambda: phasekit.correlation_dimension(x, delay=tau))
+        r["window"], r["window_info"] = stage(
+            1, lambda: phasekit.estimate_window(x, **scan, **calls))
+        r["dimension"], r["dimension_info"] = stage(
+            2, lambda: phasekit.estimate_dimension(x, tau, **calls))
+        r["D2"], r["D2_info"] = stage(
+            3, lambda: phasekit.correlation_dimension(x, delay=tau, **calls))
         m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
         r["lambda"], r["lambda_info"] = stage(
-            4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
+            4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m, **calls))
         # The exponent found is the bound; when it cannot be judged there is none
         # (a NaN bound would have the entropy compute the exponent again).
         bound = r["lambda"] if np.isfinite(r["lambda"]) else None
         r["K"], r["K_info"] = stage(
-            5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning))
+            5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning, **calls))
     finally:
         stop.set()
         if bar is not None:
@@ -643,11 +650,21 @@ def main(arguments):
                         help="leave out lines whose value is missing (NaN, null, empty)")
     parser.add_argument("--no-plots", action="store_true", help="write only the CSV and JSON")
     parser.add_argument("--no-progress", action="store_true", help="no progress bar")
+    parser.add_argument("--workers", default="all",
+                        help="threads each estimator's counting is shared among: a number, "
+                             "or all (the default: every core); the same bits for any number")
     options = parser.parse_args(arguments)
     progress = not options.no_progress
+    if options.workers == "all":
+        workers = None
+    elif options.workers.isdigit() and int(options.workers) >= 1:
+        workers = int(options.workers)
+    else:
+        print("phasekit.demo: --workers takes a number from 1, or all.", file=sys.stderr)
+        return 2
     try:
         if options.series == "validate":
-            validate(progress)
+            validate(progress, workers)
             return 0
         if options.series == "":
             series = [known_system("lorenz"), known_system("rossler")]
@@ -663,7 +680,7 @@ def main(arguments):
         os.makedirs(options.output, exist_ok=True)
         for s in series:
             started = time.monotonic()
-            r = analyse(s, progress)
+            r = analyse(s, progress, workers)
             report(s, r)
             write_csv(s, r, options.output)
             write_json(s, r, options.output)

@@ -268,8 +268,11 @@ end
 % delay); without one they keep their own rule and notes.
 scan = {};
 thinning = {};
+largest = max(20, min(60, 10 * tau));
+if ~isnan(r.delay) && min(numel(x), 5000) >= 4 * largest
+  scan = {'MaxDelay', largest};
+end
 if ~isnan(r.delay)
-  scan = {'MaxDelay', max(20, min(60, 10 * tau))};
   thinning = {'Delay', 2 * tau};
 end
 [r.window, r.window_info] = stage('C-C window', @() estimate_window(x, scan{:}));
