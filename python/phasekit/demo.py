@@ -650,9 +650,9 @@ def main(arguments):
                         help="leave out lines whose value is missing (NaN, null, empty)")
     parser.add_argument("--no-plots", action="store_true", help="write only the CSV and JSON")
     parser.add_argument("--no-progress", action="store_true", help="no progress bar")
-    parser.add_argument("--workers", default="all",
-                        help="threads each estimator's counting is shared among: a number, "
-                             "or all (the default: every core); the same bits for any number")
+    parser.add_argument("--workers", default="1",
+                        help="threads each estimator's counting is shared among: a number "
+                             "(default 1), or all (every core); the same bits for any number")
     options = parser.parse_args(arguments)
     progress = not options.no_progress
     if options.workers == "all":
