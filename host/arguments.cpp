@@ -135,7 +135,7 @@ std::int32_t narrowed_length(const Call& call, std::size_t length, int index,
 void refuse(const Call& call, const char* reason, const char* format, ...) {
     char identifier[160];
     std::snprintf(identifier, sizeof identifier, "phasekit:%s:%s", call.function, reason);
-    char message[512];
+    char message[1280];  // a file reader's refusal quotes its culprit
     va_list values;
     va_start(values, format);
     std::vsnprintf(message, sizeof message, format, values);
@@ -343,6 +343,65 @@ double* result_or_working(const Call& call, int nlhs, mxArray* plhs[], int k,
 
 void release_if_unasked(int nlhs, int k, double* block) {
     if (k >= (nlhs < 1 ? 1 : nlhs)) work_free(block);
+}
+
+bool is_text(const Call& call, int index) {
+    return mxGetClassID(argument(call, index)) == mxCHAR_CLASS;
+}
+
+void text_argument(const Call& call, int index, const char* name, char* text, int capacity) {
+    const mxArray* array = argument(call, index);
+    if (!is_text(call, index)) {
+        refuse(call, "notText", "Input %d (%s) must be text (a char row), e.g. 'data.csv'; it is a %s.",
+               index + 1, name, class_name(array));
+    }
+    const std::size_t units = has_no_elements(array) ? 0 : mxGetM(array) * mxGetN(array);
+#ifdef PHASEKIT_HOST_MEX_H
+    using Unit = mxChar;
+#else
+    using Unit = std::uint16_t;  // the host's char unit, UTF-16
+#endif
+    const Unit* unit = static_cast<const Unit*>(mxGetData(array));
+    std::size_t n = 0;
+    auto put = [&](std::uint32_t byte) {
+        if (n + 1 >= static_cast<std::size_t>(capacity)) {
+            refuse(call, "notText", "Input %d (%s) is too long: at most %d bytes are read.",
+                   index + 1, name, capacity - 1);
+        }
+        text[n++] = static_cast<char>(byte);
+    };
+    for (std::size_t i = 0; i < units; ++i) {
+        std::uint32_t c = static_cast<std::uint32_t>(unit[i]);
+        if (c == 0) {
+            refuse(call, "notText", "Input %d (%s) holds a NUL character (at %.0f).", index + 1, name,
+                   static_cast<double>(i + 1));
+        }
+        if (sizeof(Unit) == 1) {
+            put(c & 0xFF);
+            continue;
+        }
+        const std::uint32_t next = i + 1 < units ? static_cast<std::uint32_t>(unit[i + 1]) : 0;
+        if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            put(c);
+        } else if (c < 0x800) {
+            put(0xC0 | (c >> 6));
+            put(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            put(0xE0 | (c >> 12));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        } else {
+            put(0xF0 | (c >> 18));
+            put(0x80 | ((c >> 12) & 0x3F));
+            put(0x80 | ((c >> 6) & 0x3F));
+            put(0x80 | (c & 0x3F));
+        }
+    }
+    text[n] = 0;
 }
 
 }  // namespace phasekit::host

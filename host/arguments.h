@@ -101,6 +101,14 @@ std::int32_t choice(const Call& call, int index, const char* name, const char* c
 // numeric class, refused (badSeed) otherwise.
 std::uint64_t seed_scalar(const Call& call, int index, const char* name);
 
+// --- Text ------------------------------------------------------------------
+// A char array (a row, or empty) as NUL-terminated UTF-8 in `buffer` (no
+// working memory is obtained); any other class is refused (notText), and
+// so is a NUL character or text longer than the buffer holds. The host's
+// char units are UTF-16 in MATLAB, bytes in Octave.
+void text_argument(const Call& call, int index, const char* name, char* buffer, int capacity);
+bool is_text(const Call& call, int index);
+
 // --- Domains -------------------------------------------------------------
 // Refuses (outOfRange) a decoded count outside its range, one of
 // host/domains.h, in the words every binding uses.

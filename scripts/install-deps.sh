@@ -2,6 +2,7 @@
 # Installs the Debian packages one purpose needs, if any are missing:
 #   demo  building the Octave plug-ins and running the demo (make demo, make)
 #   dist  building every plug-in flavour and the release archives (make dist)
+#   python  the Python package and its demo (the README's commands)
 #   test  everything: the test suite, the sanitized tree, valgrind, the
 #         Windows cross build under wine, the benchmarks (make test)
 # As root it runs apt-get, its output going to LOG if one is given;
@@ -16,16 +17,18 @@ octave_build="octave octave-dev"
 plots="gnuplot-nox fonts-freefont-otf ghostscript"
 windows="g++-mingw-w64-x86-64"
 python_build="python3-dev pybind11-dev python3-numpy python3-mesonpy meson ninja-build
-              patchelf python3-build python3-pip"
-python_test="python3-pytest python3-tqdm python3-matplotlib python3-dask python3-distributed"
+              patchelf python3-build python3-pip python3-venv"
+python_test="python3-pytest python3-tqdm python3-matplotlib python3-scipy python3-dask
+             python3-distributed"
 case $purpose in
     demo) packages="$build $octave_build $plots" ;;
     dist) packages="$build $octave_build $windows $python_build" ;;
+    python) packages="g++ $python_build python3-matplotlib python3-tqdm python3-scipy" ;;
     test) packages="$build $octave_build $plots $windows wine64
                     libgtest-dev libgmock-dev libbenchmark-dev
                     clang libclang-rt-14-dev valgrind
                     $python_build $python_test octave-parallel" ;;
-    *) echo "usage: install-deps.sh demo|dist|test [LOG]" >&2; exit 2 ;;
+    *) echo "usage: install-deps.sh demo|dist|python|test [LOG]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -44,6 +44,7 @@ from .surrogates import (
     surrogates,
     time_reversal_asymmetry,
 )
+from .series_file import read_series
 from .estimators import (
     CorrelationDimensionEstimate,
     DelayEstimate,
@@ -86,6 +87,7 @@ __all__ = [
     "lag_information",
     "lyapunov_divergence",
     "pair_count_grid",
+    "read_series",
     "s_stat",
     "s_stat_lagged",
     "spiral_flow",

@@ -1,6 +1,8 @@
 from typing import (Any, Literal, NamedTuple, Optional, Sequence, SupportsFloat, SupportsIndex,
                     Tuple, Union)
 
+import os
+
 import numpy as np
 import numpy.typing as npt
 
@@ -211,3 +213,7 @@ def nonlinearity_test(x: Series, statistic: str = ..., surrogates: int = ..., se
                       *, kind: str = ..., delay: int = ..., dimension: int = ...,
                       window: int = ..., radius: float | None = ...,
                       workers: int | None = ...) -> NonlinearityTest: ...
+
+def read_series(path: Union[str, "os.PathLike[str]"], column: Optional[Union[str, int]] = ..., *,
+                missing: Literal["refuse", "drop"] = ..., delimiter: Optional[str] = ...,
+                max_bytes: int = ..., return_dropped: bool = ...) -> Any: ...

@@ -1,17 +1,18 @@
 """The phasekit demo: a series analysed from its curves to judged numbers.
 
-    python3 -m phasekit.demo [SERIES [FS]] [--output DIR] [--column NAME] [--no-plots]
+    /usr/bin/python3 -m phasekit.demo [SERIES [FS]] [--output DIR] [--column C]
+                                      [--drop-missing] [--no-plots] [--no-progress]
 
-SERIES is ``lorenz`` or ``rossler`` (nothing: both), or a text file of one
-numeric column with an optional header line, or a CSV file (comma,
-semicolon or tab separated, with a header) whose column ``--column`` names;
-FS is its sampling rate, samples per unit of time (default 1). For each
+SERIES is ``lorenz`` or ``rossler`` (nothing: both), ``validate``, or a file
+read by :func:`phasekit.read_series` (delimited text with any columns,
+``.npy``, ``.npz``, ``.mat``) whose column ``--column`` names (a header name
+or a number from 1); FS is its sampling rate, samples per unit of time (default 1). For each
 series the demo chooses the delay (:func:`phasekit.estimate_delay`), the C-C
 window (:func:`phasekit.estimate_window`), the embedding dimension
 (:func:`phasekit.estimate_dimension`), and estimates the correlation
 dimension, the largest Lyapunov exponent and the Kolmogorov entropy; it
 prints each with its spread and verdict (the table of the Octave demo, with
-the same numbers) and writes SERIES-results.csv and the plots (PNG, drawn
+the same numbers) and writes SERIES-results.csv, SERIES-results.json and the plots (PNG, drawn
 without a display) into DIR, by default ``./demo-output``.
 """
 
@@ -19,6 +20,7 @@ import argparse
 import os
 import re
 import sys
+import threading
 import time
 
 import numpy as np
@@ -39,93 +41,97 @@ class Series:
                                         "embedding": np.nan}
 
 
-def known_system(name):
-    """The x-series of a known system, every 5th step after a transient."""
+_STATES = {
+    "lorenz": [[1, 1, 1], [-3, 2, 20], [5, -5, 25], [0.5, 3, 10], [-8, -8, 27]],
+    "rossler": [[1, 1, 0], [-2, 1, 0.5], [3, -1, 0], [0, -4, 0.2], [5, 2, 1]],
+    "chen": [[-10, 0, 37], [-3, 2, 20], [5, -5, 25], [1, 3, 10], [-8, -8, 27]],
+    "double-well": [[0.5, 0, 0], [-0.5, 0.1, 0], [1, 0, 0], [0.2, -0.3, 0], [-1, 0.5, 0]],
+    "hard-spring": [[1, 0, 0], [-1, 0.5, 0], [2, 0, 0], [0.5, -1, 0], [-2, 1, 0]],
+}
+
+
+def known_system(name, start=1):
+    """The x-series of a known system sampled every stride-th step after a
+    transient, as the Octave demo makes it; START (1-5) picks the initial state."""
     n, stride = 20000, 5
+    state = _STATES.get(name, [[0, 0, 0]] * 5)[start - 1]
+    published = None
     if name == "lorenz":
         h, transient = 0.01, 5000
-        T = phasekit.convection_flow([1, 1, 1], h, transient + stride * n, 10, 28, 8 / 3)
+        T = phasekit.convection_flow(state, h, transient + stride * n, 10, 28, 8 / 3)
         title = "Lorenz system (sigma 10, rho 28, beta 8/3)"
         published = {"dimension": 2.05, "lyapunov": 0.906, "embedding": 3}
-    else:
+    elif name == "rossler":
         h, transient = 0.05, 4000
-        T = phasekit.spiral_flow([1, 1, 0], h, transient + stride * n, 0.2, 0.2, 5.7)
+        T = phasekit.spiral_flow(state, h, transient + stride * n, 0.2, 0.2, 5.7)
         title = "Rossler system (a 0.2, b 0.2, c 5.7)"
         published = {"dimension": 2.01, "lyapunov": 0.0714, "embedding": 3}
+    elif name == "chen":
+        h, stride, transient = 0.002, 10, 20000
+        T = phasekit.dual_convection_flow(state, h, transient + stride * n, 35, 3, 28)
+        title = "Chen system (a 35, b 3, c 28)"
+        published = {"dimension": 2.16, "lyapunov": 2.027, "embedding": 3}
+    elif name == "double-well":
+        h, stride, transient = 0.05, 4, 4000
+        T = phasekit.double_well_flow(state, h, transient + stride * n, 0.25, 1, 0.3, 1)
+        title = "forced double-well Duffing oscillator (delta 0.25, gamma 0.3, omega 1)"
+    elif name == "hard-spring":
+        h, stride, transient = 0.05, 4, 4000
+        T = phasekit.hard_spring_flow(state, h, transient + stride * n, 0.1, 1, 12, 1)
+        title = "forced hardening Duffing oscillator (delta 0.1, gamma 12, omega 1)"
+    else:  # white noise; numpy's generator, so not the Octave demo's numbers
+        h, stride, transient = 1, 1, 0
+        T = np.random.default_rng(start).random((n, 1))
+        title = "white noise (uniform)"
     T = T[transient::stride][:n]
     dt = h * stride
     source = f"{name}: RK4 step {h:g}, every {stride}-th step, {n} samples, dt = {dt:g}"
-    return Series(name, title, T[:, 0].copy(), 1 / dt, source, T, published)
+    trajectory = T if T.shape[1] == 3 else None
+    return Series(name, title, T[:, 0].copy(), 1 / dt, source, trajectory, published)
 
 
-def _fields(line, delimiter):
-    if delimiter is None:
-        return line.split()
-    return [field.strip() for field in line.split(delimiter)]
+VALIDATED = ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise")
 
 
-def _number(text):
+def validate(progress=True, workers=1):
+    """Each estimate's mean and spread over five initial conditions beside the
+    published value, for the five generators and a white-noise control."""
+    print(f"\n{'system':<12} {'quantity':<10} {'mean +- spread (5 runs)':>22} "
+          f"{'published':>10} judged")
+    results = {}
+    for name in VALIDATED:
+        values = np.full((5, 4), np.nan)
+        for start in range(1, 6):
+            s = known_system(name, start)
+            s.name = f"{name} {start}/5"
+            r = analyse(s, progress, workers)
+            values[start - 1] = [r["dimension"], r["D2"], r["lambda"], r["K"]]
+        published = [s.published["embedding"], s.published["dimension"],
+                     s.published["lyapunov"], np.nan]
+        for q, quantity in enumerate(("dimension", "D2", "lambda", "K")):
+            judged = values[np.isfinite(values[:, q]), q]
+            estimate = "cannot judge" if judged.size == 0 else \
+                f"{np.mean(judged):.4g} +- {np.std(judged, ddof=1) if judged.size > 1 else 0:.2g}"
+            print(f"{name:<12} {quantity:<10} {estimate:>22} {number(published[q], '%.4g'):>10} "
+                  f"{judged.size} of 5")
+        results[name] = values
+    return results
+
+
+def file_series(path, fs, column=None, missing="refuse"):
+    """The series of a file (phasekit.read_series), or a DemoError saying why not."""
+    if column is not None and column.isdigit():
+        column = int(column) - 1  # the demo numbers columns from 1, as the Octave demo does
     try:
-        return float(text)
-    except ValueError:
-        return None
-
-
-def file_series(path, fs, column=None):
-    """The series of a text or CSV file, or a DemoError saying what was expected."""
-    if not os.path.isfile(path):
-        raise DemoError(f"no file {path}; expected a text file of numbers, one a line.")
-    with open(path, encoding="utf-8", errors="replace") as f:
-        lines = [line for line in f.read().splitlines() if line.strip()]
-    if not lines:
-        raise DemoError(f"{path} is empty; expected numbers, one a line.")
-    header = None
-    if re.search(r"[A-Za-z]", re.sub(r"(?i)(nan|inf|[0-9.][eE][-+]?[0-9])", "", lines[0])):
-        header, lines = lines[0], lines[1:]
-    if not lines:
-        raise DemoError(f"{path} has a header line and no numbers.")
-    sample = ([header] if header else []) + lines[:20]
-    delimiter = next((d for d in (";", "\t", ",") if any(d in line for line in sample)), None)
-    if delimiter == ";" and any(re.search(r"\d,\d", line) for line in lines[:20]):
-        raise DemoError(f"{path} writes numbers with decimal commas (e.g. 1,5); write decimal "
-                        "points (1.5).")
-    if delimiter == "," and header is None and all(
-            re.fullmatch(r"\s*-?\d+,\d+\s*", line) for line in lines[:20]):
-        raise DemoError(f"{path} looks like numbers with decimal commas (e.g. 1,5); write "
-                        "decimal points (1.5), or give a CSV a header line and name its column.")
-    rows = []
-    first_line = 2 if header else 1
-    for k, line in enumerate(lines):
-        fields = _fields(line, delimiter)
-        values = [_number(field) for field in fields]
-        if None in values:
-            bad = fields[values.index(None)]
-            raise DemoError(f'line {k + first_line} of {path} holds "{bad}", not a number; '
-                            "expected numbers only below an optional header.")
-        if rows and len(values) != len(rows[0]):
-            raise DemoError(f"the lines of {path} hold different numbers of values (line "
-                            f"{first_line} has {len(rows[0])}, line {k + first_line} has "
-                            f"{len(values)}).")
-        rows.append(values)
-    names = _fields(header, delimiter) if header else []
-    width = len(rows[0])
-    pick = 0
-    if column is None and width > 1:
-        listing = ", ".join(names) if names else f"1..{width}"
-        raise DemoError(f"{path} has {width} columns ({listing}); name the one to analyse, "
-                        "e.g. --column 2.")
-    if column is not None:
-        if column in names:
-            pick = names.index(column)
-        elif column.isdigit() and 1 <= int(column) <= width:
-            pick = int(column) - 1
-        else:
-            raise DemoError(f'{path} has no column "{column}"; its columns are '
-                            f"{', '.join(names) if names else f'1..{width}'}.")
-    x = np.array([row[pick] for row in rows])
+        x, dropped = phasekit.read_series(path, column, missing=missing, return_dropped=True)
+    except (phasekit.ArgumentError, TypeError, ValueError) as error:
+        raise DemoError(str(error)) from None
     base = os.path.splitext(os.path.basename(path))[0]
-    return Series(re.sub(r"[^A-Za-z0-9_-]", "_", base), f"series from {path}", x, fs,
-                  f"{path}: {x.size} samples, {fs:g} per unit of time")
+    source = f"{path}: {x.size} samples, {fs:g} per unit of time"
+    if dropped.size:
+        source += f"; {dropped.size} missing values dropped (first at line {dropped[0]})"
+    return Series(re.sub(r"[^A-Za-z0-9_-]", "_", base) or "series", f"series from {path}", x, fs,
+                  source)
 
 
 # --- The analysis ----------------------------------------------------------------
@@ -149,18 +155,72 @@ def attempt(estimate):
         return np.nan, Failed(str(error))
 
 
-def analyse(s):
+STAGES = ("delay", "C-C window", "embedding dimension", "correlation dimension",
+          "Lyapunov exponent", "Kolmogorov entropy")
+
+
+def analyse(s, progress=True, workers=1):
+    """Every estimate once, in order; a bar (tqdm, on stderr) shows the stage
+    and its time from the first second, and each estimator's own bar its
+    progress. `workers` shares each estimator's counting among threads
+    (None: every core; the same bits for any number)."""
     x, r = s.x, {}
-    r["delay"], r["delay_info"] = attempt(lambda: phasekit.estimate_delay(x))
-    tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
-    r["window"], r["window_info"] = attempt(lambda: phasekit.estimate_window(x))
-    r["dimension"], r["dimension_info"] = attempt(lambda: phasekit.estimate_dimension(x, tau))
-    r["D2"], r["D2_info"] = attempt(lambda: phasekit.correlation_dimension(x, delay=tau))
-    m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
-    r["lambda"], r["lambda_info"] = attempt(
-        lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
-    # A lambda that cannot be judged (NaN) leaves the entropy to say so.
-    r["K"], r["K_info"] = attempt(lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=r["lambda"]))
+    bar = None
+    if progress:
+        try:
+            from tqdm import tqdm
+            bar = tqdm(total=len(STAGES), desc=s.name, unit="stage", file=sys.stderr,
+                       bar_format="{desc}: {n_fmt}/{total_fmt} {postfix} [{elapsed}]")
+        except ImportError:
+            bar = None
+    calls = {"progress": bar is not None, "workers": workers}
+    stop = threading.Event()
+    if bar is not None:
+        # The elapsed time moves every second while a long stage runs (the
+        # core releases the GIL while it computes).
+        def tick():
+            while not stop.wait(1.0):
+                bar.refresh()
+
+        threading.Thread(target=tick, daemon=True).start()
+
+    def stage(k, estimate):
+        if bar is not None:
+            bar.set_postfix_str(STAGES[k])
+        found = attempt(estimate)
+        if bar is not None:
+            bar.update(1)
+        return found
+
+    try:
+        r["delay"], r["delay_info"] = stage(0, lambda: phasekit.estimate_delay(x, **calls))
+        tau = 1 if np.isnan(r["delay"]) else int(r["delay"])
+        # The delay found is passed on where an estimator would find it again
+        # (the C-C scan's range, the entropy's thinning step: their defaults
+        # from this delay); without one they keep their own rule and notes.
+        found = not np.isnan(r["delay"])
+        largest = max(20, min(60, 10 * tau))
+        scan = {"max_delay": largest} if found and min(x.size, 5000) >= 4 * largest else {}
+        thinning = {"delay": 2 * tau} if found else {}
+        r["window"], r["window_info"] = stage(
+            1, lambda: phasekit.estimate_window(x, **scan, **calls))
+        r["dimension"], r["dimension_info"] = stage(
+            2, lambda: phasekit.estimate_dimension(x, tau, **calls))
+        r["D2"], r["D2_info"] = stage(
+            3, lambda: phasekit.correlation_dimension(x, delay=tau, **calls))
+        m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
+        r["lambda"], r["lambda_info"] = stage(
+            4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m, **calls))
+        # The exponent found is the bound; when it cannot be judged there is none
+        # (a NaN bound would have the entropy compute the exponent again).
+        bound = r["lambda"] if np.isfinite(r["lambda"]) else None
+        r["K"], r["K_info"] = stage(
+            5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning, **calls))
+    finally:
+        stop.set()
+        if bar is not None:
+            bar.close()
+    r["tau"], r["m"] = tau, m
     return r
 
 
@@ -187,10 +247,13 @@ def verdict(info, value):
 
 def table_rows(s, r):
     dt = s.dt
+    cc_delay = getattr(r["window_info"], "delay", np.nan)
     return [
         ("delay", r["delay"], np.nan, np.nan, f"samples ({g(r['delay'] * dt)} time units)",
          r["delay_info"]),
         ("C-C window", r["window"], np.nan, np.nan, f"samples ({g(r['window'] * dt)} time units)",
+         r["window_info"]),
+        ("C-C delay", cc_delay, np.nan, np.nan, f"samples ({g(cc_delay * dt)} time units)",
          r["window_info"]),
         ("embedding dimension", r["dimension"], np.nan, s.published["embedding"], "",
          r["dimension_info"]),
@@ -201,6 +264,47 @@ def table_rows(s, r):
         ("Kolmogorov entropy K", r["K"], r["K_info"].spread, np.nan, "nats per time unit",
          r["K_info"]),
     ]
+
+
+def _span(values):
+    values = np.asarray(values)
+    if values.size == 0:
+        return ""
+    if values.size > 2 and np.all(np.diff(values) == 1):
+        return f"{g(values[0])}-{g(values[-1])}"
+    return " ".join(g(v) for v in values)
+
+
+def parameters(quantity, info):
+    """What an estimate used: delay, dimensions, Theiler window, range, thinning."""
+    p = {"delay": "", "dimensions": "", "theiler": "", "range": "", "thinning": ""}
+    if isinstance(info, Failed):
+        return p
+    if quantity == "delay":
+        if getattr(info, "lags", None) is not None:
+            p["range"] = f"lags 0-{int(info.lags[-1])}"
+    elif quantity.startswith("C-C"):
+        p["range"] = f"delays 1-{int(info.delays[-1])}" if hasattr(info, "delays") else ""
+    elif quantity == "embedding dimension":
+        p["dimensions"] = _span(info.dimensions)
+        p["theiler"] = g(info.theiler)
+    elif quantity.startswith("correlation"):
+        p["delay"], p["theiler"] = g(info.delay), g(info.theiler)
+        p["dimensions"] = _span(info.dimensions)
+        if info.range is not None:
+            first, last = info.range
+            p["range"] = f"radii {info.radii[first]:.4g}-{info.radii[last]:.4g}"
+    elif quantity.startswith("largest"):
+        p["delay"], p["theiler"] = g(info.delay), g(info.theiler)
+        p["dimensions"] = g(info.dimension)
+        if info.range is not None:
+            first, last = info.range
+            p["range"] = f"time {info.time[first]:.4g}-{info.time[last]:.4g}"
+    elif quantity.startswith("Kolmogorov"):
+        p["thinning"], p["theiler"] = g(info.delay), g(info.theiler)
+        p["dimensions"] = _span(info.dimensions)
+        p["range"] = f"dimensions {_span(info.top)}"
+    return p
 
 
 def report(s, r):
@@ -221,13 +325,70 @@ def csv_number(value):
     return "%.17g" % value
 
 
+def _csv_text(text):
+    text = str(text)
+    return '"' + text.replace('"', '""') + '"' if any(c in text for c in ',"\n') else text
+
+
+CSV_COLUMNS = ("quantity", "estimate", "spread", "published", "verdict", "unit", "delay",
+               "dimensions", "theiler", "range", "thinning", "notes")
+
+
 def write_csv(s, r, folder):
     path = os.path.join(folder, f"{s.name}-results.csv")
     with open(path, "w") as f:
-        f.write("quantity,estimate,spread,published,verdict,unit\n")
+        f.write(",".join(CSV_COLUMNS) + "\n")
         for quantity, value, spread, published, unit, info in table_rows(s, r):
-            f.write(f"{quantity},{csv_number(value)},{csv_number(spread)},"
-                    f"{csv_number(published)},{verdict(info, value)},{unit}\n")
+            p = parameters(quantity, info)
+            fields = [quantity, csv_number(value), csv_number(spread), csv_number(published),
+                      verdict(info, value), unit, p["delay"], p["dimensions"], p["theiler"],
+                      p["range"], p["thinning"], "; ".join(info.notes)]
+            f.write(",".join(_csv_text(v) for v in fields) + "\n")
+    print(f"  wrote {path}")
+
+
+def _plain(value):
+    """A value as JSON holds it: arrays as lists, NaN and infinities as null."""
+    if isinstance(value, np.ndarray):
+        return [_plain(v) for v in value.tolist()]
+    if isinstance(value, (list, tuple)):
+        return [_plain(v) for v in value]
+    if isinstance(value, (float, np.floating)):
+        return float(value) if np.isfinite(value) else None
+    if isinstance(value, (np.integer,)):
+        return int(value)
+    if isinstance(value, (str, int, bool)) or value is None:
+        return value
+    return str(value)
+
+
+def write_json(s, r, folder):
+    """The CSV's rows and, for each, the curves behind its number."""
+    import dataclasses
+    import json
+
+    rows = []
+    for quantity, value, spread, published, unit, info in table_rows(s, r):
+        row = {"quantity": quantity, "estimate": _plain(value), "spread": _plain(spread),
+               "published": _plain(published), "verdict": verdict(info, value), "unit": unit,
+               "parameters": parameters(quantity, info), "notes": list(info.notes),
+               "rule": getattr(info, "rule", ""), "curves": {}}
+        if dataclasses.is_dataclass(info):
+            for field in dataclasses.fields(info):
+                v = getattr(info, field.name)
+                if isinstance(v, np.ndarray):
+                    row["curves"][field.name] = _plain(v)
+                elif field.name not in ("estimate", "spread", "notes", "rule", "converged") and \
+                        not dataclasses.is_dataclass(v):
+                    row["parameters"][field.name] = _plain(v)
+        rows.append(row)
+    document = {"series": {"name": s.name, "title": s.title, "source": s.source,
+                           "samples": int(s.x.size), "fs": s.fs},
+                "results": rows}
+    path = os.path.join(folder, f"{s.name}-results.json")
+    with open(path, "w") as f:
+        json.dump(document, f, indent=1, allow_nan=False)
+        f.write("\n")
     print(f"  wrote {path}")
 
 
@@ -243,7 +404,9 @@ def plots(s, r, folder):
     import matplotlib
 
     matplotlib.use("Agg")
+    import matplotlib.colors
     import matplotlib.pyplot as plt
+    import matplotlib.ticker
 
     dt = s.dt
     lag_label = f"lag in samples (1 sample = {g(dt)} time units)"
@@ -266,6 +429,12 @@ def plots(s, r, folder):
         for k, line in enumerate(textwrap.wrap(why_not(info), 90)):
             axes.text(0.05, 0.5 - 0.06 * (k + 1), line, transform=axes.transAxes)
         save(fig, what)
+
+    def say_why(axes, info):
+        """A drawn curve that gives no number says why, in its frame."""
+        axes.text(0.02, 0.97, "\n".join(textwrap.wrap(why_not(info), 100)), va="top",
+                  transform=axes.transAxes,
+                  bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
 
     def orbit(x, y, z, labels, title):
         """The trajectory panel: a curve in three dimensions, seen from one angle."""
@@ -317,10 +486,10 @@ def plots(s, r, folder):
         axes.plot(info.delays, info.Scor, "m.-", label="corrected S$_{cor}$")
         window = int(r["window"])
         axes.plot(window, info.Scor[window - 1], "rs", ms=10, label=f"window {window}")
-        axes.legend()
+        axes.legend(loc="best", framealpha=0.8)
         axes.set(xlabel=lag_label, ylabel="C-C statistic",
                  title=f"C-C method: window {window} samples = {g(window * dt)} time units, "
-                       f"delay {g(info.delay)} ({verdict(info, r['window'])})")
+                       f"C-C delay {g(info.delay)} ({verdict(info, r['window'])})")
 
     info = r["window_info"]
     curves("cc-method", info, hasattr(info, "Scor"), "No C-C curves", cc_method)
@@ -329,6 +498,7 @@ def plots(s, r, folder):
         axes.plot(info.dimensions, info.E1, "bo-", label="E1")
         axes.plot(info.dimensions, info.E2, "gs-", label="E2")
         axes.legend(loc="lower right")
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension d", ylabel="E1(d), E2(d)",
                  title=f"False neighbours: dimension {g(r['dimension'])} "
                        f"({verdict(info, r['dimension'])})")
@@ -337,42 +507,76 @@ def plots(s, r, folder):
     curves("false-neighbours", info, hasattr(info, "E1"), "No false-neighbour curves",
            false_neighbours)
 
+    def by_m(info):
+        """One colour per embedding dimension, the same in both D2 panels."""
+        m = np.asarray(info.dimensions)
+        norm = matplotlib.colors.Normalize(vmin=m.min(), vmax=max(m.max(), m.min() + 1))
+        return [plt.cm.viridis(norm(v)) for v in m], plt.cm.ScalarMappable(norm, plt.cm.viridis)
+
+    def m_colour_bar(fig, axes, mappable, info):
+        bar = fig.colorbar(mappable, ax=axes, pad=0.02)
+        bar.set_label("embedding dimension m")
+        bar.locator = matplotlib.ticker.MaxNLocator(integer=True)
+        bar.update_ticks()
+
     def correlation_integrals(axes, info):
         lr = np.log10(info.radii)
+        colours, mappable = by_m(info)
         for j, m in enumerate(info.dimensions):
-            positive = info.C[j] > 0
-            axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", label=f"m = {m}")
+            positive = info.C[j] > 0  # a zero count has no logarithm: not drawn
+            axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", color=colours[j],
+                      label=f"m = {m}")
         if info.range is not None:
             for k in info.range:
                 axes.axvline(lr[k], color="k", ls="--")
-        axes.legend(loc="lower right", fontsize="small")
+        m_colour_bar(axes.figure, axes, mappable, info)
         axes.set(xlabel="log$_{10}$ r (normalised units)", ylabel="log$_{10}$ C(m, r)",
                  title=f"Correlation integrals, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
-                       f"D2 = {r['D2']:.3f} ({verdict(info, r['D2'])})")
+                       f"D2 = {number(r['D2'], '%.3f')} ({verdict(info, r['D2'])})")
 
     def local_slopes(axes, info):
         lr = np.log10(info.radii)
         middle = (lr[:-1] + lr[1:]) / 2
+        colours, mappable = by_m(info)
+        # A slope next to a zero count has no logarithm behind it: not drawn.
+        counted = (info.C[:, :-1] > 0) & (info.C[:, 1:] > 0)
         for j in range(info.dimensions.size):
-            axes.plot(middle, info.slopes[j], ".-")
-        highest = info.dimensions.max()
+            axes.plot(middle, np.where(counted[j], info.slopes[j], np.nan), ".-", color=colours[j])
+        # The axis holds the slopes over the scaling range and D2 (spikes of
+        # few pairs at small r run off it), or, without a range, the middle
+        # 90 % of the slopes.
+        if info.range is not None:
+            first, last = info.range
+            shown = info.slopes[:, first:last]
+            shown = shown[np.isfinite(shown)]
+            low, high = (shown.min(), shown.max()) if shown.size else (r["D2"], r["D2"])
+        else:
+            low, high = np.percentile(info.slopes[np.isfinite(info.slopes) & counted], [5, 95])
         if info.range is not None:
             span = lr[list(info.range)]
             axes.plot(span, [r["D2"], r["D2"]], "k-", lw=2)
             for v in span:
-                axes.plot([v, v], [0, highest], "k--")
+                axes.axvline(v, color="k", ls="--")
+            low, high = min(low, r["D2"] - info.spread), max(high, r["D2"] + info.spread)
             verdict_text = (f"D2 = {r['D2']:.3f} +- {info.spread:.2f} over the dashed range")
         else:
             verdict_text = why_not(info)
-        axes.set_ylim(0, highest + 1)
+        pad = max(0.3 * (high - low), 0.25)
+        axes.set_ylim(low - pad, high + 2 * pad)  # room above for the verdict
+        m_colour_bar(axes.figure, axes, mappable, info)
         axes.set(xlabel="log$_{10}$ r (normalised units)",
-                 ylabel="local slope d log C / d log r", title="Local slopes, one curve per m")
-        axes.text(lr[0], highest + 0.5, verdict_text)
+                 ylabel="local slope d log C / d log r",
+                 title=f"Local slopes, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
+                       f"D2 = {number(r['D2'], '%.3f')} ({verdict(info, r['D2'])})")
+        axes.text(0.02, 0.97, "\n".join(textwrap.wrap(verdict_text, 90)), transform=axes.transAxes,
+                  va="top",
+                  bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
 
     info = r["D2_info"]
     curves("correlation-integrals", info, hasattr(info, "C") and np.any(info.C > 0),
            "No correlation integrals", correlation_integrals)
-    curves("local-slopes", info, hasattr(info, "slopes") and np.any(np.isfinite(info.slopes)),
+    curves("local-slopes", info, hasattr(info, "slopes") and hasattr(info, "C") and
+           np.any(np.isfinite(info.slopes) & (info.C[:, :-1] > 0) & (info.C[:, 1:] > 0)),
            "No local slopes", local_slopes)
 
     def divergence(axes, info):
@@ -382,8 +586,10 @@ def plots(s, r, folder):
             axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2)
         axes.set(xlabel=f"time ({info.steps} steps of {g(dt)} time units)",
                  ylabel="mean log divergence y (nats)",
-                 title=f"Divergence of neighbours: lambda = {r['lambda']:.4g} "
+                 title=f"Divergence of neighbours: lambda = {number(r['lambda'], '%.4g')} "
                        f"({verdict(info, r['lambda'])})")
+        if np.isnan(r["lambda"]):
+            say_why(axes, info)
 
     info = r["lambda_info"]
     curves("divergence", info,
@@ -398,9 +604,13 @@ def plots(s, r, folder):
         if np.isfinite(info.bound):
             axes.plot(info.dimensions[[0, -1]], [info.bound, info.bound], "r--",
                       label=f"largest Lyapunov exponent {info.bound:.4g} (upper bound)")
-        axes.legend()
+        axes.legend(loc="best", framealpha=0.8)
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
-                 title=f"Kolmogorov entropy: K = {r['K']:.4g} ({verdict(info, r['K'])})")
+                 title=f"Kolmogorov entropy: K = {number(r['K'], '%.4g')} "
+                       f"({verdict(info, r['K'])})")
+        if np.isnan(r["K"]):
+            say_why(axes, info)
 
     info = r["K_info"]
     curves("entropy", info,
@@ -428,40 +638,70 @@ def main(arguments):
                     "correlation dimension, largest Lyapunov exponent and Kolmogorov entropy, "
                     "each with its spread and verdict.")
     parser.add_argument("series", nargs="?", default="",
-                        help="lorenz, rossler (nothing: both), or a text or CSV file")
+                        help="lorenz, rossler (nothing: both), validate, or a file "
+                             "(delimited text, .npy, .npz, .mat)")
     parser.add_argument("fs", nargs="?", default="1",
                         help="samples per unit of time of a file's series (default 1)")
     parser.add_argument("--output", default=os.path.join(os.getcwd(), "demo-output"),
-                        help="folder of the plots and the CSV (default ./demo-output)")
-    parser.add_argument("--column", help="the column of a CSV file: its header name or number")
-    parser.add_argument("--no-plots", action="store_true", help="write only the CSV")
+                        help="folder of the plots, the CSV and the JSON (default ./demo-output)")
+    parser.add_argument("--column", help="the column of a file: its header name or its number "
+                                         "from 1 (a variable's name in .npz and .mat)")
+    parser.add_argument("--drop-missing", action="store_true",
+                        help="leave out lines whose value is missing (NaN, null, empty)")
+    parser.add_argument("--no-plots", action="store_true", help="write only the CSV and JSON")
+    parser.add_argument("--no-progress", action="store_true", help="no progress bar")
+    parser.add_argument("--workers", default="1",
+                        help="threads each estimator's counting is shared among: a number "
+                             "(default 1), or all (every core); the same bits for any number")
     options = parser.parse_args(arguments)
+    progress = not options.no_progress
+    if options.workers == "all":
+        workers = None
+    elif options.workers.isdigit() and int(options.workers) >= 1:
+        workers = int(options.workers)
+    else:
+        print("phasekit.demo: --workers takes a number from 1, or all.", file=sys.stderr)
+        return 2
     try:
+        if options.series == "validate":
+            validate(progress, workers)
+            return 0
         if options.series == "":
             series = [known_system("lorenz"), known_system("rossler")]
         elif options.series.lower() in ("lorenz", "rossler"):
             series = [known_system(options.series.lower())]
         else:
-            series = [file_series(options.series, rate(options.fs), options.column)]
+            series = [file_series(options.series, rate(options.fs), options.column,
+                                  "drop" if options.drop_missing else "refuse")]
     except DemoError as error:
         print(f"phasekit.demo: {error}", file=sys.stderr)
         return 2
     try:
         os.makedirs(options.output, exist_ok=True)
+        for s in series:
+            started = time.monotonic()
+            r = analyse(s, progress, workers)
+            report(s, r)
+            write_csv(s, r, options.output)
+            write_json(s, r, options.output)
+            if not options.no_plots:
+                plots(s, r, options.output)
+            print(f"  ({time.monotonic() - started:.1f} s)")
     except OSError as error:
-        print(f"phasekit.demo: cannot write into {options.output} ({error.strerror}); choose "
+        where = error.filename or options.output
+        print(f"phasekit.demo: cannot write {where} ({error.strerror or error}); choose "
               "another folder with --output.", file=sys.stderr)
         return 2
-    for s in series:
-        started = time.monotonic()
-        r = analyse(s)
-        report(s, r)
-        write_csv(s, r, options.output)
-        if not options.no_plots:
-            plots(s, r, options.output)
-        print(f"  ({time.monotonic() - started:.1f} s)")
+    except KeyboardInterrupt:
+        print("phasekit.demo: interrupted.", file=sys.stderr)
+        return 130
     return 0
 
 
-if __name__ == "__main__":
+def run():
+    """The command ``phasekit-demo`` (the same as ``python3 -m phasekit.demo``)."""
     sys.exit(main(sys.argv[1:]))
+
+
+if __name__ == "__main__":
+    run()

@@ -749,8 +749,10 @@ std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_
 }  // namespace
 
 void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
+void register_io(py::module_& m);  // io_module.cpp
 
 PYBIND11_MODULE(_core, m) {
+    register_io(m);
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
     register_corrsum(m);

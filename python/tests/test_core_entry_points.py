@@ -4,6 +4,9 @@ valid call with one argument changed), and a randomized driver of random
 shapes, dtypes and values over the entry points the parts and finishes of
 a split run on (what a Dask worker executes on whatever it is sent)."""
 
+import os
+import tempfile
+
 import numpy as np
 import pytest
 
@@ -11,6 +14,9 @@ import phasekit
 from phasekit import _core
 
 X = np.random.default_rng(25).random(300)
+SERIES_FILE = os.path.join(tempfile.mkdtemp(), "series.txt")
+with open(SERIES_FILE, "w") as f:
+    f.write("x\n1.5\n2.5\n")
 TREE = _core.neighbour_tree_top(X, 298, 1, 3, 64, None)  # 298 points of dimension 3
 NEIGHBOURS = _core.nearest_neighbours_part(X, 298, 1, 3, 1, *TREE, 0, 298, None)
 FNN_LIST = np.concatenate([
@@ -54,6 +60,9 @@ VALID = {
     "prediction_error": dict(x=X, tau=1, m=2, w=1, h=1, progress=None),
     "correlation_sum_at": dict(x=X, tau=1, m=2, r=0.1, w=1, progress=None),
     "surrogate_rank_test": dict(x=X, t=0.5, T=np.linspace(0.0, 1.0, 39)),
+    "read_series_text": dict(path=SERIES_FILE, column_name=None, column_index=-1,
+                             drop_missing=False, delimiter="", max_bytes=1 << 20),
+    "read_file": dict(path=SERIES_FILE, max_bytes=1 << 20),
     "s_stat_check": dict(m=2, x=X, r=0.2, t=3),
     "s_stat_lagged_check": dict(m=2, x=X, r=0.2, tau=2, t=3),
     "window_scan_check": dict(x=X, T=4),
@@ -249,6 +258,12 @@ WRONG = [
     ("prediction_error", dict(w=400), phasekit.ArgumentError, "tooShort"),
     ("correlation_sum_at", dict(r=np.nan), phasekit.ArgumentError, "badRadius"),
     ("surrogate_rank_test", dict(T=np.zeros(0)), phasekit.ArgumentError, "outOfRange"),
+    # The reader's refusals of a file are results (phasekit.read_series
+    # raises them); what it cannot be given is a path with a NUL.
+    ("read_series_text", dict(path="series\0.txt"), ValueError, None),
+    ("read_series_text", dict(column_index="0"), TypeError, None),
+    ("read_file", dict(path="series\0.txt"), ValueError, None),
+    ("read_file", dict(max_bytes=None), TypeError, None),
 ]
 
 # The public entry points' own refusals are those of the calls (the case

@@ -2,11 +2,14 @@
 plots of the estimators, and one clear line for a file it cannot read."""
 
 import csv
+import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
+import numpy as np
 import pytest
 
 import phasekit
@@ -37,7 +40,7 @@ def test_the_demo_reports_the_estimators_numbers_and_draws_every_plot(tmp_path):
     assert "3000 samples, 20 per unit of time" in shown.stdout
     with open(tmp_path / "out" / "my_series-results.csv") as f:
         rows = {row["quantity"]: row for row in csv.DictReader(f)}
-    assert list(rows) == ["delay", "C-C window", "embedding dimension",
+    assert list(rows) == ["delay", "C-C window", "C-C delay", "embedding dimension",
                           "correlation dimension D2", "largest Lyapunov exponent",
                           "Kolmogorov entropy K"]
     delay = phasekit.estimate_delay(x)
@@ -50,14 +53,19 @@ def test_the_demo_reports_the_estimators_numbers_and_draws_every_plot(tmp_path):
         assert quantity in shown.stdout
     written = sorted(p.name for p in (tmp_path / "out").iterdir())
     assert written == sorted([f"my_series-{what}.png" for what in PLOTS]
-                             + ["my_series-results.csv"])
+                             + ["my_series-results.csv", "my_series-results.json"])
+    lyapunov = rows["largest Lyapunov exponent"]
+    assert lyapunov["delay"] == rows["delay"]["estimate"] and lyapunov["theiler"] != ""
+    results = json.loads((tmp_path / "out" / "my_series-results.json").read_text())["results"]
+    D2_row = next(row for row in results if row["quantity"] == "correlation dimension D2")
+    assert D2_row["curves"]["radii"] == D2.radii.tolist()
 
 
 def test_a_series_too_short_for_every_estimate_ends_with_its_reasons(tmp_path):
     (tmp_path / "ten.txt").write_text("\n".join(str(v) for v in lorenz(10)) + "\n")
     shown = demo(tmp_path, "ten.txt", "20")
     assert shown.returncode == 0, shown.stderr
-    assert shown.stdout.count("cannot judge") == 6
+    assert shown.stdout.count("cannot judge") == 7
     assert "at least 20 are needed" in shown.stdout
     assert len(list((tmp_path / "out").glob("ten-*.png"))) == len(PLOTS)
 
@@ -74,27 +82,75 @@ def test_a_named_column_of_a_csv_file_is_analysed(tmp_path):
     assert not list((tmp_path / "out").glob("*.png"))
 
 
-@pytest.mark.parametrize("name, text, rate, expected", [
-    ("empty.txt", "", "20", "is empty"),
-    ("header.txt", "x\n", "20", "a header line and no numbers"),
-    ("commas.txt", "1,5\n2,25\n-3,125\n", "20", "decimal commas"),
-    ("semicolon.csv", "t;x\n0;1,5\n1;2,5\n", "20", "decimal commas"),
-    ("two.txt", "0 1.5\n1 2.5\n2 3.5\n", "20", "has 2 columns (1..2)"),
-    ("table.csv", "time,x\n0,1.5\n1,2.5\n", "20", "has 2 columns (time, x)"),
-    ("words.txt", "1.5\n2.5\nabc\n", "20", 'line 3 of words.txt holds "abc"'),
-    ("ragged.csv", "t,x\n0,1\n1\n", "20", "different numbers of values"),
-    (None, "", "20", "no file absent.txt"),
-    ("values.txt", "1\n2\n3\n", "abc", "above 0"),
-    ("values.txt", "1\n2\n3\n", "0", "above 0"),
-    ("values.txt", "1\n2\n3\n", "-100", "above 0"),
-])
-def test_a_file_it_cannot_read_gets_one_line_saying_what_was_expected(
-        tmp_path, name, text, rate, expected):
+# The file cases: each file's text (bytes), and the outcome, either the
+# samples read or the one line of its refusal.
+FILE_CASES = [
+    ("index.csv", b"Date,Close\n1990-01-04,353.4\n1990-01-05,352.2\n", [], "2 samples"),
+    ("commas.txt", b"1,5\n2,25\n-3,125\n", [], "3 samples"),
+    ("semicolon.csv", b"t;x\n0;1,5\n1;2,5\n", ["--column", "x"], "2 samples"),
+    ("gaps.csv", b"x\n1\nNaN\n2\n", [], 'line 3, column 0 ("x") of gaps.csv holds "NaN", '
+     "a missing value"),
+    ("gaps.csv", b"x\n1\nnull\n\n2\n,\n3\n", ["--drop-missing"],
+     "3 samples, 20 per unit of time; 2 missing values dropped (first at line 3)"),
+    ("empty.txt", b"", [], "empty.txt holds no numbers (it is empty)"),
+    ("header.txt", b"Date,Close\n", [], "header.txt holds a header line and no numbers"),
+    ("binary.dat", b"\x93NUMPY\x01\x00\x1b[2J", [], "binary.dat is not text: line 1, column 7 "
+     "holds the byte 0x01"),
+    ("utf16.txt", "1\n2\n".encode("utf-16"), [], "utf16.txt is UTF-16 text"),
+    ("bom.txt", b"\xef\xbb\xbfx\n\t1\n2\n", [], "2 samples"),
+    ("long.txt", b"1" * (10 << 20), [], "line 1 of long.txt is 10485760 bytes long; lines of at "
+     "most 1048576 bytes are read"),
+    ("words.txt", b"x\n1.5\n\x1b]0;t\x07\n", [], "words.txt is not text: line 3, column 1 "
+     "holds the byte 0x1B"),
+    ("two.txt", b"0 1.5 a\n1 2.5 b\n", ["--column", "3"], 'line 1, column 2 of two.txt holds '
+     '"a", not a number'),
+    ("table.csv", b"time,x\n0,1.5\n1,2.5\n", [], 'table.csv has 2 columns ("time", "x"); name '
+     "the one to read with column="),
+    (None, None, [], "no file absent.txt"),
+]
+
+
+@pytest.mark.parametrize("name, content, options, expected", FILE_CASES,
+                         ids=[f"{k}-{case[0]}" for k, case in enumerate(FILE_CASES)])
+def test_each_file_case_is_read_or_refused_in_one_line(tmp_path, name, content, options, expected):
     if name is None:
         name = "absent.txt"
     else:
-        (tmp_path / name).write_text(text)
-    shown = demo(tmp_path, name, rate)
-    assert shown.returncode == 2
-    assert shown.stderr.count("\n") == 1 and expected in shown.stderr, shown.stderr
-    assert not (tmp_path / "out").exists()
+        (tmp_path / name).write_bytes(content)
+    shown = demo(tmp_path, name, "20", "--no-plots", "--no-progress", *options)
+    if "samples" in expected:
+        assert shown.returncode == 0, shown.stderr
+        assert expected in shown.stdout
+    else:
+        assert shown.returncode == 2
+        assert shown.stderr.count("\n") == 1 and expected in shown.stderr, shown.stderr
+        assert not (tmp_path / "out").exists()
+
+
+def test_arrays_and_files_that_are_not_regular(tmp_path):
+    x = lorenz(400)
+    np.save(tmp_path / "x.npy", x)
+    np.savez(tmp_path / "both.npz", x=x, t=np.arange(400.0))
+    scipy_io = pytest.importorskip("scipy.io")
+    scipy_io.savemat(tmp_path / "x.mat", {"volts": x[:, None]})
+    assert phasekit.read_series(tmp_path / "x.npy").tolist() == x.tolist()
+    assert phasekit.read_series(tmp_path / "both.npz", "x").tolist() == x.tolist()
+    assert phasekit.read_series(tmp_path / "x.mat").tolist() == x.tolist()
+    os.mkfifo(tmp_path / "pipe")
+    for path, reason, text in [
+            (tmp_path / "both.npz", "manyColumns", "holds 2 numeric variables"),
+            (tmp_path / "pipe", "notRegularFile", "is a FIFO (named pipe)"),
+            (tmp_path, "notRegularFile", "is a directory"),
+            ("/dev/zero", "notRegularFile", "is a character device")]:
+        with pytest.raises(phasekit.ArgumentError, match=re.escape(text)) as refused:
+            phasekit.read_series(path)
+        assert refused.value.identifier == f"phasekit:read_series:{reason}"
+    shown = demo(tmp_path, "pipe", "20")
+    assert shown.returncode == 2 and "pipe is a FIFO" in shown.stderr
+
+
+def test_validate_prints_every_system(tmp_path):
+    shown = demo(tmp_path, "validate", "--no-progress")
+    assert shown.returncode == 0, shown.stderr
+    for name in ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise"):
+        assert f"\n{name:<12} D2" in shown.stdout

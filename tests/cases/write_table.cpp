@@ -650,6 +650,23 @@ void add_analysis_cases(Table& t) {
     }
     t.refusal("S with a char t", "s_stat",
               {scalar(2), column(ramp(10)), scalar(2), of_kind("char", scalar(2))}, "notNumeric");
+    // The file reader: refusals that need no file of the test's own (a
+    // directory and a missing file are the same on every host).
+    const auto text = [](const std::string& chars) {
+        std::vector<double> codes(chars.begin(), chars.end());
+        return matrix(1, codes.size(), codes, "char");
+    };
+    t.refusal("read_series without a file", "read_series", {}, "notEnoughInputs");
+    t.refusal("read_series of a number", "read_series", {scalar(1)}, "notText");
+    t.refusal("read_series of no file", "read_series", {text("no such series.txt")}, "noFile");
+    t.refusal("read_series of a directory", "read_series", {text(".")}, "notRegularFile");
+    t.refusal("read_series of a MAT-file", "read_series", {text("x.mat")}, "notText");
+    t.refusal("read_series option without value", "read_series", {text("."), text("Column")},
+              "badOption");
+    t.refusal("read_series column 0", "read_series", {text("."), text("Column"), scalar(0)},
+              "badOption");
+    t.refusal("read_series unknown option", "read_series", {text("."), text("Rows"), scalar(1)},
+              "badOption");
     t.refusal("S with a sparse t", "s_stat",
               {scalar(2), column(ramp(10)), scalar(2), of_kind("sparse", scalar(2))},
               "notNumeric");

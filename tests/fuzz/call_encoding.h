@@ -51,6 +51,7 @@ enum class Form {
     Surrogates,          // S: N x n, iterations: 1 x n
     Statistic,           // 1 x 1
     RankTest,            // p, rejected: 1 x 1; verdict, caveats: 1 x any
+    ReadSeries,          // x, dropped: a column each, of the file's length
 };
 
 struct NamedForm {
@@ -83,6 +84,7 @@ inline constexpr NamedForm kForms[] = {
     {"prediction_error", Form::Statistic},
     {"correlation_sum_at", Form::Statistic},
     {"surrogate_rank_test", Form::RankTest},
+    {"read_series", Form::ReadSeries},
 };
 
 constexpr bool same_name(const char* a, const char* b) {

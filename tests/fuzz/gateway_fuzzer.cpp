@@ -160,6 +160,7 @@ struct Shape {
     long long rows = -1, columns = -1;  // -1: the slot stays empty; columns -2: any (a text)
     bool info = false;                  // a struct (an estimator's INFO)
 };
+constexpr long long kAnyRows = -2;  // a column of the length the call found
 
 std::vector<Shape> promised_shapes(const DecodedCall& c) {
     const auto& in = c.arguments;
@@ -212,6 +213,11 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
             slots[0] = {1, 1};
             if (slots.size() > 1) slots[1] = {1, 1, true};
             break;
+        case Form::ReadSeries: {
+            const int stored = std::min<int>(static_cast<int>(slots.size()), 2);
+            for (int k = 0; k < stored; ++k) slots[k] = {kAnyRows, 1};
+            break;
+        }
     }
     return slots;
 }
@@ -278,6 +284,8 @@ bool too_slow(const DecodedCall& c) {
             }
             return length(0) > 4000;
         }
+        case Form::ReadSeries:
+            return false;
     }
     return false;
 }
@@ -315,7 +323,16 @@ void check_refusal(const DecodedCall& c, const si::CallOutcome& r) {
             broken("malformed identifier %s", r.identifier.c_str());
         }
         if (r.message.empty()) broken("refusal %s without a message", r.identifier.c_str());
-        if ((r.blocks_obtained != 0 || r.arrays_created != 0) && !converts_a_class(c)) {
+        // A refusal of what a file holds comes after its bytes are read.
+        static const char* const kOfTheContents[] = {
+            "emptyFile", "notText",  "longLine",    "headerOnly",   "noColumn", "manyColumns",
+            "shortLine", "notNumber", "missingValue", "noValues",   "cannotRead"};
+        const bool of_the_contents =
+            plugin().form == Form::ReadSeries && r.arrays_created == 0 &&
+            std::any_of(std::begin(kOfTheContents), std::end(kOfTheContents),
+                        [&](const char* word) { return reason == word; });
+        if ((r.blocks_obtained != 0 || r.arrays_created != 0) && !of_the_contents &&
+            !converts_a_class(c)) {
             broken("refusal %s after obtaining %zu blocks and %zu arrays", r.identifier.c_str(),
                    r.blocks_obtained, r.arrays_created);
         }
@@ -350,7 +367,8 @@ void check_results(const DecodedCall& c, const si::CallOutcome& r) {
         if (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out)) {
             broken("result %zu is not a real full double array", k);
         }
-        if (static_cast<long long>(si::rows_of(out)) != promised[k].rows ||
+        if ((promised[k].rows != kAnyRows &&
+             static_cast<long long>(si::rows_of(out)) != promised[k].rows) ||
             (promised[k].columns != -2 &&
              static_cast<long long>(si::columns_of(out)) != promised[k].columns)) {
             broken("result %zu is %zu x %zu, promised %lld x %lld", k, si::rows_of(out),

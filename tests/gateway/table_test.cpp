@@ -46,8 +46,8 @@ TEST(CaseTable, EveryCaseGivesItsCommittedOutcome) {
     }
 }
 
-// Every plug-in of the list is in the table with a result and with the
-// refusal of a short call, whose message shows the call form of the list.
+// Every plug-in of the list is in the table with a result (but a call that
+// reads a file) and with the refusal of a short call, whose message shows the call form of the list.
 TEST(CaseTable, CoversEveryPluginOfTheList) {
     std::set<std::string> listed;
     for (const cases::PluginEntry& p : plugin_list()) {
@@ -62,7 +62,10 @@ TEST(CaseTable, CoversEveryPluginOfTheList) {
                     << c.label << ": " << c.expected.message;
             }
         }
-        EXPECT_TRUE(value) << p.name << " has no case with a result";
+        // A call that reads a file has its results tested beside its file
+        // cases (read_series_test.cpp); the table holds its refusals.
+        const bool reads_a_file = p.form.find("(file") != std::string::npos;
+        EXPECT_TRUE(value || reads_a_file) << p.name << " has no case with a result";
         EXPECT_TRUE(short_call) << p.name << " has no case refusing a short call";
     }
     for (const cases::Case& c : table()) {

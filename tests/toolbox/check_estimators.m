@@ -233,32 +233,59 @@ for k = 1:numel(estimators)
   end
 end
 
-% --- The demo's files: each wrong file gets one line saying what was expected.
+% --- The demo's files: each file read to its samples, or refused in one
+% line with its identifier (the reader's rules are read_series's).
 if ~exist(scratch, 'dir')
   mkdir(scratch);
 end
 function path = write_file(folder, name, text)
   path = fullfile(folder, name);
   fid = fopen(path, 'w');
-  fprintf(fid, '%s', text);
+  fwrite(fid, text);
   fclose(fid);
 end
 column = sprintf('%.6f\n', lorenz(1:3000));
+npy = [char([147 'NUMPY' 1 0]) 'v' char(0) '{}'];
 files = {
-  'empty.txt',    '',                                   'phasekit:phasekit_demo:emptyFile'
-  'header.txt',   sprintf('x\n'),                       'phasekit:phasekit_demo:emptyFile'
-  'commas.txt',   sprintf('1,5\n2,25\n-3,125\n'),       'phasekit:phasekit_demo:decimalComma'
-  'semicolon.csv', sprintf('t;x\n0;1,5\n1;2,5\n'),      'phasekit:phasekit_demo:decimalComma'
-  'two.txt',      sprintf('0 1.5\n1 2.5\n2 3.5\n'),     'phasekit:phasekit_demo:manyColumns'
-  'words.txt',    sprintf('1.5\n2.5\nabc\n'),           'phasekit:phasekit_demo:notNumber'
-  'ragged.csv',   sprintf('t,x\n0,1\n1\n'),             'phasekit:phasekit_demo:ragged'
+  % name, bytes, options, outcome: samples read, or [identifier, fragment]
+  'index.csv',     sprintf('Date,Close\n1990-01-04,353.4\n1990-01-05,352.2\n'), {'Column', 'Close'}, 2
+  'commas.txt',    sprintf('1,5\n2,25\n-3,125\n'), {}, 3
+  'semicolon.csv', sprintf('t;x\n0;1,5\n1;2,5\n'), {'Column', 'x'}, 2
+  'gaps.csv',      sprintf('x\n1\nnull\n\n2\n3\n'), {'Missing', 'drop'}, 3
+  'gaps.csv',      sprintf('x\n1\nNaN\n2\n'), {}, {'phasekit:read_series:missingValue', 'line 3, column 1 ("x")'}
+  'empty.txt',     '', {}, {'phasekit:read_series:emptyFile', 'holds no numbers (it is empty)'}
+  'header.txt',    sprintf('Date,Close\n'), {}, {'phasekit:read_series:headerOnly', 'a header line and no numbers'}
+  'x.npy',         npy, {}, {'phasekit:read_series:notText', 'x.npy is a .npy file'}
+  'binary.dat',    npy, {}, {'phasekit:read_series:notText', 'binary.dat is not text: line 1, column 7 holds the byte 0x01'}
+  'utf16.txt',     char([255 254 '1' 0 10 0]), {}, {'phasekit:read_series:notText', 'UTF-16'}
+  'long.txt',      repmat('1', 1, 10 * 2^20), {}, {'phasekit:read_series:longLine', 'is 10485760 bytes long'}
+  'escape.txt',    sprintf('x\n1.5\n\033]0;t\a\n'), {}, {'phasekit:read_series:notText', 'holds the byte 0x1B'}
+  'two.txt',       sprintf('0 1.5\n1 2.5\n2 3.5\n'), {}, {'phasekit:read_series:manyColumns', 'has 2 columns (1..2)'}
+  'ragged.csv',    sprintf('t,x\n0,1\n1\n'), {'Column', 'x'}, {'phasekit:read_series:shortLine', 'line 3'}
 };
 for k = 1:size(files, 1)
   path = write_file(scratch, files{k, 1}, files{k, 2});
-  failures = refuses(failures, @() phasekit_demo(path, 20, 'Output', scratch), files{k, 3}, files{k, 1});
+  call = @() phasekit_demo(path, 20, 'Output', scratch, 'Plots', false, files{k, 3}{:});
+  if iscell(files{k, 4})
+    failures = refuses(failures, call, files{k, 4}{:});
+  else
+    shown = evalc('call();');
+    failures = expect(failures, ~isempty(strfind(shown, sprintf(': %d samples', files{k, 4}))), ...
+                      sprintf('%s: not %d samples read', files{k, 1}, files{k, 4}));
+  end
 end
+x = lorenz(1:400);
+save('-v7', fullfile(scratch, 'x.mat'), 'x');
+evalc('r = phasekit_demo(fullfile(scratch, ''x.mat''), 20, ''Output'', scratch, ''Plots'', false);');
+failures = expect(failures, isequal(r{1}.delay_info.lags(1), 0), 'x.mat is not analysed');
 failures = refuses(failures, @() phasekit_demo(fullfile(scratch, 'absent.txt'), 20), ...
-                   'phasekit:phasekit_demo:noFile', 'absent.txt');
+                   'phasekit:read_series:noFile', 'absent.txt');
+failures = refuses(failures, @() phasekit_demo(scratch, 20), ...
+                   'phasekit:read_series:notRegularFile', 'is a directory');
+fifo = fullfile(scratch, 'pipe');
+system(sprintf('rm -f %s; mkfifo %s', fifo, fifo));
+failures = refuses(failures, @() phasekit_demo(fifo, 20), ...
+                   'phasekit:read_series:notRegularFile', 'is a FIFO (named pipe)');
 path = write_file(scratch, 'values.txt', ['x' sprintf('\n') column]);
 for rate = {'abc', 0, -100}
   failures = refuses(failures, @() phasekit_demo(path, rate{1}, 'Output', scratch), ...
@@ -267,15 +294,18 @@ end
 values = [(0:2999)' / 20, lorenz(1:3000)];
 path = write_file(scratch, 'table.csv', ['time,x' sprintf('\n') sprintf('%.6f,%.6f\n', values')]);
 failures = refuses(failures, @() phasekit_demo(path, 20, 'Output', scratch), ...
-                   'phasekit:phasekit_demo:manyColumns', 'time, x');
+                   'phasekit:read_series:manyColumns', '"time", "x"');
 out = fullfile(scratch, 'named');
 evalc('r = phasekit_demo(path, ''20'', ''Column'', ''x'', ''Output'', out, ''Plots'', false);');
-failures = expect(failures, abs(r{1}.delay - 3) <= 1 && exist(fullfile(out, 'table-results.csv'), 'file'), ...
-                  'the named CSV column gives no delay or no CSV of results');
+failures = expect(failures, abs(r{1}.delay - 3) <= 1 && exist(fullfile(out, 'table-results.csv'), 'file') ...
+                  && exist(fullfile(out, 'table-results.json'), 'file'), ...
+                  'the named CSV column gives no delay or no CSV and JSON of results');
 path = write_file(scratch, 'gap.txt', [column sprintf('NaN\n') column]);
-evalc('r = phasekit_demo(path, 20, ''Output'', out, ''Plots'', false);');
-failures = expect(failures, isnan(r{1}.D2) && ~isempty(strfind(r{1}.D2_info.notes{1}, 'sample 3001')), ...
-                  'a NaN sample is not reported by its place');
+failures = refuses(failures, @() phasekit_demo(path, 20, 'Output', out, 'Plots', false), ...
+                   'phasekit:read_series:missingValue', 'line 3001');
+shown = evalc('r = phasekit_demo(path, 20, ''Output'', out, ''Plots'', false, ''Missing'', ''drop'');');
+failures = expect(failures, ~isempty(strfind(shown, '6000 samples, 20 per unit of time; 1 missing values dropped (first at line 3001)')), ...
+                  'a dropped NaN sample is not reported by its line');
 
 for k = 1:numel(skipped)
   printf('SKIPPED: %s\n', skipped{k});

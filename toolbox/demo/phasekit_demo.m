@@ -2,10 +2,11 @@ function results = phasekit_demo(varargin)
 % PHASEKIT_DEMO  The toolbox's analysis of a series, from curves to judged numbers.
 %   PHASEKIT_DEMO() analyses the x-series of the Lorenz and the Rossler
 %   system; PHASEKIT_DEMO('lorenz') or PHASEKIT_DEMO('rossler') one of them.
-%   PHASEKIT_DEMO(FILE, FS) analyses your own series: a text file of one
-%   numeric column with an optional header line, or a CSV file (comma,
-%   semicolon or tab separated, with a header) whose column you name with
-%   'Column'. FS is the sampling rate, samples per unit of time (default 1).
+%   PHASEKIT_DEMO(FILE, FS) analyses your own series: a file of delimited
+%   text read by READ_SERIES (any columns, a header, decimal commas; the
+%   column named with 'Column'), or a MAT-file (.mat, read with LOAD; the
+%   variable named with 'Column'). FS is the sampling rate, samples per
+%   unit of time (default 1).
 %   PHASEKIT_DEMO('validate') prints, for the five generators and a white
 %   noise control, each estimate's mean and spread over five initial
 %   conditions beside the published value.
@@ -14,7 +15,10 @@ function results = phasekit_demo(varargin)
 %   Options (name, default)
 %     'Output'  folder for the plots (PNG) and the numbers (CSV);
 %               default fullfile(pwd, 'demo-output').
-%     'Column'  the column of a CSV file: its header name or its number.
+%     'Column'  the column of a file: its header name or its number (a
+%               MAT-file: the variable's name).
+%     'Missing' 'drop' to leave out lines whose value is missing (NaN,
+%               null, an empty field); default 'refuse'.
 %     'Plots'   false to write only the CSV; default true.
 %
 %   For each series the demo chooses the delay (ESTIMATE_DELAY), the C-C
@@ -22,7 +26,11 @@ function results = phasekit_demo(varargin)
 %   and estimates the correlation dimension (CORRELATION_DIMENSION), the
 %   largest Lyapunov exponent (LYAPUNOV_EXPONENT) and the Kolmogorov
 %   entropy (KOLMOGOROV_ENTROPY); it prints each with its spread and
-%   verdict, and writes SERIES-results.csv and the plots into the folder.
+%   verdict, and writes SERIES-results.csv (each estimate with the delay,
+%   dimensions, Theiler window, range and thinning it used, its spread,
+%   verdict and notes), SERIES-results.json (the same with the curves
+%   behind each number) and the plots into the folder. Each stage prints
+%   its name as it starts and its time as it ends.
 %   From the shell: make demo, or make demo SERIES='data.txt 100'.
 %
 %   Example
@@ -35,28 +43,30 @@ if exist('pair_count_grid', 'file') ~= 3
   if isempty(plugins)
     plugins = fullfile(here, '..', '..', 'dist', 'octave');
   end
-  addpath(plugins);
+  % At the end, so that a copy of this demo beside the plug-ins never
+  % shadows the one running.
+  addpath(plugins, '-end');
 end
 
 what = '';
 rest = varargin;
-if ~isempty(rest) && ischar(rest{1}) && ~any(strcmpi(rest{1}, {'Output', 'Column', 'Plots'}))
+if ~isempty(rest) && ischar(rest{1}) && ~any(strcmpi(rest{1}, {'Output', 'Column', 'Missing', 'Plots'}))
   what = rest{1};
   rest = rest(2:end);
 end
 fs = 1;
-if ~isempty(rest) && ~(ischar(rest{1}) && any(strcmpi(rest{1}, {'Output', 'Column', 'Plots'})))
+if ~isempty(rest) && ~(ischar(rest{1}) && any(strcmpi(rest{1}, {'Output', 'Column', 'Missing', 'Plots'})))
   fs = rest{1};
   rest = rest(2:end);
 end
-opts = struct('Output', fullfile(pwd, 'demo-output'), 'Column', [], 'Plots', true);
+opts = struct('Output', fullfile(pwd, 'demo-output'), 'Column', [], 'Missing', 'refuse', 'Plots', true);
 for k = 1:2:numel(rest) - 1
   name = rest{k};
   names = fieldnames(opts);
   match = find(strcmpi(name, names), 1);
   if isempty(match)
     error('phasekit:phasekit_demo:unknownOption', ...
-          'phasekit_demo: no option ''%s''; the options are Output, Column and Plots.', name);
+          'phasekit_demo: no option ''%s''; the options are Output, Column, Missing and Plots.', name);
   end
   opts.(names{match}) = rest{k + 1};
 end
@@ -73,7 +83,7 @@ switch lower(what)
     results = validate();
     return
   otherwise
-    series = {file_series(what, rate_of(fs), opts.Column)};
+    series = {file_series(what, rate_of(fs), opts.Column, opts.Missing)};
 end
 
 if ~exist(opts.Output, 'dir')
@@ -87,6 +97,7 @@ for k = 1:numel(series)
   r = analyse(s);
   report(s, r);
   write_csv(s, r, opts.Output);
+  write_json(s, r, opts.Output);
   if opts.Plots
     plots(s, r, opts.Output);
   end
@@ -163,133 +174,139 @@ s.fs = 1 / s.dt;
 s.source = sprintf('%s: RK4 step %g, every %d-th step, %d samples, dt = %g', name, h, stride, n, s.dt);
 end
 
-function s = file_series(path, fs, column)
-if ~exist(path, 'file')
-  error('phasekit:phasekit_demo:noFile', 'phasekit_demo: no file %s; expected a text file of numbers, one a line.', path);
-end
-text = fileread(path);
-lines = regexp(text, '\r\n|\n|\r', 'split');
-lines = lines(~cellfun(@isempty, regexp(lines, '\S', 'once')));
-if isempty(lines)
-  error('phasekit:phasekit_demo:emptyFile', 'phasekit_demo: %s is empty; expected numbers, one a line.', path);
-end
-header = {};
-if any(isletter(regexprep(lines{1}, '(?i)(nan|inf|[0-9.][eE][-+]?[0-9])', '')))
-  header = lines(1);
-  lines = lines(2:end);
-end
-if isempty(lines)
-  error('phasekit:phasekit_demo:emptyFile', 'phasekit_demo: %s has a header line and no numbers.', path);
-end
-sample = [header lines(1:min(end, 20))];
-if any(~cellfun(@isempty, strfind(sample, ';')))
-  delimiter = ';';
-elseif any(~cellfun(@isempty, strfind(sample, sprintf('\t'))))
-  delimiter = sprintf('\t');
-elseif any(~cellfun(@isempty, strfind(sample, ',')))
-  delimiter = ',';
+function s = file_series(path, fs, column, missing)
+% The series of a file: delimited text through read_series (its refusals
+% keep their phasekit:read_series identifiers), a MAT-file through load.
+[~, base, extension] = fileparts(path);
+dropped = [];
+if strcmpi(extension, '.mat')
+  x = mat_series(path, column);
 else
-  delimiter = '';
-end
-if strcmp(delimiter, ';') && any(~cellfun(@isempty, regexp(lines(1:min(end, 20)), '\d,\d', 'once')))
-  error('phasekit:phasekit_demo:decimalComma', ...
-        'phasekit_demo: %s writes numbers with decimal commas (e.g. 1,5); write decimal points (1.5).', path);
-end
-if strcmp(delimiter, ',') && isempty(header) && ...
-    all(~cellfun(@isempty, regexp(lines(1:min(end, 20)), '^\s*-?\d+,\d+\s*$', 'once')))
-  error('phasekit:phasekit_demo:decimalComma', ...
-        ['phasekit_demo: %s looks like numbers with decimal commas (e.g. 1,5); write decimal ' ...
-         'points (1.5), or give a CSV a header line and name its column.'], path);
-end
-rows = cell(numel(lines), 1);
-for k = 1:numel(lines)
-  if isempty(delimiter)
-    fields = regexp(strtrim(lines{k}), '\s+', 'split');
-  else
-    fields = strtrim(regexp(lines{k}, delimiter, 'split'));
+  options = {};
+  if ~isempty(column)
+    options = {'Column', column};
   end
-  rows{k} = str2double(fields);
-  bad = find(isnan(rows{k}) & cellfun(@isempty, regexpi(fields, '^[-+]?nan$', 'once')), 1);
-  if ~isempty(bad)
-    error('phasekit:phasekit_demo:notNumber', ...
-          'phasekit_demo: line %d of %s holds "%s", not a number; expected numbers only below an optional header.', ...
-          k + numel(header), path, fields{bad});
+  if strcmpi(missing, 'drop')
+    options = [options, {'Missing', 'drop'}];
   end
+  [x, dropped] = read_series(path, options{:});
 end
-widths = cellfun(@numel, rows);
-if any(widths ~= widths(1))
-  error('phasekit:phasekit_demo:ragged', ...
-        'phasekit_demo: the lines of %s hold different numbers of values (line %d has %d, line %d has %d).', ...
-        path, 1 + numel(header), widths(1), find(widths ~= widths(1), 1) + numel(header), ...
-        widths(find(widths ~= widths(1), 1)));
-end
-names = {};
-if ~isempty(header)
-  if isempty(delimiter)
-    names = regexp(strtrim(header{1}), '\s+', 'split');
-  else
-    names = strtrim(regexp(header{1}, delimiter, 'split'));
-  end
-end
-if widths(1) > 1 && isempty(column)
-  if isempty(names)
-    listing = sprintf('1..%d', widths(1));
-  else
-    listing = strjoin(names, ', ');
-  end
-  error('phasekit:phasekit_demo:manyColumns', ...
-        'phasekit_demo: %s has %d columns (%s); name the one to analyse, e.g. phasekit_demo(''%s'', fs, ''Column'', 2).', ...
-        path, widths(1), listing, path);
-end
-pick = 1;
-if ~isempty(column)
-  if ischar(column)
-    pick = find(strcmp(column, names), 1);
-    if isempty(pick)
-      error('phasekit:phasekit_demo:noColumn', 'phasekit_demo: %s has no column "%s"; its columns are %s.', ...
-            path, column, strjoin(names, ', '));
-    end
-  else
-    pick = column;
-    if ~(isnumeric(pick) && isscalar(pick) && pick >= 1 && pick <= widths(1) && pick == round(pick))
-      error('phasekit:phasekit_demo:noColumn', 'phasekit_demo: %s has columns 1..%d.', path, widths(1));
-    end
-  end
-end
-values = cat(1, rows{:});
-s.x = values(:, pick);
-[~, base] = fileparts(path);
+s.x = x;
 s.name = regexprep(base, '[^A-Za-z0-9_-]', '_');
 s.title = sprintf('series from %s', path);
 s.trajectory = [];
 s.fs = fs;
 s.dt = 1 / fs;
 s.source = sprintf('%s: %d samples, %g per unit of time', path, numel(s.x), fs);
+if ~isempty(dropped)
+  s.source = sprintf('%s; %d missing values dropped (first at line %d)', s.source, ...
+                     numel(dropped), dropped(1));
+end
 s.published = struct('dimension', NaN, 'lyapunov', NaN, 'embedding', NaN);
+end
+
+function x = mat_series(path, column)
+% Only a regular file is loaded (a FIFO would block load).
+if exist('OCTAVE_VERSION', 'builtin')
+  [info, failed] = stat(path);
+  regular = ~failed && S_ISREG(info.mode);
+else
+  regular = isfile(path);
+end
+if ~regular
+  error('phasekit:phasekit_demo:notRegularFile', ...
+        'phasekit_demo: %s is not a regular file; only regular files are read.', path);
+end
+try
+  S = load(path);
+catch err
+  error('phasekit:phasekit_demo:notReadable', 'phasekit_demo: %s is not a readable MAT-file (%s).', ...
+        path, err.message);
+end
+names = fieldnames(S);
+numeric = names(cellfun(@(n) isnumeric(S.(n)) && isreal(S.(n)) && ~isempty(S.(n)), names));
+if ischar(column)
+  if ~isfield(S, column)
+    error('phasekit:phasekit_demo:noColumn', 'phasekit_demo: %s has no variable "%s"; its variables are %s.', ...
+          path, column, strjoin(names', ', '));
+  end
+  name = column;
+elseif numel(numeric) == 1
+  name = numeric{1};
+else
+  error('phasekit:phasekit_demo:manyColumns', ...
+        'phasekit_demo: %s holds %d numeric variables (%s); name the one to analyse with ''Column''.', ...
+        path, numel(numeric), strjoin(numeric', ', '));
+end
+x = S.(name);
+if ~(isnumeric(x) && isreal(x) && isvector(x))
+  error('phasekit:phasekit_demo:notVector', 'phasekit_demo: variable %s of %s is not a real vector.', name, path);
+end
+x = double(x(:));
+if ~all(isfinite(x))
+  error('phasekit:phasekit_demo:missingValue', ...
+        'phasekit_demo: element %d of variable %s of %s is not a finite number.', ...
+        find(~isfinite(x), 1), name, path);
+end
 end
 
 % --- The analysis ------------------------------------------------------------
 
 function r = analyse(s)
-% Every estimate is tried; one that refuses keeps its message, so the rest
-% of the analysis still runs and the report says why a number is missing.
+% Every estimate is tried once; one that refuses keeps its message, so the
+% rest of the analysis still runs and the report says why a number is
+% missing. Each stage prints its name as it starts and its time as it ends.
 x = s.x;
 r.errors = struct();
-[r.delay, r.delay_info] = attempt(@() estimate_delay(x));
+[r.delay, r.delay_info] = stage('delay (mutual information)', @() estimate_delay(x));
 tau = r.delay;
 if isnan(tau)
   tau = 1;
 end
-[r.window, r.window_info] = attempt(@() estimate_window(x));
-[r.dimension, r.dimension_info] = attempt(@() estimate_dimension(x, tau));
-[r.D2, r.D2_info] = attempt(@() correlation_dimension(x, 'Delay', tau));
+% The delay found is passed on where an estimator would find it again (the
+% C-C scan's range, the entropy's thinning step: their defaults from this
+% delay); without one they keep their own rule and notes.
+scan = {};
+thinning = {};
+largest = max(20, min(60, 10 * tau));
+if ~isnan(r.delay) && min(numel(x), 5000) >= 4 * largest
+  scan = {'MaxDelay', largest};
+end
+if ~isnan(r.delay)
+  thinning = {'Delay', 2 * tau};
+end
+[r.window, r.window_info] = stage('C-C window', @() estimate_window(x, scan{:}));
+[r.dimension, r.dimension_info] = stage('embedding dimension', @() estimate_dimension(x, tau));
+[r.D2, r.D2_info] = stage('correlation dimension', @() correlation_dimension(x, 'Delay', tau));
 m = r.dimension;
 if isnan(m)
   m = 5;
 end
-[r.lambda, r.lambda_info] = attempt(@() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
-% A lambda that cannot be judged (NaN) leaves the entropy to say so.
-[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', r.lambda));
+[r.lambda, r.lambda_info] = stage('largest Lyapunov exponent', ...
+    @() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
+% The exponent found is the bound; when it cannot be judged there is none
+% ([]): a NaN bound would have the entropy compute the exponent again.
+bound = r.lambda;
+if ~isfinite(bound)
+  bound = [];
+end
+[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, 'Bound', bound, thinning{:}));
+end
+
+function [value, info] = stage(name, estimate)
+fprintf('  %-28s ...', name);
+show_now();
+started = tic;
+[value, info] = attempt(estimate);
+fprintf(' %.1f s\n', toc(started));
+show_now();
+end
+
+function show_now()
+% Octave buffers its output; MATLAB writes it at once.
+if exist('OCTAVE_VERSION', 'builtin')
+  fflush(stdout);
+end
 end
 
 function [value, info] = attempt(estimate)
@@ -308,6 +325,8 @@ dt = s.dt;
 rows = {
   'delay', r.delay, NaN, NaN, sprintf('samples (%g time units)', r.delay * dt), r.delay_info
   'C-C window', r.window, NaN, NaN, sprintf('samples (%g time units)', r.window * dt), r.window_info
+  'C-C delay', field_or_nan(r.window_info, 'delay'), NaN, NaN, ...
+      sprintf('samples (%g time units)', field_or_nan(r.window_info, 'delay') * dt), r.window_info
   'embedding dimension', r.dimension, NaN, s.published.embedding, '', r.dimension_info
   'correlation dimension D2', r.D2, field_or_nan(r.D2_info, 'spread'), s.published.dimension, '', r.D2_info
   'largest Lyapunov exponent', r.lambda, field_or_nan(r.lambda_info, 'spread'), s.published.lyapunov, ...
@@ -356,18 +375,107 @@ else
 end
 end
 
+function p = parameters(quantity, info)
+% What an estimate used: delay, dimensions, Theiler window, range, thinning.
+p = struct('delay', '', 'dimensions', '', 'theiler', '', 'range', '', 'thinning', '');
+if isfield(info, 'failed')
+  return
+end
+switch quantity
+  case 'delay'
+    if isfield(info, 'lags')
+      p.range = sprintf('lags 0-%d', info.lags(end));
+    end
+  case {'C-C window', 'C-C delay'}
+    if isfield(info, 'delays')
+      p.range = sprintf('delays 1-%d', info.delays(end));
+    end
+  case 'embedding dimension'
+    p.dimensions = span(info.dimensions);
+    p.theiler = sprintf('%g', info.theiler);
+  case 'correlation dimension D2'
+    p.delay = sprintf('%g', info.delay);
+    p.theiler = sprintf('%g', info.theiler);
+    p.dimensions = span(info.dimensions);
+    if ~isempty(info.range)
+      p.range = sprintf('radii %.4g-%.4g', info.radii(info.range(1)), info.radii(info.range(2)));
+    end
+  case 'largest Lyapunov exponent'
+    p.delay = sprintf('%g', info.delay);
+    p.dimensions = sprintf('%g', info.dimension);
+    p.theiler = sprintf('%g', info.theiler);
+    if ~isempty(info.range)
+      p.range = sprintf('time %.4g-%.4g', info.time(info.range(1)), info.time(info.range(2)));
+    end
+  case 'Kolmogorov entropy K'
+    p.thinning = sprintf('%g', info.delay);
+    p.theiler = sprintf('%g', info.theiler);
+    p.dimensions = span(info.dimensions);
+    p.range = ['dimensions ' span(info.top)];
+end
+end
+
+function text = span(values)
+if numel(values) > 2 && all(diff(values) == 1)
+  text = sprintf('%g-%g', values(1), values(end));
+else
+  text = strtrim(sprintf('%g ', values));
+end
+end
+
+function text = csv_text(text)
+quote = char(34);
+if any(ismember(text, [',' quote char(10)]))
+  text = [quote strrep(text, quote, [quote quote]) quote];
+end
+end
+
 function write_csv(s, r, folder)
 file = fullfile(folder, sprintf('%s-results.csv', s.name));
 fid = fopen(file, 'w');
 if fid < 0
   error('phasekit:phasekit_demo:cannotWrite', 'phasekit_demo: cannot write %s; choose another folder with ''Output''.', file);
 end
-fprintf(fid, 'quantity,estimate,spread,published,verdict,unit\n');
+fprintf(fid, 'quantity,estimate,spread,published,verdict,unit,delay,dimensions,theiler,range,thinning,notes\n');
 rows = table_rows(s, r);
 for k = 1:size(rows, 1)
-  fprintf(fid, '%s,%.17g,%.17g,%.17g,%s,%s\n', rows{k, 1}, rows{k, 2}, rows{k, 3}, rows{k, 4}, ...
-          verdict(rows{k, 6}, rows{k, 2}), rows{k, 5});
+  p = parameters(rows{k, 1}, rows{k, 6});
+  fprintf(fid, '%s,%.17g,%.17g,%.17g,%s,%s,%s,%s,%s,%s,%s,%s\n', rows{k, 1}, rows{k, 2}, rows{k, 3}, ...
+          rows{k, 4}, verdict(rows{k, 6}, rows{k, 2}), rows{k, 5}, p.delay, p.dimensions, ...
+          p.theiler, p.range, p.thinning, csv_text(strjoin(rows{k, 6}.notes, '; ')));
 end
+fclose(fid);
+fprintf('  wrote %s\n', file);
+end
+
+function write_json(s, r, folder)
+% The CSV's rows and, for each, the curves behind its number.
+file = fullfile(folder, sprintf('%s-results.json', s.name));
+rows = table_rows(s, r);
+results = cell(1, size(rows, 1));
+for k = 1:size(rows, 1)
+  info = rows{k, 6};
+  row = struct('quantity', rows{k, 1}, 'estimate', rows{k, 2}, 'spread', rows{k, 3}, ...
+               'published', rows{k, 4}, 'verdict', verdict(info, rows{k, 2}), 'unit', rows{k, 5});
+  row.parameters = parameters(rows{k, 1}, info);
+  row.notes = info.notes;
+  row.curves = struct();
+  for name = fieldnames(info)'
+    v = info.(name{1});
+    if isnumeric(v) && numel(v) > 1 && ~strcmp(name{1}, 'range')
+      row.curves.(name{1}) = v;
+    end
+  end
+  results{k} = row;
+end
+document = struct('series', struct('name', s.name, 'title', s.title, 'source', s.source, ...
+                                   'samples', numel(s.x), 'fs', s.fs));
+document.results = results;
+fid = fopen(file, 'w');
+if fid < 0
+  error('phasekit:phasekit_demo:cannotWrite', 'phasekit_demo: cannot write %s; choose another folder with ''Output''.', file);
+end
+fprintf(fid, '%s\n', jsonencode(document));
 fclose(fid);
 fprintf('  wrote %s\n', file);
 end
@@ -406,6 +514,15 @@ for k = 1:numel(lines)
 end
 end
 
+% A remark at the top left of the current axes, a line at a time (the
+% gnuplot toolkit takes no text of several lines).
+function say_in_frame(remark)
+lines = wrapped(remark, 90);
+for k = 1:numel(lines)
+  text(0.02, 0.96 - 0.05 * (k - 1), lines{k}, 'units', 'normalized', 'interpreter', 'none');
+end
+end
+
 % TEXT broken at spaces into lines of at most WIDTH characters.
 function lines = wrapped(text, width)
 words = regexp(text, '\s+', 'split');
@@ -439,7 +556,8 @@ D2 = r.D2_info; lambda = r.lambda_info; K = r.K_info;
 % Whether the details of each estimate hold the curves its panel draws.
 reconstructible = ~isempty(s.trajectory) || (~isnan(r.delay) && numel(s.x) > 2 * r.delay + 2);
 has_integrals = isfield(D2, 'C') && any(D2.C(:) > 0);
-has_slopes = isfield(D2, 'slopes') && any(isfinite(D2.slopes(:)));
+has_slopes = isfield(D2, 'slopes') && isfield(D2, 'C') && ...
+    any(any(isfinite(D2.slopes) & D2.C(:, 1:end - 1) > 0 & D2.C(:, 2:end) > 0));
 has_divergence = isfield(lambda, 'divergence') && any(isfinite(lambda.divergence));
 has_entropy = isfield(K, 'per_dimension') && any(isfinite(K.per_dimension));
 % One row a panel, one figure each: its file name, the details it shows,
@@ -501,9 +619,10 @@ plot(info.delays, info.Smean, 'b.-', info.delays, info.dSmean, 'g.-', info.delay
 hold on;
 plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
 hold off;
-legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window));
+legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window), ...
+       'location', 'northeast');
 xlabel(lag_label(s.dt)); ylabel('C-C statistic');
-title(sprintf('C-C method: window %d samples = %g time units, delay %g (%s)', r.window, ...
+title(sprintf('C-C method: window %d samples = %g time units, C-C delay %g (%s)', r.window, ...
               r.window * s.dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
 grid on;
 end
@@ -517,47 +636,81 @@ title(sprintf('False neighbours: dimension %g (%s)', r.dimension, verdict(info, 
 grid on;
 end
 
+% One colour per embedding dimension (viridis), the same in both D2 panels.
+function colours = m_colours(n)
+anchors = [0.267 0.005 0.329; 0.230 0.322 0.546; 0.128 0.567 0.551; 0.369 0.789 0.383; 0.993 0.906 0.144];
+colours = interp1(linspace(0, 1, 5), anchors, linspace(0, 1, max(n, 1)));
+end
+
 function correlation_integral_panel(~, r, info)
 lr = log10(info.radii);
+colours = m_colours(numel(info.dimensions));
 hold on;
+drawn = [];
 for j = 1:numel(info.dimensions)
-  positive = info.C(j, :) > 0;
-  plot(lr(positive), log10(info.C(j, positive)), '.-');
+  positive = info.C(j, :) > 0;  % a zero count has no logarithm: not drawn
+  drawn(end + 1) = plot(lr(positive), log10(info.C(j, positive)), '.-', 'color', colours(j, :));
 end
 if ~isempty(info.range)
   yl = ylim();
   plot(lr(info.range([1 1])), yl, 'k--', lr(info.range([2 2])), yl, 'k--');
 end
 hold off;
-legend(arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
+legend(drawn, arrayfun(@(m) sprintf('m = %d', m), info.dimensions, 'uniformoutput', false), ...
        'location', 'southeast');
 xlabel('log_{10} r (normalised units)'); ylabel('log_{10} C(m, r)');
-title(sprintf('Correlation integrals, m = %d..%d: D2 = %.3f (%s)', info.dimensions(1), ...
-              info.dimensions(end), r.D2, verdict(info, r.D2)));
+title(sprintf('Correlation integrals, m = %d..%d: D2 = %s (%s)', info.dimensions(1), ...
+              info.dimensions(end), number(r.D2, '%.3f'), verdict(info, r.D2)));
 grid on;
 end
 
 function local_slope_panel(~, r, info)
 lr = log10(info.radii);
 middle = (lr(1:end - 1) + lr(2:end)) / 2;
+colours = m_colours(numel(info.dimensions));
+% A slope next to a zero count has no logarithm behind it: not drawn.
+counted = info.C(:, 1:end - 1) > 0 & info.C(:, 2:end) > 0;
+slopes = info.slopes;
+slopes(~counted) = NaN;
 hold on;
 for j = 1:numel(info.dimensions)
-  plot(middle, info.slopes(j, :), '.-');
+  plot(middle, slopes(j, :), '.-', 'color', colours(j, :));
 end
+% The axis holds the slopes over the scaling range and D2 (spikes of few
+% pairs at small r run off it), or, without a range, the middle 90 % of
+% the slopes.
+if ~isempty(info.range)
+  shown = info.slopes(:, info.range(1):info.range(2) - 1);
+  shown = [shown(isfinite(shown)); r.D2 - info.spread; r.D2 + info.spread];
+  low = min(shown);
+  high = max(shown);
+else
+  shown = sort(slopes(isfinite(slopes)));
+  low = shown(max(1, round(0.05 * numel(shown))));
+  high = shown(max(1, round(0.95 * numel(shown))));
+end
+pad = max(0.3 * (high - low), 0.25);
+limits = [low - pad, high + 2 * pad];
 if ~isempty(info.range)
   plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
-  plot(lr(info.range([1 1])), [0 max(info.dimensions)], 'k--', lr(info.range([2 2])), ...
-       [0 max(info.dimensions)], 'k--');
+  plot(lr(info.range([1 1])), limits, 'k--', lr(info.range([2 2])), limits, 'k--');
   verdict_text = sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread);
 else
   verdict_text = why_not(info);
 end
 hold off;
-ylim([0 max(info.dimensions) + 1]);
+ylim(limits);
+m = info.dimensions;
 xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
-title('Local slopes, one curve per m', 'interpreter', 'none');
-text(lr(1), max(info.dimensions) + 0.5, verdict_text, 'interpreter', 'none');
+title(sprintf('Local slopes, m = %d..%d: D2 = %s (%s)', m(1), m(end), number(r.D2, '%.3f'), ...
+              verdict(info, r.D2)), 'interpreter', 'none');
+say_in_frame(verdict_text);
 grid on;
+% Last: the colour bar becomes the current axes.
+colormap(colours);
+caxis([m(1) - 0.5, m(end) + 0.5]);
+bar = colorbar();
+ylabel(bar, 'embedding dimension m');
 end
 
 function divergence_panel(s, r, info)
@@ -568,8 +721,11 @@ if ~isempty(info.range)
 end
 xlabel(sprintf('time (%d steps of %g time units)', info.steps, s.dt));
 ylabel('mean log divergence y (nats)');
-title(sprintf('Divergence of neighbours: lambda = %.4g (%s)', r.lambda, verdict(info, r.lambda)), ...
-      'interpreter', 'none');
+title(sprintf('Divergence of neighbours: lambda = %s (%s)', number(r.lambda, '%.4g'), ...
+              verdict(info, r.lambda)), 'interpreter', 'none');
+if isnan(r.lambda)
+  say_in_frame(why_not(info));
+end
 grid on;
 end
 
@@ -588,7 +744,11 @@ end
 hold off;
 legend(names);
 xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
-title(sprintf('Kolmogorov entropy: K = %.4g (%s)', r.K, verdict(info, r.K)), 'interpreter', 'none');
+title(sprintf('Kolmogorov entropy: K = %s (%s)', number(r.K, '%.4g'), verdict(info, r.K)), ...
+      'interpreter', 'none');
+if isnan(r.K)
+  say_in_frame(why_not(info));
+end
 grid on;
 end
 

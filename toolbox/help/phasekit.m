@@ -36,6 +36,11 @@
 %   surrogate_rank_test     - Rank test of a statistic against its surrogates.
 %   nonlinearity_test       - Surrogate-data test of nonlinear determinism.
 %
+% Reading a recording, and the whole analysis
+%   read_series           - A series read from a file of delimited text.
+%   phasekit_demo         - Every estimate of a series (or of Lorenz and
+%                           Rossler), with its table, CSV, JSON and plots.
+%
 % Many series: the plug-ins are reentrant and keep no state (no persistent
 % or global variable, no cache, inputs never written), so one call per
 % series may run in worker processes, e.g. parfor in MATLAB or, in Octave,

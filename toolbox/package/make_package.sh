@@ -20,6 +20,7 @@ cp "$here/INDEX" "$here/post_install.m" "$package/"
 cp "$root/COPYING" "$package/COPYING"
 cp "$root"/toolbox/help/*.m "$package/inst/"
 cp -R "$root"/toolbox/estimators/. "$package/inst/"
+cp "$root"/toolbox/demo/phasekit_demo.m "$package/inst/"
 
 # The sources: core (headers and sources of every subsystem), the host
 # binding (without the stand-in host), the gateways.
