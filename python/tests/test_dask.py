@@ -130,39 +130,66 @@ def three_workers():
     cluster.close(timeout=60)
 
 
-def kill_a_worker_soon(client, delay):
-    """Ends one worker process (SIGKILL, as the kernel's OOM killer would)
-    `delay` seconds from now, from another thread; its nanny starts a new one."""
+def worker_processes(client, count):
+    """Address -> process id of the cluster's workers, once `count` run."""
+    import os
+
+    client.wait_for_workers(count, timeout=300)
+    return client.run(os.getpid)
+
+
+def wait_until_replaced(client, address, count):
+    """Waits until the scheduler has dropped the killed worker at `address`
+    and its nanny's new worker has joined (up to five minutes: a worker
+    starts slowly on a busy machine)."""
+    import time
+
+    deadline = time.monotonic() + 300
+    while True:
+        workers = client.scheduler_info()["workers"]
+        if address not in workers and len(workers) == count:
+            return
+        assert time.monotonic() < deadline, f"worker {address} was not replaced"
+        time.sleep(0.1)
+
+
+def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_workers,
+                                                                       monkeypatch):
     import os
     import signal
-    import threading
-
-    address, pid = sorted(client.run(os.getpid).items())[0]
-    timer = threading.Timer(delay, os.kill, (pid, signal.SIGKILL))
-    timer.start()
-    return address, timer
-
-
-def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_workers):
-    import time
 
     import phasekit.dask
 
     series = np.tile(LORENZ, 15)
     serial = phasekit.false_neighbour_scan(series, 3, 8, 10)
-    started = time.monotonic()
-    phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3, 8, 10,
-                        parts=24)
-    whole = time.monotonic() - started
-    for attempt in range(6):  # a worker killed at 10 % ... 60 % of the call
-        three_workers.wait_for_workers(3, timeout=60)
-        _, timer = kill_a_worker_soon(three_workers, whole * 0.1 * (attempt + 1))
-        try:
-            fnn = phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3,
-                                      8, 10, parts=24)
-        finally:
-            timer.join()
+    # Every piece done is shown, however slow the machine.
+    monkeypatch.setattr(phasekit._parts.CombinedProgress, "INTERVAL", 0.0)
+    for share in (0.1, 0.2, 0.3, 0.4, 0.5, 0.6):  # a worker killed after this share of the parts
+        address, pid = sorted(worker_processes(three_workers, 3).items())[0]
+        killed = []
+
+        class KillMidway:
+            """Ends one worker (SIGKILL, as the kernel's OOM killer would)
+            when the call's progress first passes `share`, so the kill
+            always lands while parts are still to be done."""
+
+            def __init__(self, function):
+                pass
+
+            def __call__(self, fraction):
+                if not killed and fraction >= share:
+                    os.kill(pid, signal.SIGKILL)
+                    killed.append(fraction)
+
+            def close(self, finished):
+                pass
+
+        monkeypatch.setattr(phasekit._calls, "ProgressBar", KillMidway)
+        fnn = phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3, 8,
+                                  10, parts=24, progress=True)
+        assert killed and killed[0] < 1.0
         assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
+        wait_until_replaced(three_workers, address, 3)
 
 
 def test_a_runner_that_keeps_losing_workers_names_them(three_workers, monkeypatch):
