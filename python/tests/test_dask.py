@@ -2,6 +2,8 @@
 only): one long series split across the workers, and one call per series,
 each with the bits of the serial call."""
 
+import contextlib
+
 import numpy as np
 import pytest
 
@@ -120,41 +122,26 @@ def test_the_progress_of_a_split_call_counts_the_pieces_done(client, monkeypatch
     assert shown and shown == sorted(shown) and shown[-1] == 1.0
 
 
-@pytest.fixture()
-def three_workers():
+@contextlib.contextmanager
+def three_worker_cluster():
     cluster = distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
                                        host="127.0.0.1", dashboard_address=None,
                                        protocol="tcp", silence_logs=50)
-    with distributed.Client(cluster, timeout=60) as connected:
+    try:
+        with distributed.Client(cluster, timeout=60) as connected:
+            connected.wait_for_workers(3, timeout=300)
+            yield connected
+    finally:
+        cluster.close(timeout=60)
+
+
+@pytest.fixture()
+def three_workers():
+    with three_worker_cluster() as connected:
         yield connected
-    cluster.close(timeout=60)
 
 
-def worker_processes(client, count):
-    """Address -> process id of the cluster's workers, once `count` run."""
-    import os
-
-    client.wait_for_workers(count, timeout=300)
-    return client.run(os.getpid)
-
-
-def wait_until_replaced(client, address, count):
-    """Waits until the scheduler has dropped the killed worker at `address`
-    and its nanny's new worker has joined (up to five minutes: a worker
-    starts slowly on a busy machine)."""
-    import time
-
-    deadline = time.monotonic() + 300
-    while True:
-        workers = client.scheduler_info()["workers"]
-        if address not in workers and len(workers) == count:
-            return
-        assert time.monotonic() < deadline, f"worker {address} was not replaced"
-        time.sleep(0.1)
-
-
-def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_workers,
-                                                                       monkeypatch):
+def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(monkeypatch):
     import os
     import signal
 
@@ -165,31 +152,33 @@ def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_wor
     # Every piece done is shown, however slow the machine.
     monkeypatch.setattr(phasekit._parts.CombinedProgress, "INTERVAL", 0.0)
     for share in (0.1, 0.2, 0.3, 0.4, 0.5, 0.6):  # a worker killed after this share of the parts
-        address, pid = sorted(worker_processes(three_workers, 3).items())[0]
-        killed = []
+        # A new cluster for each kill: a worker's nanny may take minutes to
+        # start its replacement on a busy machine.
+        with three_worker_cluster() as client:
+            _, pid = sorted(client.run(os.getpid).items())[0]
+            killed = []
 
-        class KillMidway:
-            """Ends one worker (SIGKILL, as the kernel's OOM killer would)
-            when the call's progress first passes `share`, so the kill
-            always lands while parts are still to be done."""
+            class KillMidway:
+                """Ends one worker (SIGKILL, as the kernel's OOM killer would)
+                when the call's progress first passes `share`, so the kill
+                always lands while parts are still to be done."""
 
-            def __init__(self, function):
-                pass
+                def __init__(self, function):
+                    pass
 
-            def __call__(self, fraction):
-                if not killed and fraction >= share:
-                    os.kill(pid, signal.SIGKILL)
-                    killed.append(fraction)
+                def __call__(self, fraction):
+                    if not killed and fraction >= share:
+                        os.kill(pid, signal.SIGKILL)
+                        killed.append(fraction)
 
-            def close(self, finished):
-                pass
+                def close(self, finished):
+                    pass
 
-        monkeypatch.setattr(phasekit._calls, "ProgressBar", KillMidway)
-        fnn = phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3, 8,
-                                  10, parts=24, progress=True)
+            monkeypatch.setattr(phasekit._calls, "ProgressBar", KillMidway)
+            fnn = phasekit.dask.split(client, phasekit.false_neighbour_scan, series, 3, 8, 10,
+                                      parts=24, progress=True)
         assert killed and killed[0] < 1.0
         assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
-        wait_until_replaced(three_workers, address, 3)
 
 
 def test_a_runner_that_keeps_losing_workers_names_them(three_workers, monkeypatch):
