@@ -37,8 +37,8 @@ from ._errors import InsufficientMemoryError, WorkerLostError
 
 __all__ = ["split", "map_series"]
 
-# Arrays larger than this are sent to every worker ahead of the parts, not
-# with each part.
+# Arrays larger than this are sent to the cluster once, ahead of the parts,
+# not with each part.
 _SCATTER_BYTES = 1 << 16
 
 # A stage whose workers leave while they hold its parts is run again, on
@@ -150,8 +150,16 @@ class _ClusterRunner(_parts.Runner):
                     future = earlier.get(token)
                     if future is None:
                         _require_room(workers, value.nbytes, "an array of the call")
+                        # Sent to one worker; the others fetch it from there
+                        # when a part needs it. A broadcast would copy it to
+                        # every worker in the scheduler's replication, which
+                        # fails or never returns when a worker leaves during
+                        # it; a lost copy here only fails the stage, which is
+                        # run again. A new key each time: the client keeps a
+                        # lost key cancelled, and would cancel the stage run
+                        # again on a copy sent under it.
                         try:
-                            future = self.client.scatter(value, broadcast=True)
+                            future = self.client.scatter(value, hash=False)
                         except (ValueError, OSError) as error:
                             # The workers changed while it was sent to each.
                             raise _WorkersLeft(str(error)) from error

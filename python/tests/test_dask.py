@@ -2,6 +2,8 @@
 only): one long series split across the workers, and one call per series,
 each with the bits of the serial call."""
 
+import contextlib
+
 import numpy as np
 import pytest
 
@@ -120,48 +122,62 @@ def test_the_progress_of_a_split_call_counts_the_pieces_done(client, monkeypatch
     assert shown and shown == sorted(shown) and shown[-1] == 1.0
 
 
-@pytest.fixture()
-def three_workers():
+@contextlib.contextmanager
+def three_worker_cluster():
     cluster = distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
                                        host="127.0.0.1", dashboard_address=None,
                                        protocol="tcp", silence_logs=50)
-    with distributed.Client(cluster, timeout=60) as connected:
+    try:
+        with distributed.Client(cluster, timeout=60) as connected:
+            connected.wait_for_workers(3, timeout=300)
+            yield connected
+    finally:
+        cluster.close(timeout=60)
+
+
+@pytest.fixture()
+def three_workers():
+    with three_worker_cluster() as connected:
         yield connected
-    cluster.close(timeout=60)
 
 
-def kill_a_worker_soon(client, delay):
-    """Ends one worker process (SIGKILL, as the kernel's OOM killer would)
-    `delay` seconds from now, from another thread; its nanny starts a new one."""
+def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(monkeypatch):
     import os
     import signal
-    import threading
-
-    address, pid = sorted(client.run(os.getpid).items())[0]
-    timer = threading.Timer(delay, os.kill, (pid, signal.SIGKILL))
-    timer.start()
-    return address, timer
-
-
-def test_a_split_that_loses_workers_midway_still_gives_the_serial_bits(three_workers):
-    import time
 
     import phasekit.dask
 
     series = np.tile(LORENZ, 15)
     serial = phasekit.false_neighbour_scan(series, 3, 8, 10)
-    started = time.monotonic()
-    phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3, 8, 10,
-                        parts=24)
-    whole = time.monotonic() - started
-    for attempt in range(6):  # a worker killed at 10 % ... 60 % of the call
-        three_workers.wait_for_workers(3, timeout=60)
-        _, timer = kill_a_worker_soon(three_workers, whole * 0.1 * (attempt + 1))
-        try:
-            fnn = phasekit.dask.split(three_workers, phasekit.false_neighbour_scan, series, 3,
-                                      8, 10, parts=24)
-        finally:
-            timer.join()
+    # Every piece done is shown, however slow the machine.
+    monkeypatch.setattr(phasekit._parts.CombinedProgress, "INTERVAL", 0.0)
+    for share in (0.1, 0.2, 0.3, 0.4, 0.5, 0.6):  # a worker killed after this share of the parts
+        # A new cluster for each kill: a worker's nanny may take minutes to
+        # start its replacement on a busy machine.
+        with three_worker_cluster() as client:
+            _, pid = sorted(client.run(os.getpid).items())[0]
+            killed = []
+
+            class KillMidway:
+                """Ends one worker (SIGKILL, as the kernel's OOM killer would)
+                when the call's progress first passes `share`, so the kill
+                always lands while parts are still to be done."""
+
+                def __init__(self, function):
+                    pass
+
+                def __call__(self, fraction):
+                    if not killed and fraction >= share:
+                        os.kill(pid, signal.SIGKILL)
+                        killed.append(fraction)
+
+                def close(self, finished):
+                    pass
+
+            monkeypatch.setattr(phasekit._calls, "ProgressBar", KillMidway)
+            fnn = phasekit.dask.split(client, phasekit.false_neighbour_scan, series, 3, 8, 10,
+                                      parts=24, progress=True)
+        assert killed and killed[0] < 1.0
         assert [c.tobytes() for c in fnn] == [c.tobytes() for c in serial]
 
 
