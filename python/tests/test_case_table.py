@@ -194,11 +194,15 @@ def test_case_gives_the_table_outcome(case):
 
 @needs_table
 def test_most_cases_have_a_python_call():
+    # Over the plug-ins this module translates: the estimators' name-value
+    # options, the surrogates' kinds and the reader's files have tests of
+    # their own in Python.
+    translated = [case for case in CASES if case["plugin"] in ROLES]
     expressible = 0
-    for case in CASES:
+    for case in translated:
         try:
             python_call(case)
             expressible += 1
         except NoPythonCall:
             pass
-    assert expressible >= 0.6 * len(CASES)
+    assert expressible >= 0.6 * len(translated)
