@@ -104,10 +104,12 @@ bool lyapunov_estimator(Context& context) {
     const std::int32_t w = window_for(tau, m);
     std::int32_t steps = steps_for(tau);
     if (steps < 10) steps = 10;
-    const std::int32_t shortest = steps / 10 > 10 ? steps / 10 : 10;
+    // A map's divergence saturates within a dozen steps: a tenth of the
+    // steps, down to the fewest points the range search judges.
+    const std::int32_t shortest = steps / 10 > kLeastLinearPoints ? steps / 10 : kLeastLinearPoints;
     record_text(record, "rule",
                 "widest range of at least %d steps with a positive slope, a rise of at least %g "
-                "nats and half-range slopes within %g of its slope",
+                "nats and slopes of its thirds within %g of its slope of each other",
                 shortest, min_rise, tolerance);
     record_scalar(record, "delay", tau, true);
     record_scalar(record, "dimension", m, true);

@@ -159,8 +159,9 @@ def analyse(s):
     m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
     r["lambda"], r["lambda_info"] = attempt(
         lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m))
-    # A lambda that cannot be judged (NaN) leaves the entropy to say so.
-    r["K"], r["K_info"] = attempt(lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=r["lambda"]))
+    # K's bound is its own: the exponent at K's delay, checked only where it
+    # is the sum of the positive exponents, allowing for its error.
+    r["K"], r["K_info"] = attempt(lambda: phasekit.kolmogorov_entropy(x, s.fs))
     return r
 
 

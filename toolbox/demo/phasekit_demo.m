@@ -288,8 +288,9 @@ if isnan(m)
   m = 5;
 end
 [r.lambda, r.lambda_info] = attempt(@() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
-% A lambda that cannot be judged (NaN) leaves the entropy to say so.
-[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs, 'Bound', r.lambda));
+% K's bound is its own: the exponent at K's delay, checked only where it
+% is the sum of the positive exponents, allowing for its error.
+[r.K, r.K_info] = attempt(@() kolmogorov_entropy(x, s.fs));
 end
 
 function [value, info] = attempt(estimate)
