@@ -172,7 +172,8 @@ bool lyapunov_estimator(Context& context) {
     if (!widest_linear_range(t, y, points, shortest, min_rise, tolerance, &range)) {
         note(record, "noLinearRange",
              "no linear range: the mean log divergence does not rise by %g nats along a straight "
-             "line (as for noise); it cannot be judged",
+             "line; it jumps to its level at once (as for noise) or bends throughout (a flow "
+             "sampled too coarsely, or too few samples); it cannot be judged",
              min_rise);
         return true;
     }
