@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -209,6 +210,60 @@ Series finite_vector(const Call& call, int index, const char* name) {
         }
     }
     return series;
+}
+
+void require_varying(const Call& call, Series series, const char* name) {
+    for (std::int32_t i = 1; i < series.length; ++i) {
+        if (series.data[i] != series.data[0]) return;
+    }
+    refuse(call, "constant", "%s is constant (%d equal samples); a constant series has nothing to randomise or test.",
+           name, static_cast<int>(series.length));
+}
+
+std::int32_t choice(const Call& call, int index, const char* name, const char* const* choices,
+                    std::int32_t count, const char* reason) {
+    const mxArray* array = argument(call, index);
+    char list[256] = "";
+    for (std::int32_t k = 0; k < count; ++k) {
+        std::snprintf(list + std::strlen(list), sizeof list - std::strlen(list), "%s'%s'",
+                      k == 0 ? "" : (k + 1 == count ? " or " : ", "), choices[k]);
+    }
+    const std::size_t length = has_no_elements(array) ? 0 : mxGetM(array) * mxGetN(array);
+    if (mxGetClassID(array) != mxCHAR_CLASS || mxGetM(array) > 1 || length == 0 ||
+        length > 63) {
+        refuse(call, reason, "Input %d (%s) must be %s.", index + 1, name, list);
+    }
+    char word[64];
+#ifdef PHASEKIT_HOST_MEX_H
+    // The host's own characters (Octave's are bytes, MATLAB's 16 bits).
+    char raw[64];
+    if (mxGetString(array, raw, sizeof raw) != 0) raw[0] = '\0';
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint16_t c = static_cast<unsigned char>(raw[i]);
+#else
+    const auto* text = static_cast<const std::uint16_t*>(mxGetData(array));
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint16_t c = text[i];
+#endif
+        word[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a')
+                  : (c < 128)            ? static_cast<char>(c)
+                                         : '?';
+        if (c == 0) word[i] = '?';
+    }
+    word[length] = '\0';
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (std::strcmp(word, choices[k]) == 0) return k;
+    }
+    refuse(call, reason, "Input %d (%s) must be %s; got '%s'.", index + 1, name, list, word);
+}
+
+std::uint64_t seed_scalar(const Call& call, int index, const char* name) {
+    const double value = scalar(call, index, name);
+    if (!(value >= 0.0 && value <= 9007199254740992.0) || value != std::trunc(value)) {
+        refuse(call, "badSeed", "%s must be a whole number from 0 to 2^53; got %.17g.", name,
+               value);
+    }
+    return static_cast<std::uint64_t>(value);
 }
 
 const double* leading_elements(const Call& call, int index, std::int32_t count,

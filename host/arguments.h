@@ -87,6 +87,20 @@ const char* class_name(const mxArray* array);
 // to double by its class.
 double element_value(const mxArray* array, std::size_t i);
 
+// Refuses (constant) a series whose samples are all equal, which has no
+// spectrum or ranks to keep, naming what the call cannot do with it.
+void require_varying(const Call& call, Series series, const char* name);
+
+// --- Choices and seeds ---------------------------------------------------
+// A char row naming one of `count` choices (letters compared without
+// case): its index. Anything else is refused with `reason`, the message
+// listing the choices.
+std::int32_t choice(const Call& call, int index, const char* name, const char* const* choices,
+                    std::int32_t count, const char* reason);
+// A seed of the random generator: a whole number in [0, 2^53] of any
+// numeric class, refused (badSeed) otherwise.
+std::uint64_t seed_scalar(const Call& call, int index, const char* name);
+
 // --- Domains -------------------------------------------------------------
 // Refuses (outOfRange) a decoded count outside its range, one of
 // host/domains.h, in the words every binding uses.

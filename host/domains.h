@@ -51,6 +51,17 @@ inline constexpr Range kNeighbourDimension{1, kNoHighest};
 inline constexpr Range kNeighbourWindow{1, kNoHighest};
 inline constexpr Range kDivergenceSteps{0, kNoHighest - 1};
 
+// surrogates: n >= 1 surrogates, an iteration cap >= 1.
+// time_reversal_asymmetry: tau >= 1. prediction_error: tau, m, h >= 1,
+// w >= 0. correlation_sum_at: tau, m >= 1, w >= 0.
+// surrogate_rank_test: at least one surrogate statistic.
+inline constexpr Range kSurrogateCount{1, kNoHighest};
+inline constexpr Range kIterationCap{1, kNoHighest};
+inline constexpr Range kStatisticLag{1, kNoHighest};
+inline constexpr Range kStatisticDimension{1, kNoHighest};
+inline constexpr Range kStatisticWindow{0, kNoHighest};
+inline constexpr Range kPredictionHorizon{1, kNoHighest};
+
 // Whether `value` lies in `range`; when it does not, writes the refusal's
 // message, the words the gateways use, into `message`.
 inline bool outside_range_message(Range range, std::int32_t value, const char* name,

@@ -40,7 +40,7 @@ function folder = build_toolbox(folder)
   end
 
   core = {};
-  for subsystem = {'common', 'flows', 'pairs', 'cc', 'mutual_info', 'corrsum', 'entropy', 'neighbours', 'estimate'}
+  for subsystem = {'common', 'flows', 'pairs', 'cc', 'mutual_info', 'corrsum', 'entropy', 'neighbours', 'estimate', 'random', 'fft', 'surrogates'}
     core = [core, sources(fullfile(root, 'core', subsystem{1}))]; %#ok<AGROW>
   end
   % workspace_libc.cpp binds working memory to the C library for host-free

@@ -35,6 +35,15 @@ from ._calls import (
     window_scan,
 )
 from ._errors import ArgumentError, InsufficientMemoryError, ReserveTooSmallError, WorkerLostError
+from .surrogates import (
+    NonlinearityTest,
+    SurrogateArray,
+    correlation_sum_at,
+    nonlinearity_test,
+    prediction_error,
+    surrogates,
+    time_reversal_asymmetry,
+)
 from .estimators import (
     CorrelationDimensionEstimate,
     DelayEstimate,
@@ -55,6 +64,13 @@ __version__ = "0.1.0"
 
 __all__ = [
     "ArgumentError",
+    "NonlinearityTest",
+    "SurrogateArray",
+    "correlation_sum_at",
+    "nonlinearity_test",
+    "prediction_error",
+    "surrogates",
+    "time_reversal_asymmetry",
     "FalseNeighbours",
     "InsufficientMemoryError",
     "LyapunovDivergence",

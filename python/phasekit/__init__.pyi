@@ -181,3 +181,33 @@ def lyapunov_exponent(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                       min_rise: Real = ..., min_headroom: Optional[Real] = ...,
                       progress: bool = ...,
                       workers: Union[int, None] = ...) -> LyapunovEstimate: ...
+
+# Surrogate data and the test of nonlinear determinism (phasekit.surrogates).
+class SurrogateArray(np.ndarray):
+    iterations: npt.NDArray[np.int32]
+
+class NonlinearityTest:
+    p: float
+    rejected: bool
+    verdict: str
+    statistic: str
+    data: float
+    surrogates: npt.NDArray[np.float64]
+    at_most: int
+    at_least: int
+    kind: str
+    seed: int
+    iterations: npt.NDArray[np.int32]
+    caveats: tuple[str, ...]
+
+def surrogates(x: Series, n: int, kind: str = ..., seed: int = ..., *,
+               max_iterations: int | None = ..., progress: bool = ...,
+               workers: int | None = ...) -> SurrogateArray: ...
+def time_reversal_asymmetry(x: Series, tau: int) -> float: ...
+def prediction_error(x: Series, tau: int, m: int, w: int, h: int = ..., *,
+                     progress: bool = ...) -> float: ...
+def correlation_sum_at(x: Series, tau: int, m: int, r: float, w: int) -> float: ...
+def nonlinearity_test(x: Series, statistic: str = ..., surrogates: int = ..., seed: int = ...,
+                      *, kind: str = ..., delay: int = ..., dimension: int = ...,
+                      window: int = ..., radius: float | None = ...,
+                      workers: int | None = ...) -> NonlinearityTest: ...

@@ -747,10 +747,13 @@ std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_
 
 }  // namespace
 
+void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
+
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
     register_estimators(m);
+    register_surrogate_calls(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");

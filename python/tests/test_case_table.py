@@ -37,9 +37,13 @@ ROLES = {
     "divergence_entropy": [LONGER, COUNT, COUNT, LIST, COUNT, COUNT],
     "false_neighbour_scan": [LONGER, COUNT, COUNT, COUNT],
     "lyapunov_divergence": [LONGER, COUNT, COUNT, COUNT, COUNT],
+    "time_reversal_asymmetry": [LONGER, COUNT],
+    "prediction_error": [LONGER, COUNT, COUNT, COUNT, COUNT],
+    "correlation_sum_at": [LONGER, COUNT, COUNT, REAL, COUNT],
 }
 REQUIRED = {name: len(roles) for name, roles in ROLES.items()}
 REQUIRED["divergence_entropy"] = 5
+REQUIRED["prediction_error"] = 4
 # Refusals that depend on the value alone, the same in both bindings.
 SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements", "notFinite"}
 NUMERIC_KINDS = {"double": np.float64, "single": np.float32, "int32": np.int32}

@@ -46,6 +46,11 @@ VALID = {
                                progress=None),
     "false_neighbour_scan": dict(x=X, tau=1, mmax=2, w=1, progress=None),
     "lyapunov_divergence": dict(x=X, tau=1, m=2, w=1, K=3, progress=None),
+    "surrogates_part": dict(x=X, kind="iaaft", seed=1, first=0, end=2, cap=50, progress=None),
+    "time_reversal_asymmetry": dict(x=X, tau=1),
+    "prediction_error": dict(x=X, tau=1, m=2, w=1, h=1, progress=None),
+    "correlation_sum_at": dict(x=X, tau=1, m=2, r=0.1, w=1, progress=None),
+    "surrogate_rank_test": dict(x=X, t=0.5, T=np.linspace(0.0, 1.0, 39)),
     "s_stat_check": dict(m=2, x=X, r=0.2, t=3),
     "s_stat_lagged_check": dict(m=2, x=X, r=0.2, tau=2, t=3),
     "window_scan_check": dict(x=X, T=4),
@@ -223,6 +228,13 @@ WRONG = [
     ("lyapunov_divergence_list_length", dict(K=-1), phasekit.ArgumentError, "outOfRange"),
     ("window_scan_count_length", dict(N=-1), phasekit.ArgumentError, "outOfRange"),
     ("data_address", dict(array=X[::2]), TypeError, None),
+    ("surrogates_part", dict(end=HUGE), phasekit.InsufficientMemoryError, "outOfMemory"),
+    ("surrogates_part", dict(kind="fourier"), phasekit.ArgumentError, "unknownKind"),
+    ("surrogates_part", dict(x=X[::2]), TypeError, None),
+    ("time_reversal_asymmetry", dict(tau=0), phasekit.ArgumentError, "outOfRange"),
+    ("prediction_error", dict(w=400), phasekit.ArgumentError, "tooShort"),
+    ("correlation_sum_at", dict(r=np.nan), phasekit.ArgumentError, "badRadius"),
+    ("surrogate_rank_test", dict(T=np.zeros(0)), phasekit.ArgumentError, "outOfRange"),
 ]
 
 # The public entry points' own refusals are those of the calls (the case

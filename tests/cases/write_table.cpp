@@ -29,6 +29,9 @@
 #include "mutual_info/average_mutual_information.h"
 #include "neighbours/false_neighbour_scan.h"
 #include "neighbours/lyapunov_divergence.h"
+#include "surrogates/discriminating_statistics.h"
+#include "surrogates/rank_test.h"
+#include "surrogates/surrogates.h"
 
 namespace phasekit::cases {
 namespace {
@@ -792,6 +795,128 @@ void add_neighbour_cases(Table& t) {
               {column(x), scalar(1), scalar(3), scalar(0), scalar(4)}, "outOfRange");
 }
 
+// --- surrogate data ------------------------------------------------------
+
+Definition surrogate_outcome(std::vector<double> x, std::int32_t n, SurrogateKind kind,
+                             std::uint64_t seed, std::int32_t cap, int nlhs) {
+    return [=] {
+        const std::int32_t N = static_cast<std::int32_t>(x.size());
+        std::vector<double> S(static_cast<std::size_t>(N) * n);
+        std::vector<std::int32_t> counts(n);
+        make_surrogates(S.data(), counts.data(), x.data(), N, kind, seed, 0, n, cap);
+        std::vector<Matrix> out = {result(N, n, S)};
+        if (nlhs > 1) out.push_back(result(1, n, std::vector<double>(counts.begin(), counts.end())));
+        return results(out);
+    };
+}
+
+std::vector<double> codes_of(const std::string& s) { return std::vector<double>(s.begin(), s.end()); }
+
+Definition rank_outcome(std::vector<double> x, double t, std::vector<double> T) {
+    return [=] {
+        const RankTest r = rank_test(t, T.data(), static_cast<std::int32_t>(T.size()));
+        const SurrogateCaveats c = surrogate_caveats(x.data(), static_cast<std::int32_t>(x.size()));
+        std::string caveats;
+        char line[512];
+        if (end_mismatch_text(c, line, sizeof line)) caveats += line;
+        if (non_stationarity_text(c, line, sizeof line)) caveats += (caveats.empty() ? "" : "\n") + std::string(line);
+        const std::string verdict = r.verdict;
+        return results({result(1, 1, {r.p}), result(1, 1, {r.rejected ? 1.0 : 0.0}),
+                        result(1, verdict.size(), codes_of(verdict)),
+                        result(1, caveats.size(), codes_of(caveats))});
+    };
+}
+
+void add_surrogate_cases(Table& t) {
+    const std::vector<double> x64 = logistic(64), x47 = logistic(47), x300 = logistic(300);
+    t.value("iaaft surrogates of 64", "surrogates",
+            {column(x64), scalar(3), text("iaaft"), scalar(5)},
+            surrogate_outcome(x64, 3, SurrogateKind::iaaft, 5, kDefaultIterationCap, 2), 2);
+    t.value("iaaft surrogates with a cap of 2", "surrogates",
+            {row(x64), scalar(2), text("iaaft"), scalar(0), scalar(2)},
+            surrogate_outcome(x64, 2, SurrogateKind::iaaft, 0, 2, 2), 2);
+    t.value("phase surrogates of a prime length, kind in capitals", "surrogates",
+            {column(x47), scalar(2), text("PHASE"), scalar(1)},
+            surrogate_outcome(x47, 2, SurrogateKind::phase, 1, kDefaultIterationCap, 1));
+    t.value("aaft surrogate with the largest seed", "surrogates",
+            {column(x47), scalar(1), text("aaft"), scalar(9007199254740992.0)},
+            surrogate_outcome(x47, 1, SurrogateKind::aaft, 9007199254740992ULL, kDefaultIterationCap, 2), 2);
+    t.value("shuffled ramp", "surrogates", {row(ramp(10)), scalar(2), text("shuffle"), scalar(3)},
+            surrogate_outcome(ramp(10), 2, SurrogateKind::shuffle, 3, kDefaultIterationCap, 1));
+    const std::vector<double> saw = {0, 1, 2, 3, 0, 1, 2, 3, 0};
+    t.value("time reversal asymmetry of a sawtooth", "time_reversal_asymmetry",
+            {row(saw), scalar(1)}, single([=] { return time_reversal_asymmetry(saw.data(), 9, 1); }));
+    t.value("time reversal asymmetry of 300 at tau 2", "time_reversal_asymmetry",
+            {column(x300), scalar(2)}, single([=] { return time_reversal_asymmetry(x300.data(), 300, 2); }));
+    t.value("prediction error of 300", "prediction_error",
+            {column(x300), scalar(1), scalar(3), scalar(10)},
+            single([=] { return prediction_error_definition(x300.data(), 300, 1, 3, 10, 1); }));
+    t.value("prediction error 3 steps ahead", "prediction_error",
+            {row(x300), scalar(2), scalar(2), scalar(0), scalar(3)},
+            single([=] { return prediction_error_definition(x300.data(), 300, 2, 2, 0, 3); }));
+    t.value("correlation sum at 0.1", "correlation_sum_at",
+            {column(x300), scalar(1), scalar(2), scalar(0.1), scalar(5)},
+            single([=] { return correlation_sum_at_definition(x300.data(), 300, 1, 2, 0.1, 5); }));
+    std::vector<double> T(39);
+    for (int k = 0; k < 39; ++k) T[k] = 0.01 * (k + 1);
+    t.value("rank test rejecting, with both caveats", "surrogate_rank_test",
+            {row(ramp(20)), scalar(0.5), column(T)}, rank_outcome(ramp(20), 0.5, T), 4);
+    t.value("rank test not rejecting", "surrogate_rank_test",
+            {column(x64), scalar(0.2), row(T)}, rank_outcome(x64, 0.2, T), 4);
+
+    const std::vector<double> x = ramp(20);
+    t.refusal("surrogates of an unknown kind", "surrogates",
+              {column(x), scalar(2), text("fourier"), scalar(0)}, "unknownKind");
+    t.refusal("surrogates with a numeric kind", "surrogates",
+              {column(x), scalar(2), scalar(3), scalar(0)}, "unknownKind");
+    t.refusal("surrogates of a constant series", "surrogates",
+              {column(std::vector<double>(9, 2.5)), scalar(2), text("iaaft"), scalar(0)}, "constant");
+    t.refusal("surrogates of one sample", "surrogates",
+              {column({1.0}), scalar(2), text("iaaft"), scalar(0)}, "tooShort");
+    t.refusal("surrogates, n 0", "surrogates", {column(x), scalar(0), text("phase"), scalar(0)},
+              "outOfRange");
+    t.refusal("surrogates with a fractional seed", "surrogates",
+              {column(x), scalar(1), text("phase"), scalar(1.5)}, "badSeed");
+    t.refusal("surrogates with a negative seed", "surrogates",
+              {column(x), scalar(1), text("phase"), scalar(-1)}, "badSeed");
+    t.refusal("surrogates with cap 0", "surrogates",
+              {column(x), scalar(1), text("iaaft"), scalar(0), scalar(0)}, "outOfRange");
+    t.refusal("surrogates of an Inf sample", "surrogates",
+              {column({1, kInf, 2}), scalar(1), text("iaaft"), scalar(0)}, "notFinite");
+    t.refusal("surrogates, 2^31 - 1 of them", "surrogates",
+              {column(x300), scalar(2147483647), text("phase"), scalar(0)}, "outOfMemory", 2);
+    t.refusal("surrogates with three inputs", "surrogates", {column(x), scalar(1), text("iaaft")},
+              "notEnoughInputs");
+    t.refusal("time_reversal_asymmetry of a series no longer than tau", "time_reversal_asymmetry",
+              {column({1, 2, 3}), scalar(3)}, "tooShort");
+    t.refusal("time_reversal_asymmetry of a constant series", "time_reversal_asymmetry",
+              {column(std::vector<double>(5, 1.0)), scalar(1)}, "constant");
+    t.refusal("time_reversal_asymmetry with tau 0", "time_reversal_asymmetry",
+              {column(x), scalar(0)}, "outOfRange");
+    t.refusal("prediction_error with too few points for w", "prediction_error",
+              {column(x), scalar(1), scalar(3), scalar(17)}, "tooShort");
+    t.refusal("prediction_error of a NaN sample", "prediction_error",
+              {column({1, kNaN, 2, 3, 4}), scalar(1), scalar(1), scalar(0)}, "notFinite");
+    t.refusal("prediction_error with h 0", "prediction_error",
+              {column(x), scalar(1), scalar(1), scalar(0), scalar(0)}, "outOfRange");
+    t.refusal("correlation_sum_at with a NaN radius", "correlation_sum_at",
+              {column(x), scalar(1), scalar(2), scalar(kNaN), scalar(0)}, "badRadius");
+    t.refusal("correlation_sum_at of too short a series", "correlation_sum_at",
+              {column(x), scalar(5), scalar(4), scalar(1), scalar(5)}, "tooShort");
+    t.refusal("time_reversal_asymmetry with one input", "time_reversal_asymmetry", {column(x)},
+              "notEnoughInputs");
+    t.refusal("prediction_error with three inputs", "prediction_error",
+              {column(x), scalar(1), scalar(2)}, "notEnoughInputs");
+    t.refusal("correlation_sum_at with four inputs", "correlation_sum_at",
+              {column(x), scalar(1), scalar(2), scalar(0.5)}, "notEnoughInputs");
+    t.refusal("surrogate_rank_test with two inputs", "surrogate_rank_test",
+              {column(x), scalar(1)}, "notEnoughInputs");
+    t.refusal("surrogate_rank_test with no surrogates", "surrogate_rank_test",
+              {column(x), scalar(1), empty()}, "outOfRange");
+    t.refusal("surrogate_rank_test of a constant series", "surrogate_rank_test",
+              {column(std::vector<double>(6, 0.0)), scalar(1), column(T)}, "constant");
+}
+
 // Calls whose results alone pass any machine's memory, on a short series:
 // refused before anything is obtained, not left to the allocator.
 void add_memory_cases(Table& t) {
@@ -848,6 +973,7 @@ int main(int argc, char** argv) {
     add_neighbour_cases(t);
     add_memory_cases(t);
     add_estimator_cases(t);
+    add_surrogate_cases(t);
     if (argc == 4 && own.size() != t.drafts().size()) {
         std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),
                      t.drafts().size());

@@ -48,6 +48,9 @@ enum class Form {
     FalseNeighbourScan,  // E1, E2: mmax x 1 each
     LyapunovDivergence,  // y, count: (K + 1) x 1 each
     Estimator,           // the estimate: 1 x 1; INFO: a struct
+    Surrogates,          // S: N x n, iterations: 1 x n
+    Statistic,           // 1 x 1
+    RankTest,            // p, rejected: 1 x 1; verdict, caveats: 1 x any
 };
 
 struct NamedForm {
@@ -75,6 +78,11 @@ inline constexpr NamedForm kForms[] = {
     {"correlation_dimension", Form::Estimator},
     {"kolmogorov_entropy", Form::Estimator},
     {"lyapunov_exponent", Form::Estimator},
+    {"surrogates", Form::Surrogates},
+    {"time_reversal_asymmetry", Form::Statistic},
+    {"prediction_error", Form::Statistic},
+    {"correlation_sum_at", Form::Statistic},
+    {"surrogate_rank_test", Form::RankTest},
 };
 
 constexpr bool same_name(const char* a, const char* b) {

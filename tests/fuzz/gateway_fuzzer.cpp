@@ -157,7 +157,7 @@ std::size_t vector_length(const Argument& a) {
 std::size_t row_length(const Argument& a) { return a.columns == 0 ? 0 : a.rows; }
 
 struct Shape {
-    long long rows = -1, columns = -1;  // -1: the slot stays empty
+    long long rows = -1, columns = -1;  // -1: the slot stays empty; columns -2: any (a text)
     bool info = false;                  // a struct (an estimator's INFO)
 };
 
@@ -196,6 +196,18 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
             for (int k = 0; k < stored; ++k) slots[k] = {rows, 1};
             break;
         }
+        case Form::Surrogates: {
+            const long long count = truncated(element0(in[1]));
+            slots[0] = {static_cast<long long>(vector_length(in[0])), count};
+            if (slots.size() > 1) slots[1] = {1, count};
+            break;
+        }
+        case Form::Statistic:
+            slots[0] = {1, 1};
+            break;
+        case Form::RankTest:
+            for (std::size_t k = 0; k < slots.size() && k < 4; ++k) slots[k] = {1, k < 2 ? 1 : -2};
+            break;
         case Form::Estimator:
             slots[0] = {1, 1};
             if (slots.size() > 1) slots[1] = {1, 1, true};
@@ -252,6 +264,12 @@ bool too_slow(const DecodedCall& c) {
         case Form::LyapunovDivergence:
             return length(0) * length(0) * std::min(scalar(2), length(0)) > 4e7 ||
                    length(0) * (scalar(4) + 1) * std::min(scalar(2), length(0)) > 1e8;
+        case Form::Surrogates:
+            return length(0) * scalar(1) > 2e4;
+        case Form::Statistic:
+            return length(0) * length(0) * std::min(scalar(2) + 1, length(0) + 1) > 4e7;
+        case Form::RankTest:
+            return false;
         // Options can ask for much work (radii, dimensions, steps); long lists
         // and series beyond the table's are not made.
         case Form::Estimator: {
@@ -333,7 +351,8 @@ void check_results(const DecodedCall& c, const si::CallOutcome& r) {
             broken("result %zu is not a real full double array", k);
         }
         if (static_cast<long long>(si::rows_of(out)) != promised[k].rows ||
-            static_cast<long long>(si::columns_of(out)) != promised[k].columns) {
+            (promised[k].columns != -2 &&
+             static_cast<long long>(si::columns_of(out)) != promised[k].columns)) {
             broken("result %zu is %zu x %zu, promised %lld x %lld", k, si::rows_of(out),
                    si::columns_of(out), promised[k].rows, promised[k].columns);
         }

@@ -28,6 +28,14 @@
 %   kolmogorov_entropy    - Kolmogorov entropy per dimension, with its convergence.
 %   lyapunov_exponent     - Largest Lyapunov exponent from the mean log divergence.
 %
+% Chaos, or linear noise? Surrogate data
+%   surrogates              - Surrogate series: shuffle, phase, AAFT, IAAFT.
+%   time_reversal_asymmetry - Asymmetry of the series under reversal of time.
+%   prediction_error        - Error of the nearest-neighbour prediction.
+%   correlation_sum_at      - Correlation sum at one radius.
+%   surrogate_rank_test     - Rank test of a statistic against its surrogates.
+%   nonlinearity_test       - Surrogate-data test of nonlinear determinism.
+%
 % Many series: the plug-ins are reentrant and keep no state (no persistent
 % or global variable, no cache, inputs never written), so one call per
 % series may run in worker processes, e.g. parfor in MATLAB or, in Octave,
