@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "bench_support.h"
@@ -20,6 +21,8 @@
 #include "corrsum/correlation_grid.h"
 #include "entropy/ml_entropy.h"
 #include "mutual_info/average_mutual_information.h"
+#include "neighbours/false_neighbour_scan.h"
+#include "neighbours/lyapunov_divergence.h"
 
 namespace {
 
@@ -124,5 +127,14 @@ int main() {
     measure("divergence_entropy, N = 2e7, tau = 1, dims 1:5", [&] {
         ml_entropy_over_dimensions(o, long_x.data(), 20000000, 100, 1, entropy_dims.data(), 5, 10, 1);
     });
+    // The neighbour search on a flow and on noise in many dimensions, where
+    // each query visits a large share of the candidates.
+    measure("false_neighbour_scan, N = 1e6, tau = 10, mmax = 10",
+            [&] { false_neighbour_scan(o, o + 10, x.data(), 1000000, 10, 10, 20); });
+    std::vector<double> noise(200000);
+    std::mt19937_64 rng(7);
+    for (double& v : noise) v = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+    measure("lyapunov_divergence, noise N = 2e5, m = 12, K = 20",
+            [&] { lyapunov_divergence(o, o + 21, noise.data(), 200000, 1, 12, 10, 20); });
     return 0;
 }

@@ -1,6 +1,6 @@
-// The pieces of the C-C sweep (Kim, Eykholt & Salas 1999) that its plain
-// definition and its fast path share: the dimension and radius tables and
-// the condensing of one delay's sixteen statistics into the three curves.
+// The pieces of the fast C-C sweep (Kim, Eykholt & Salas 1999): the
+// dimension and radius tables and the condensing of one delay's sixteen
+// statistics into the three curves (its definition forms its own).
 #pragma once
 
 #include <cstdint>

@@ -21,8 +21,9 @@ ProgressSpan PollPacer::next_span(double units) const {
             span_.width * (fraction_of(done_ + units, total_) - from)};
 }
 
-double PollPacer::poll_and_schedule(double done, double total, ProgressSpan span) {
-    work_poll(total > 0.0 ? span.from + span.width * fraction_of(done, total) : -1.0);
+double PollPacer::poll_and_schedule(double done, double progressed, double total,
+                                    ProgressSpan span) {
+    work_poll(total > 0.0 ? span.from + span.width * fraction_of(progressed, total) : -1.0);
     return done + kUnitsPerPoll;
 }
 

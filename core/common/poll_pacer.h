@@ -31,7 +31,16 @@ public:
         done_ += units;
         // The poll is out of line and takes values, so that the pacer can
         // stay in registers in the loops that advance it.
-        if (done_ >= next_) next_ = poll_and_schedule(done_, total_, span_);
+        if (done_ >= next_) next_ = poll_and_schedule(done_, done_, total_, span_);
+    }
+
+    // For a stretch whose units are not known before it runs (a search's
+    // queries, each of a cost found only as it goes): total counts its
+    // steps, not its units; the polls keep to the units done, and report
+    // the progress of the `steps_done` steps finished.
+    void advance_steps(double units, double steps_done) {
+        done_ += units;
+        if (done_ >= next_) next_ = poll_and_schedule(done_, steps_done, total_, span_);
     }
 
     // The span of the call's progress covered by the next `units` of the
@@ -39,9 +48,10 @@ public:
     ProgressSpan next_span(double units) const;
 
 private:
-    // Polls with the progress of `done` units of `total` in `span`; returns
-    // the units at which to poll next.
-    static double poll_and_schedule(double done, double total, ProgressSpan span);
+    // Polls with the progress of `progressed` of `total` in `span`; returns
+    // the units at which to poll next, `done` being those done so far.
+    static double poll_and_schedule(double done, double progressed, double total,
+                                    ProgressSpan span);
 
     double total_;
     ProgressSpan span_;

@@ -138,15 +138,11 @@ T* obtain_zeroed(std::int64_t count) {
         work_calloc(static_cast<std::size_t>(count < 1 ? 1 : count), sizeof(T)));
 }
 
+inline bool finite(double v) { return v - v == 0.0; }
+
 // Samples sorted at a time between polls; then the sorted pieces are merged
 // pairwise through a second array, a poll after each merge.
 constexpr std::int64_t kSortPiece = std::int64_t{1} << 16;
-
-// Units of pacing of sort_polling for n values.
-double sort_units(std::int64_t n) {
-    const double pieces = static_cast<double>((n + kSortPiece - 1) / kSortPiece);
-    return static_cast<double>(n) * (16.0 + (pieces > 1.0 ? std::ceil(std::log2(pieces)) : 0.0));
-}
 
 // Sorts the n values v (no NaN) ascending, as std::sort would: values that
 // compare equal may change places, and nothing depends on their order.
@@ -173,57 +169,99 @@ void sort_polling(double* v, std::int64_t n, PollPacer& pacer) {
     work_free(other);
 }
 
-// near[q] (q < nf) = the pairs (a, b), b - a >= w, of the samples
-// y[0..N) whose difference is at most r[q] or NaN; `table` is that of r.
-void near_counts_dimension_one(const double* y, std::int32_t N, const double* r,
-                               std::int32_t nf, const ExceededTable& table, std::int32_t w,
-                               std::int64_t* near, PollPacer& pacer) {
-    double* sorted = obtain<double>(N);
+// A share of a count: share `index` of `count`, which takes the part
+// [n * index / count, n * (index + 1) / count) of each list of n items it
+// goes through, so that the shares 0 ... count - 1 go through every item
+// once. Share 0 also takes what is counted once for the whole.
+struct Share {
+    std::int32_t index = 0;
+    std::int32_t count = 1;
+
+    std::int64_t from(std::int64_t n) const { return n * index / count; }
+    std::int64_t to(std::int64_t n) const { return n * (index + 1) / count; }
+    bool first() const { return index == 0; }
+};
+
+// The samples of dimension one: the finite ones ascending (`finite` of
+// them at `values`), and how many are NaN, +inf and -inf.
+struct SortedSamples {
+    double* values = nullptr;
     std::int64_t finite = 0, nan = 0, plus = 0, minus = 0;
+};
+
+// The kinds of the samples, without their values.
+SortedSamples sample_kinds(const double* y, std::int32_t N) {
+    SortedSamples s;
     for (std::int32_t a = 0; a < N; ++a) {
         const double v = y[a];
         if (v != v)
-            ++nan;
+            ++s.nan;
         else if (v == std::numeric_limits<double>::infinity())
-            ++plus;
+            ++s.plus;
         else if (v == -std::numeric_limits<double>::infinity())
-            ++minus;
+            ++s.minus;
         else
-            sorted[finite++] = v;
+            ++s.finite;
     }
-    sort_polling(sorted, finite, pacer);
+    return s;
+}
+
+// Fills s.values (room for s.finite of them) with the finite samples, sorted.
+void sort_samples(const double* y, std::int32_t N, SortedSamples& s, PollPacer& pacer) {
+    std::int64_t kept = 0;
+    for (std::int32_t a = 0; a < N; ++a)
+        if (finite(y[a])) s.values[kept++] = y[a];
+    sort_polling(s.values, kept, pacer);
+}
+
+// The share's near[q] (q < nf) of the pairs (a, b), b - a >= w, of the
+// samples y[0..N) whose difference is at most r[q] or NaN, `table` that of
+// r: the runs of its part of the sorted samples, less the pairs of its
+// part of the a closer in time than the window; share 0 adds the pairs
+// with a NaN difference and, with w = 0, the self-pairs. Over all shares
+// the near pairs.
+void near_counts_dimension_one(const double* y, std::int32_t N, const SortedSamples& samples,
+                               const double* r, std::int32_t nf, const ExceededTable& table,
+                               std::int32_t w, Share share, std::int64_t* near,
+                               PollPacer& pacer) {
+    const double* sorted = samples.values;
+    const std::int64_t finite = samples.finite;
     // Distinct pairs of finite samples: for each i the partners j > i with
     // sorted[j] - sorted[i] <= r form one run, and its end never moves back
     // as i grows (the rounded difference is monotone in both operands).
+    const std::int64_t i0 = share.from(finite), i1 = share.to(finite);
     for (std::int32_t q = 0; q < nf; ++q) {
         std::int64_t count = 0;
         std::int64_t end = 0;
-        for (std::int64_t i = 0; i < finite; ++i) {
+        for (std::int64_t i = i0; i < i1; ++i) {
             if (end < i + 1) end = i + 1;
             while (end < finite && sorted[end] - sorted[i] <= r[q]) ++end;
             count += end - i - 1;
         }
         near[q] = count;
-        pacer.advance(static_cast<double>(finite));
+        pacer.advance(static_cast<double>(i1 - i0));
     }
-    work_free(sorted);
     // Distinct pairs with a NaN difference: those with a NaN sample, and
     // those of two equal infinities.
     const std::int64_t not_a_number_pairs =
-        pairs_of(N) - pairs_of(N - nan) + pairs_of(plus) + pairs_of(minus);
+        share.first() ? pairs_of(N) - pairs_of(N - samples.nan) + pairs_of(samples.plus) +
+                            pairs_of(samples.minus)
+                      : 0;
     // Pairs closer in time than the window are not in the set; with w = 0
     // the self-pairs are (a difference of 0, or NaN).
     std::int64_t* window = obtain_zeroed<std::int64_t>(nf + 1);
+    const std::int64_t a0 = share.from(N), a1 = share.to(N);
     for (std::int64_t k = 1; k < w && k < N; ++k) {
+        const std::int64_t end = a1 < N - k ? a1 : N - k;
         if (table.usable())
-            for (std::int64_t a = 0; a + k < N; ++a) ++window[table(std::fabs(y[a] - y[a + k]))];
+            for (std::int64_t a = a0; a < end; ++a) ++window[table(std::fabs(y[a] - y[a + k]))];
         else
-            for (std::int64_t a = 0; a + k < N; ++a)
+            for (std::int64_t a = a0; a < end; ++a)
                 ++window[radii_exceeded(r, nf, std::fabs(y[a] - y[a + k]))];
-        pacer.advance(static_cast<double>(N - k));
+        pacer.advance(static_cast<double>(end > a0 ? end - a0 : 0));
     }
     std::int64_t* self = obtain_zeroed<std::int64_t>(nf + 1);
-    if (w == 0)
+    if (w == 0 && share.first())
         for (std::int32_t a = 0; a < N; ++a) ++self[radii_exceeded(r, nf, std::fabs(y[a] - y[a]))];
     std::int64_t window_near = 0;
     std::int64_t self_near = 0;
@@ -275,8 +313,6 @@ Axis make_axis(double lo, double hi, double r_max, std::int32_t most) {
     return axis;
 }
 
-inline bool finite(double v) { return v - v == 0.0; }
-
 // The ranges of the leading coordinates (y[a], y[a + second]) of the points
 // a < points whose two are finite, and how many points have one that is not.
 struct LeadRanges {
@@ -325,65 +361,84 @@ using boxes::kLanes;
 using boxes::NearSink;
 using boxes::PlaneView;
 
+// The shape of a plane's boxes, fixed by the points' leading coordinates.
+// one_lead: the points boxed by y[a] alone (the line of dimension one).
+struct PlaneShape {
+    std::int64_t points = 0;
+    std::int32_t mmax = 0;
+    std::int32_t kept = 0;
+    double r_max = 0.0;
+    std::int64_t one_lead = 0;
+    std::int64_t wild = 0;  // points whose leading coordinates are not both finite
+    Axis axis0, axis1;
+    std::int64_t boxes = 1;
+    std::int64_t slots = 0;
+};
+
+PlaneShape plane_shape(const double* y, std::int32_t tau, std::int64_t points,
+                       std::int32_t mmax, double r_max, bool one_lead) {
+    // The boxing happens before the count knows its work: it polls with no
+    // progress yet.
+    PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});
+    PlaneShape shape;
+    shape.points = points;
+    shape.mmax = mmax;
+    shape.kept = mmax < kKept ? mmax : kKept;
+    shape.r_max = r_max;
+    shape.one_lead = one_lead ? 1 : 0;
+    const LeadRanges ranges = lead_ranges(y, points, one_lead ? 0 : tau, pacer);
+    shape.wild = ranges.wild;
+    const std::int32_t most = most_boxes(points);
+    shape.axis0 = make_axis(ranges.lo0, ranges.hi0, r_max, most);
+    if (!one_lead) shape.axis1 = make_axis(ranges.lo1, ranges.hi1, r_max, most);
+    shape.boxes = static_cast<std::int64_t>(shape.axis0.count) * shape.axis1.count;
+    // Room for the groups read past the last slot (never counted).
+    shape.slots = ((points - shape.wild) / kLanes + 1 + boxes::kGroupsAtOnce) * kLanes;
+    return shape;
+}
+
+// Where the boxes of a plane lie.
+struct PlaneStorage {
+    std::int64_t* start;    // boxes + 1 offsets into members
+    double* work;           // boxes + 1: the pairs tested from the home boxes before each
+    std::int64_t* wild;     // the wild points, ascending
+    std::int32_t* members;  // slots: points by box, ascending in each
+    double* quads;          // slots * kept: first kept coordinates of members, by groups
+};
+
+// The bytes of each array of PlaneStorage, in its order.
+void plane_storage_bytes(const PlaneShape& shape, std::int64_t* bytes) {
+    bytes[0] = (shape.boxes + 1) * 8;
+    bytes[1] = (shape.boxes + 1) * 8;
+    bytes[2] = shape.wild * 8;
+    bytes[3] = (shape.slots * 4 + 7) / 8 * 8;
+    bytes[4] = shape.slots * shape.kept * 8;
+}
+
 // Dimensions >= 2: the points a < M of the smallest listed dimension >= 2,
 // boxed by (y[a], y[a + tau]), each with its first coordinates in groups
-// of kLanes slots (box_follow.h).
+// of kLanes slots (box_follow.h); or the line of dimension one.
 class PlaneBoxes {
   public:
-    // one_lead: the points boxed by y[a] alone (the line of dimension one).
+    // Boxes the points into storage obtained here.
     PlaneBoxes(const double* y, std::int32_t N, std::int32_t tau, std::int64_t points,
                std::int32_t mmax, double r_max, bool one_lead = false)
-        : y_(y), N_(N), tau_(tau), points_(points),
-          mmax_(mmax), kept_(mmax < kKept ? mmax : kKept), r_max_(r_max) {
-        // The boxing happens before the count knows its work: it polls
-        // with no progress yet.
-        PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});
-        const LeadRanges ranges = lead_ranges(y_, points_, one_lead ? 0 : tau_, pacer);
-        wild_ = ranges.wild;
-        const std::int32_t most = most_boxes(points_);
-        axis0_ = make_axis(ranges.lo0, ranges.hi0, r_max, most);
-        if (!one_lead) axis1_ = make_axis(ranges.lo1, ranges.hi1, r_max, most);
-        boxes_ = static_cast<std::int64_t>(axis0_.count) * axis1_.count;
-        start_ = obtain_zeroed<std::int64_t>(boxes_ + 1);
-        box_ = obtain<std::int64_t>(points_);
-        for (std::int64_t a = 0; a < points_; ++a) {
-            pacer.advance(8.0);  // two divisions and a scattered count
-            const double u = y_[a];
-            const double v = one_lead ? 0.0 : y_[a + tau_];
-            if (!finite(u) || !finite(v)) {
-                box_[a] = -1;
-                continue;
-            }
-            box_[a] = static_cast<std::int64_t>(axis0_.index(u)) * axis1_.count + axis1_.index(v);
-            ++start_[box_[a] + 1];
-        }
-        for (std::int64_t b = 0; b < boxes_; ++b) start_[b + 1] += start_[b];
-        const std::int64_t boxed = points_ - wild_;
-        // Room for the groups read past the last slot (never counted).
-        const std::int64_t slots = (boxed / kLanes + 1 + boxes::kGroupsAtOnce) * kLanes;
-        members_ = obtain_zeroed<std::int32_t>(slots);
-        quads_ = obtain_zeroed<double>(slots * kept_);
-        std::int64_t* fill = obtain<std::int64_t>(boxes_);
-        for (std::int64_t b = 0; b < boxes_; ++b) fill[b] = start_[b];
-        // In index order, so each box lists its points ascending.
-        for (std::int64_t a = 0; a < points_; ++a)
-            if (box_[a] >= 0) {
-                pacer.advance(8.0 + kept_);  // scattered writes
-                const std::int64_t s = fill[box_[a]]++;
-                members_[s] = static_cast<std::int32_t>(a);
-                double* group = quads_ + (s / kLanes) * kept_ * kLanes + s % kLanes;
-                for (std::int32_t c = 0; c < kept_; ++c) {
-                    const std::int64_t at = a + static_cast<std::int64_t>(c) * tau_;
-                    group[c * kLanes] = at < N_ ? y_[at] : 0.0;  // beyond the series: never read
-                }
-            }
-        work_free(fill);
+        : PlaneBoxes(y, N, tau, plane_shape(y, tau, points, mmax, r_max, one_lead)) {}
+
+    // Over boxes already built into `storage` for `shape` (build = false),
+    // or builds them there.
+    PlaneBoxes(const double* y, std::int32_t N, std::int32_t tau, const PlaneShape& shape,
+               PlaneStorage storage, bool build)
+        : y_(y), N_(N), tau_(tau), shape_(shape), storage_(storage) {
+        if (build) box_points();
     }
     ~PlaneBoxes() {
-        work_free(quads_);
-        work_free(members_);
-        work_free(box_);
-        work_free(start_);
+        if (!owned_) return;
+        work_free(storage_.quads);
+        work_free(storage_.members);
+        work_free(storage_.wild);
+        work_free(storage_.work);
+        work_free(storage_.start);
     }
     PlaneBoxes(const PlaneBoxes&) = delete;
     PlaneBoxes& operator=(const PlaneBoxes&) = delete;
@@ -391,20 +446,8 @@ class PlaneBoxes {
     // Pairs tested: those of neighbouring boxes, and every pair with a
     // point whose leading coordinates are not both finite.
     double visits() const {
-        PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // as in the boxing
-        double total = 0.0;
-        for (std::int32_t i = 0; i < axis0_.count; ++i)
-            for (std::int32_t j = 0; j < axis1_.count; ++j) {
-                const double here = static_cast<double>(occupancy(i, j));
-                pacer.advance(here == 0.0 ? 1.0 : (2 * kReach + 1) * (2 * kReach + 1));
-                if (here == 0.0) continue;
-                double around = 0.0;
-                for (std::int32_t di = -kReach; di <= kReach; ++di)
-                    for (std::int32_t dj = -kReach; dj <= kReach; ++dj)
-                        around += static_cast<double>(occupancy(i + di, j + dj));
-                total += here * around;
-            }
-        return total / 2.0 + static_cast<double>(wild_) * static_cast<double>(points_);
+        return storage_.work[shape_.boxes] / 2.0 +
+               static_cast<double>(shape_.wild) * static_cast<double>(shape_.points);
     }
 
     // Units of pacing of for_each_candidate: a tested pair one, and one
@@ -421,66 +464,73 @@ class PlaneBoxes {
     // (points differing by more than r_max in a leading coordinate lie
     // in boxes further apart); and pair(a, b) for every pair with a point
     // whose leading coordinates are not both finite. Both return the
-    // coordinates they walked.
+    // coordinates they walked. A share takes the home boxes of its part of
+    // the pairs tested from them, and its part of the wild points.
     template <typename Run, typename Pair>
-    void for_each_candidate(LagRange lags, PollPacer& pacer, Run&& run, Pair&& pair) const {
+    void for_each_candidate(LagRange lags, Share share, PollPacer& pacer, Run&& run,
+                            Pair&& pair) const {
         constexpr std::int32_t kAround = (2 * kReach + 1) * (2 * kReach + 1);
+        const std::int32_t count0 = shape_.axis0.count, count1 = shape_.axis1.count;
+        const std::int64_t* start = storage_.start;
+        const std::int32_t* members = storage_.members;
         // The first slot of each box around the home box whose point is at
         // least a + lags.first: it only moves on as a ascends through the
         // home box, so it is found by stepping on from the last one.
         const std::int32_t* cursor[kAround];
         const std::int32_t* box_end[kAround];
-        for (std::int32_t i = 0; i < axis0_.count; ++i)
-            for (std::int32_t j = 0; j < axis1_.count; ++j) {
-                const std::int64_t home = static_cast<std::int64_t>(i) * axis1_.count + j;
-                if (start_[home] == start_[home + 1]) continue;
-                const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
-                const std::int32_t j1 = j + kReach >= axis1_.count ? axis1_.count - 1 : j + kReach;
-                std::int32_t around = 0;
-                for (std::int32_t di = -kReach; di <= kReach; ++di) {
-                    if (i + di < 0 || i + di >= axis0_.count) continue;
-                    const std::int64_t row = static_cast<std::int64_t>(i + di) * axis1_.count;
-                    for (std::int64_t near = row + j0; near <= row + j1; ++near) {
-                        cursor[around] = members_ + start_[near];
-                        box_end[around] = members_ + start_[near + 1];
-                        ++around;
-                    }
-                }
-                for (std::int64_t s = start_[home]; s < start_[home + 1]; ++s) {
-                    const std::int64_t a = members_[s];
-                    const std::int64_t first = a + lags.first;
-                    const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
-                    for (std::int32_t k = 0; k < around; ++k) {
-                        const std::int32_t* end = box_end[k];
-                        const std::int32_t* from = cursor[k];
-                        while (from < end && *from < first) ++from;
-                        cursor[k] = from;
-                        const std::int32_t* to =
-                            last >= N_ ? end
-                                       : std::upper_bound(from, end, last,
-                                                          [](std::int64_t x, std::int32_t v) {
-                                                              return x < v;
-                                                          });
-                        // Long runs in pieces, so that the host is polled
-                        // between them however long the walks.
-                        for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
-                            const std::int32_t* piece_end =
-                                to - piece > kRunPiece ? piece + kRunPiece : to;
-                            const std::int64_t walked =
-                                run(a, piece - members_, piece_end - members_);
-                            pacer.advance(static_cast<double>((piece_end - piece) + walked));
-                        }
-                        pacer.advance(kBoxUnits);
-                    }
+        const std::int64_t home_end = home_cut(share.index + 1, share.count);
+        for (std::int64_t home = home_cut(share.index, share.count); home < home_end; ++home) {
+            if (start[home] == start[home + 1]) continue;
+            const auto i = static_cast<std::int32_t>(home / count1);
+            const auto j = static_cast<std::int32_t>(home % count1);
+            const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
+            const std::int32_t j1 = j + kReach >= count1 ? count1 - 1 : j + kReach;
+            std::int32_t around = 0;
+            for (std::int32_t di = -kReach; di <= kReach; ++di) {
+                if (i + di < 0 || i + di >= count0) continue;
+                const std::int64_t row = static_cast<std::int64_t>(i + di) * count1;
+                for (std::int64_t near = row + j0; near <= row + j1; ++near) {
+                    cursor[around] = members + start[near];
+                    box_end[around] = members + start[near + 1];
+                    ++around;
                 }
             }
-        if (wild_ == 0) return;
-        for (std::int64_t p = 0; p < points_; ++p) {
-            if (box_[p] >= 0) continue;
-            pacer.advance(static_cast<double>(points_));
-            for (std::int64_t q = 0; q < points_; ++q) {
+            for (std::int64_t s = start[home]; s < start[home + 1]; ++s) {
+                const std::int64_t a = members[s];
+                const std::int64_t first = a + lags.first;
+                const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
+                for (std::int32_t k = 0; k < around; ++k) {
+                    const std::int32_t* end = box_end[k];
+                    const std::int32_t* from = cursor[k];
+                    while (from < end && *from < first) ++from;
+                    cursor[k] = from;
+                    const std::int32_t* to =
+                        last >= N_ ? end
+                                   : std::upper_bound(from, end, last,
+                                                      [](std::int64_t x, std::int32_t v) {
+                                                          return x < v;
+                                                      });
+                    // Long runs in pieces, so that the host is polled
+                    // between them however long the walks.
+                    for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
+                        const std::int32_t* piece_end =
+                            to - piece > kRunPiece ? piece + kRunPiece : to;
+                        const std::int64_t walked =
+                            run(a, piece - members, piece_end - members);
+                        pacer.advance(static_cast<double>((piece_end - piece) + walked));
+                    }
+                    pacer.advance(kBoxUnits);
+                }
+            }
+        }
+        const std::int64_t second = shape_.one_lead ? 0 : tau_;
+        const std::int64_t wild_end = share.to(shape_.wild);
+        for (std::int64_t e = share.from(shape_.wild); e < wild_end; ++e) {
+            const std::int64_t p = storage_.wild[e];
+            pacer.advance(static_cast<double>(shape_.points));
+            for (std::int64_t q = 0; q < shape_.points; ++q) {
                 // A pair of two such points is visited from the earlier one.
-                if (box_[q] < 0 && q < p) continue;
+                if (q < p && (!finite(y_[q]) || !finite(y_[q + second]))) continue;
                 const std::int64_t a = p < q ? p : q;
                 const std::int64_t b = p < q ? q : p;
                 if (b - a < lags.first || b - a >= lags.end) continue;
@@ -490,30 +540,104 @@ class PlaneBoxes {
     }
 
     PlaneView view(double start) const {
-        return PlaneView{y_, N_, tau_, quads_, members_, kept_, mmax_, r_max_, start};
+        return PlaneView{y_,      N_,           tau_,         storage_.quads, storage_.members,
+                         shape_.kept, shape_.mmax, shape_.r_max, start};
     }
 
   private:
+    PlaneBoxes(const double* y, std::int32_t N, std::int32_t tau, const PlaneShape& shape)
+        : y_(y), N_(N), tau_(tau), shape_(shape), owned_(true) {
+        std::int64_t bytes[5];
+        plane_storage_bytes(shape_, bytes);
+        storage_.start = static_cast<std::int64_t*>(work_malloc(static_cast<std::size_t>(bytes[0])));
+        storage_.work = static_cast<double*>(work_malloc(static_cast<std::size_t>(bytes[1])));
+        storage_.wild = obtain<std::int64_t>(shape_.wild);
+        storage_.members = static_cast<std::int32_t*>(work_malloc(static_cast<std::size_t>(bytes[3])));
+        storage_.quads = obtain<double>(shape_.slots * shape_.kept);
+        box_points();
+    }
+
+    // The boxing: each point's box, the boxes' offsets, their members in
+    // index order (so each box lists its points ascending) with their
+    // first coordinates, and the pairs tested from each home box.
+    void box_points() {
+        PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // as in the shape
+        const std::int64_t boxes = shape_.boxes;
+        const std::int64_t kept = shape_.kept;
+        const Axis& axis0 = shape_.axis0;
+        const Axis& axis1 = shape_.axis1;
+        std::int64_t* start = storage_.start;
+        std::memset(start, 0, static_cast<std::size_t>(boxes + 1) * 8);
+        std::memset(storage_.members, 0, static_cast<std::size_t>(shape_.slots) * 4);
+        std::memset(storage_.quads, 0, static_cast<std::size_t>(shape_.slots * kept) * 8);
+        std::int64_t* box = obtain<std::int64_t>(shape_.points);
+        std::int64_t wild = 0;
+        for (std::int64_t a = 0; a < shape_.points; ++a) {
+            pacer.advance(8.0);  // two divisions and a scattered count
+            const double u = y_[a];
+            const double v = shape_.one_lead ? 0.0 : y_[a + tau_];
+            if (!finite(u) || !finite(v)) {
+                box[a] = -1;
+                storage_.wild[wild++] = a;
+                continue;
+            }
+            box[a] = static_cast<std::int64_t>(axis0.index(u)) * axis1.count + axis1.index(v);
+            ++start[box[a] + 1];
+        }
+        for (std::int64_t b = 0; b < boxes; ++b) start[b + 1] += start[b];
+        std::int64_t* fill = obtain<std::int64_t>(boxes);
+        for (std::int64_t b = 0; b < boxes; ++b) fill[b] = start[b];
+        for (std::int64_t a = 0; a < shape_.points; ++a)
+            if (box[a] >= 0) {
+                pacer.advance(8.0 + static_cast<double>(kept));  // scattered writes
+                const std::int64_t s = fill[box[a]]++;
+                storage_.members[s] = static_cast<std::int32_t>(a);
+                double* group = storage_.quads + (s / kLanes) * kept * kLanes + s % kLanes;
+                for (std::int64_t c = 0; c < kept; ++c) {
+                    const std::int64_t at = a + c * tau_;
+                    group[c * kLanes] = at < N_ ? y_[at] : 0.0;  // beyond the series: never read
+                }
+            }
+        work_free(fill);
+        work_free(box);
+        double* work = storage_.work;
+        work[0] = 0.0;
+        for (std::int32_t i = 0; i < axis0.count; ++i)
+            for (std::int32_t j = 0; j < axis1.count; ++j) {
+                const std::int64_t home = static_cast<std::int64_t>(i) * axis1.count + j;
+                const double here = static_cast<double>(occupancy(i, j));
+                pacer.advance(here == 0.0 ? 1.0 : (2 * kReach + 1) * (2 * kReach + 1));
+                double around = 0.0;
+                if (here != 0.0)
+                    for (std::int32_t di = -kReach; di <= kReach; ++di)
+                        for (std::int32_t dj = -kReach; dj <= kReach; ++dj)
+                            around += static_cast<double>(occupancy(i + di, j + dj));
+                work[home + 1] = work[home] + here * around;
+            }
+    }
+
+    // The first home box of share `index` of `count`: where the pairs
+    // tested from the boxes before it reach that share of them all.
+    std::int64_t home_cut(std::int32_t index, std::int32_t count) const {
+        if (index <= 0) return 0;
+        if (index >= count) return shape_.boxes;
+        const double* work = storage_.work;
+        const double target = work[shape_.boxes] * (static_cast<double>(index) / count);
+        return std::lower_bound(work, work + shape_.boxes, target) - work;
+    }
+
     std::int64_t occupancy(std::int32_t i, std::int32_t j) const {
-        if (i < 0 || j < 0 || i >= axis0_.count || j >= axis1_.count) return 0;
-        const std::int64_t b = static_cast<std::int64_t>(i) * axis1_.count + j;
-        return start_[b + 1] - start_[b];
+        if (i < 0 || j < 0 || i >= shape_.axis0.count || j >= shape_.axis1.count) return 0;
+        const std::int64_t b = static_cast<std::int64_t>(i) * shape_.axis1.count + j;
+        return storage_.start[b + 1] - storage_.start[b];
     }
 
     const double* y_;
     std::int64_t N_;
     std::int64_t tau_;
-    std::int64_t points_;
-    std::int32_t mmax_;
-    std::int32_t kept_;
-    double r_max_;
-    std::int64_t wild_ = 0;
-    Axis axis0_, axis1_;
-    std::int64_t boxes_ = 1;
-    std::int64_t* start_ = nullptr;      // boxes_ + 1 offsets into members_
-    std::int64_t* box_ = nullptr;        // box of each point, -1 when not finite
-    std::int32_t* members_ = nullptr;    // points by box, ascending in each
-    double* quads_ = nullptr;            // first kept_ coordinates of members_, by groups
+    PlaneShape shape_;
+    PlaneStorage storage_{};
+    bool owned_ = false;
 };
 
 // Units of pacing of the pairs the boxes test: each its test and the
@@ -655,6 +779,15 @@ std::int64_t boxes::follow_pair(const PlaneView& p, std::int64_t a, std::int64_t
 
 namespace {
 
+// Radii counted by one walk of the candidates: the number of them a value
+// exceeds is held in a byte (255 marks a value to be searched). More radii
+// are counted in walks of this many each, the boxes shared.
+constexpr std::int32_t kWalkRadii = 254;
+
+double radius_walks(std::int32_t nf) {
+    return static_cast<double>((nf + kWalkRadii - 1) / kWalkRadii);
+}
+
 // Number of finite radii (the NaN radii come last).
 std::int32_t finite_radii(const double* radii, std::int32_t nr) {
     std::int32_t nf = 0;
@@ -664,11 +797,12 @@ std::int32_t finite_radii(const double* radii, std::int32_t nr) {
 
 // Adds the far counts of the listed dimensions dims[first..nd) (each >= 2)
 // over the pairs whose lag lies in `lags` (lags.first >= w), counted by the
-// plane's boxes; `table` is that of the finite radii.
+// plane's boxes; `table` is that of the finite radii. A share takes away
+// the near pairs of its candidates; share 0 adds all pairs.
 void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::int32_t tau,
                  const std::int32_t* dims, std::int32_t first, std::int32_t nd,
                  const double* radii, std::int32_t nf, const ExceededTable& table, std::int32_t nr,
-                 std::int32_t w, LagRange lags, std::int64_t* far, PollPacer& pacer,
+                 std::int32_t w, LagRange lags, Share share, std::int64_t* far, PollPacer& pacer,
                  CountingPath path) {
     const std::int32_t mmax = dims[nd - 1];
     // near[(m - 1) * nf + q]: near pairs of dimension m under radius q.
@@ -690,12 +824,16 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     // With positive radii a maximum of -inf (all differences NaN so far)
     // and any up to the table's lowest value exceed none alike, so the
     // maximum may start there.
-    const PlaneView view =
+    // A pair is followed while it is near under the largest of these radii
+    // (the boxes may be those of larger ones): the sink's values stay
+    // within the table.
+    PlaneView view =
         plane.view(table.usable() ? table.lowest() : -std::numeric_limits<double>::infinity());
+    view.r_max = radii[nf - 1];
     // Points with all mmax coordinates: b < complete.
     const std::int64_t complete = static_cast<std::int64_t>(N) - static_cast<std::int64_t>(mmax - 1) * tau;
     plane.for_each_candidate(
-        lags, pacer,
+        lags, share, pacer,
         [&](std::int64_t a, std::int64_t from, std::int64_t to) {
             std::int64_t walked = 0;
             std::int64_t split = from;
@@ -721,7 +859,7 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     for (std::int32_t i = first; i < nd; ++i) {
         const std::int64_t M = delay_vector_count(N, tau, dims[i]);
         if (correlation_set_empty(M, w)) continue;
-        const std::int64_t P = lag_pair_count(M, lags);
+        const std::int64_t P = share.first() ? lag_pair_count(M, lags) : 0;
         const std::int64_t* counts = near + static_cast<std::int64_t>(dims[i] - 1) * nf;
         std::int64_t* row = far + static_cast<std::int64_t>(i) * nr;
         for (std::int32_t q = 0; q < nf; ++q) row[q] += P - counts[q];
@@ -732,32 +870,6 @@ void count_plane(const PlaneBoxes& plane, const double* y, std::int32_t N, std::
     work_free(byte_fill);
     work_free(bytes);
     work_free(near);
-}
-
-// `visits`: plane->visits(), the pairs the plane will test.
-void count_by_boxes(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
-                    std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w,
-                    std::int64_t* far, const PlaneBoxes* plane, double visits, CountingPath path) {
-    const std::int32_t nf = finite_radii(radii, nr);
-    // A NaN radius is exceeded by no difference: its far counts stay 0.
-    if (nf == 0) return;
-    const ExceededTable table(radii, nf);
-    // Units: the sort, the runs and the window of dimension one, and the plane's
-    // tests, searches and walks.
-    const double window = static_cast<double>(w < N ? w : N);
-    PollPacer pacer(sort_units(N) + static_cast<double>(N) * (nf + window) +
-                    (plane != nullptr ? plane_units(visits, dims[nd - 1]) : 0.0));
-    if (dims[0] == 1 && !correlation_set_empty(N, w)) {
-        std::int64_t* near = obtain<std::int64_t>(nf);
-        near_counts_dimension_one(y, N, radii, nf, table, w, near, pacer);
-        const std::int64_t P = correlation_pair_count(N, w);
-        for (std::int32_t q = 0; q < nf; ++q) far[q] += P - near[q];
-        work_free(near);
-    }
-    const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
-    if (first_plane < nd && plane != nullptr)
-        count_plane(*plane, y, N, tau, dims, first_plane, nd, radii, nf, table, nr, w,
-                    LagRange{w, kEveryLag}, far, pacer, path);
 }
 
 // Points of the plane boxes: those of the smallest listed dimension >= 2
@@ -862,19 +974,28 @@ void count_in_lags(const double* y, std::int32_t N, std::int32_t tau, const std:
     const std::int32_t nf = finite_radii(radii, nr);
     if (nf == 0 || lags.first >= N || lags.end <= lags.first) return;
     const auto w = static_cast<std::int32_t>(lags.first);
-    const ExceededTable table(radii, nf);
+    const double walks = radius_walks(nf);
     if (dims[0] == 1) {
         const PlaneBoxes line(y, N, tau, N, 1, radii[nf - 1], true);
-        PollPacer pacer(plane_units(line.visits(), 1));
-        count_plane(line, y, N, tau, dims, 0, 1, radii, nf, table, nr, w, lags, far, pacer, path);
+        PollPacer pacer(plane_units(line.visits(), 1) * walks);
+        for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {
+            const std::int32_t n = nf - r0 < kWalkRadii ? nf - r0 : kWalkRadii;
+            const ExceededTable table(radii + r0, n);
+            count_plane(line, y, N, tau, dims, 0, 1, radii + r0, n, table, nr, w, lags, Share{},
+                        far + r0, pacer, path);
+        }
     }
     const std::int32_t first_plane = dims[0] == 1 ? 1 : 0;
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (first_plane == nd || points == 0) return;
     const PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    PollPacer pacer(plane_units(plane.visits(), dims[nd - 1]));
-    count_plane(plane, y, N, tau, dims, first_plane, nd, radii, nf, table, nr, w, lags, far, pacer,
-                path);
+    PollPacer pacer(plane_units(plane.visits(), dims[nd - 1]) * walks);
+    for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {
+        const std::int32_t n = nf - r0 < kWalkRadii ? nf - r0 : kWalkRadii;
+        const ExceededTable table(radii + r0, n);
+        count_plane(plane, y, N, tau, dims, first_plane, nd, radii + r0, n, table, nr, w, lags,
+                    Share{}, far + r0, pacer, path);
+    }
 }
 
 // Whether counting by boxes the pairs with lag in `lags` (first >= w)
@@ -902,29 +1023,230 @@ bool boxes_pay(const double* y, std::int32_t N, std::int32_t tau, const std::int
     if (nf == 0) return true;
     // A range's share of the work is taken to be its share of the pairs.
     const double share = part / all;
+    // Each walk of the candidates counts kWalkRadii radii at most.
+    const double walks = radius_walks(nf);
     if (dims[0] == 1 && !whole)
-        cost += share * sampled_work(y, N, tau, N, 1, radii[nf - 1], w, (bulk - cost) / share, true);
+        cost += share * walks *
+                sampled_work(y, N, tau, N, 1, radii[nf - 1], w, (bulk - cost) / (share * walks),
+                             true);
     const std::int64_t points = plane_points(N, tau, dims, nd);
     if (cost >= bulk || points == 0) return cost < bulk;
-    cost += share * sampled_work(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) / share,
-                                 false);
+    cost += share * walks *
+            sampled_work(y, N, tau, points, mmax, radii[nf - 1], w, (bulk - cost) / (share * walks),
+                         false);
     return cost < bulk;
 }
 
+// The block of a whole call's box count: a header, the plane's storage,
+// then the sorted samples of dimension one.
+constexpr std::int64_t kBlockMark = 0x7068626f78657331;
+
+struct BlockHeader {
+    std::int64_t mark = kBlockMark;
+    std::int64_t N = 0, tau = 0, w = 0, nd = 0, nf = 0;
+    double r_max = 0.0;     // the largest finite radius
+    std::int64_t line = 0;  // 1: dimension one is counted on the sorted samples
+    std::int64_t finite = 0, nan = 0, plus = 0, minus = 0;
+    std::int64_t plane = 0;  // 1: the listed dimensions >= 2 are counted by boxes
+    PlaneShape shape;
+};
+
+bool same_axis(const Axis& a, const Axis& b) {
+    return a.lo == b.lo && a.side == b.side && a.count == b.count;
+}
+
+bool same_header(const BlockHeader& a, const BlockHeader& b) {
+    const PlaneShape& s = a.shape;
+    const PlaneShape& t = b.shape;
+    return a.mark == b.mark && a.N == b.N && a.tau == b.tau && a.w == b.w && a.nd == b.nd &&
+           a.nf == b.nf && a.r_max == b.r_max && a.line == b.line && a.finite == b.finite &&
+           a.nan == b.nan && a.plus == b.plus && a.minus == b.minus && a.plane == b.plane &&
+           s.points == t.points && s.mmax == t.mmax && s.kept == t.kept && s.r_max == t.r_max &&
+           s.one_lead == t.one_lead && s.wild == t.wild && same_axis(s.axis0, t.axis0) &&
+           same_axis(s.axis1, t.axis1) && s.boxes == t.boxes && s.slots == t.slots;
+}
+
+// The header the arguments give (nf > 0 needs a largest finite radius
+// below +inf).
+BlockHeader block_header(const double* y, std::int32_t N, std::int32_t tau,
+                         const std::int32_t* dims, std::int32_t nd, const double* radii,
+                         std::int32_t nr, std::int32_t w) {
+    BlockHeader h;
+    h.N = N;
+    h.tau = tau;
+    h.w = w;
+    h.nd = nd;
+    h.nf = finite_radii(radii, nr);
+    if (h.nf == 0) return h;
+    h.r_max = radii[h.nf - 1];
+    if (dims[0] == 1 && !correlation_set_empty(N, w)) {
+        const SortedSamples kinds = sample_kinds(y, N);
+        h.line = 1;
+        h.finite = kinds.finite;
+        h.nan = kinds.nan;
+        h.plus = kinds.plus;
+        h.minus = kinds.minus;
+    }
+    const std::int64_t points = plane_points(N, tau, dims, nd);
+    if ((dims[0] == 1 ? 1 : 0) < nd && points > 0) {
+        h.plane = 1;
+        h.shape = plane_shape(y, tau, points, dims[nd - 1], h.r_max, false);
+    }
+    return h;
+}
+
+constexpr std::int64_t kHeaderBytes = (static_cast<std::int64_t>(sizeof(BlockHeader)) + 63) / 64 * 64;
+
+// Byte offsets of the plane's five arrays and of the sorted samples, and
+// the block's length.
+struct BlockLayout {
+    std::int64_t offset[6];
+    std::int64_t bytes;
+};
+
+BlockLayout block_layout(const BlockHeader& h) {
+    BlockLayout layout{};
+    std::int64_t sizes[6] = {0, 0, 0, 0, 0, 0};
+    if (h.plane) plane_storage_bytes(h.shape, sizes);
+    sizes[5] = h.line ? h.finite * 8 : 0;
+    std::int64_t at = kHeaderBytes;
+    for (int e = 0; e < 6; ++e) {
+        layout.offset[e] = at;
+        at += sizes[e];
+    }
+    layout.bytes = at;
+    return layout;
+}
+
+template <typename T, typename Byte>
+T* at_offset(Byte* block, std::int64_t offset) {
+    return reinterpret_cast<T*>(block + offset);
+}
+
+PlaneStorage storage_in(unsigned char* block, const BlockLayout& layout) {
+    return PlaneStorage{at_offset<std::int64_t>(block, layout.offset[0]),
+                        at_offset<double>(block, layout.offset[1]),
+                        at_offset<std::int64_t>(block, layout.offset[2]),
+                        at_offset<std::int32_t>(block, layout.offset[3]),
+                        at_offset<double>(block, layout.offset[4])};
+}
+
+// Whether the plane's arrays in a block can be read by the counting
+// without reading outside the block or the series: offsets ascending to
+// the boxed points, members ascending in each box and below the points,
+// the wild points ascending, the pairs tested ascending and finite.
+bool plane_storage_sound(const PlaneShape& shape, const PlaneStorage& s) {
+    if (s.start[0] != 0 || s.start[shape.boxes] != shape.points - shape.wild ||
+        shape.points - shape.wild > shape.slots || s.work[0] != 0.0)
+        return false;
+    for (std::int64_t b = 0; b < shape.boxes; ++b) {
+        if (s.start[b + 1] < s.start[b] || !(s.work[b + 1] >= s.work[b]) ||
+            !(s.work[b + 1] < std::numeric_limits<double>::infinity()))
+            return false;
+        for (std::int64_t t = s.start[b]; t < s.start[b + 1]; ++t) {
+            const std::int32_t v = s.members[t];
+            if (v < 0 || v >= shape.points || (t > s.start[b] && v <= s.members[t - 1]))
+                return false;
+        }
+    }
+    for (std::int64_t e = 0; e < shape.wild; ++e)
+        if (s.wild[e] < 0 || s.wild[e] >= shape.points || (e > 0 && s.wild[e] <= s.wild[e - 1]))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+std::int64_t box_block_bytes(const double* y, std::int32_t N, std::int32_t tau,
+                             const std::int32_t* dims, std::int32_t nd, const double* radii,
+                             std::int32_t nr, std::int32_t w) {
+    return block_layout(block_header(y, N, tau, dims, nd, radii, nr, w)).bytes;
+}
+
+void build_box_block(void* block, const double* y, std::int32_t N, std::int32_t tau,
+                     const std::int32_t* dims, std::int32_t nd, const double* radii,
+                     std::int32_t nr, std::int32_t w) {
+    const BlockHeader h = block_header(y, N, tau, dims, nd, radii, nr, w);
+    const BlockLayout layout = block_layout(h);
+    auto* bytes = static_cast<unsigned char*>(block);
+    std::memset(bytes, 0, static_cast<std::size_t>(kHeaderBytes));
+    std::memcpy(bytes, &h, sizeof h);
+    if (h.plane) const PlaneBoxes boxed(y, N, tau, h.shape, storage_in(bytes, layout), true);
+    if (h.line) {
+        SortedSamples samples{at_offset<double>(bytes, layout.offset[5]), h.finite, h.nan,
+                              h.plus, h.minus};
+        PollPacer pacer(1.0, ProgressSpan{0.0, 0.0});  // as in the boxing
+        sort_samples(y, N, samples, pacer);
+    }
+}
+
+bool box_block_matches(const void* block, std::int64_t bytes, const double* y, std::int32_t N,
+                       std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                       const double* radii, std::int32_t nr, std::int32_t w) {
+    if (block == nullptr || bytes < kHeaderBytes) return false;
+    BlockHeader stored;
+    std::memcpy(&stored, block, sizeof stored);
+    const BlockHeader h = block_header(y, N, tau, dims, nd, radii, nr, w);
+    if (!same_header(stored, h)) return false;
+    const BlockLayout layout = block_layout(h);
+    if (layout.bytes != bytes) return false;
+    auto* base = const_cast<unsigned char*>(static_cast<const unsigned char*>(block));
+    return !h.plane || plane_storage_sound(h.shape, storage_in(base, layout));
+}
+
+void far_pair_counts_of_box_share(const void* block, const double* y, std::int32_t N,
+                                  std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                                  const double* radii, std::int32_t nr, std::int32_t w,
+                                  std::int32_t share, std::int32_t shares, std::int64_t* far,
+                                  ProgressSpan progress, CountingPath path) {
+    BlockHeader h;
+    std::memcpy(&h, block, sizeof h);
+    const std::int32_t nf = finite_radii(radii, nr);
+    // A NaN radius is exceeded by no difference: its far counts stay 0.
+    if (nf == 0 || shares < 1 || share < 0 || share >= shares) return;
+    const BlockLayout layout = block_layout(h);
+    auto* base = const_cast<unsigned char*>(static_cast<const unsigned char*>(block));
+    const Share part{share, shares};
+    // Units: the runs and the window of dimension one, and the plane's
+    // tests, searches and walks, this share's part of each walk.
+    const double walks = radius_walks(nf);
+    const double window = static_cast<double>(w < N ? w : N);
+    double units = h.line ? static_cast<double>(N) * (nf + window * walks) / shares : 0.0;
+    if (h.plane) {
+        const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
+        units += plane_units(plane.visits() / shares, dims[nd - 1]) * walks;
+    }
+    PollPacer pacer(units, progress);
+    for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {
+        const std::int32_t n = nf - r0 < kWalkRadii ? nf - r0 : kWalkRadii;
+        const ExceededTable table(radii + r0, n);
+        if (h.line) {
+            const SortedSamples samples{at_offset<double>(base, layout.offset[5]), h.finite,
+                                        h.nan, h.plus, h.minus};
+            std::int64_t* near = obtain<std::int64_t>(n);
+            near_counts_dimension_one(y, N, samples, radii + r0, n, table, w, part, near, pacer);
+            const std::int64_t P = part.first() ? correlation_pair_count(N, w) : 0;
+            for (std::int32_t q = 0; q < n; ++q) far[r0 + q] += P - near[q];
+            work_free(near);
+        }
+        if (h.plane) {
+            const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
+            count_plane(plane, y, N, tau, dims, dims[0] == 1 ? 1 : 0, nd, radii + r0, n, table,
+                        nr, w, LagRange{w, kEveryLag}, part, far + r0, pacer, path);
+        }
+    }
+}
 
 void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               const std::int32_t* dims, std::int32_t nd, const double* radii,
                               std::int32_t nr, std::int32_t w, std::int64_t* far,
                               CountingPath path) {
-    const std::int32_t nf = finite_radii(radii, nr);
-    const std::int64_t points = plane_points(N, tau, dims, nd);
-    if (nf == 0 || points == 0) {
-        count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, nullptr, 0.0, path);
-        return;
-    }
-    PlaneBoxes plane(y, N, tau, points, dims[nd - 1], radii[nf - 1]);
-    count_by_boxes(y, N, tau, dims, nd, radii, nr, w, far, &plane, plane.visits(), path);
+    const std::int64_t bytes = box_block_bytes(y, N, tau, dims, nd, radii, nr, w);
+    void* block = work_malloc(static_cast<std::size_t>(bytes));
+    build_box_block(block, y, N, tau, dims, nd, radii, nr, w);
+    far_pair_counts_of_box_share(block, y, N, tau, dims, nd, radii, nr, w, 0, 1, far,
+                                 ProgressSpan{}, path);
+    work_free(block);
 }
 
 void far_pair_counts_by_boxes_in_lags(const double* y, std::int32_t N, std::int32_t tau,
@@ -935,14 +1257,19 @@ void far_pair_counts_by_boxes_in_lags(const double* y, std::int32_t N, std::int3
     count_in_lags(y, N, tau, dims, nd, radii, nr, lags, far, path);
 }
 
+bool boxes_pay_for(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+                   std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w) {
+    if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
+    const std::int32_t nf = finite_radii(radii, nr);
+    if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
+    return boxes_pay(y, N, tau, dims, nd, radii, nf, w, LagRange{w, kEveryLag});
+}
+
 bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
                                   const std::int32_t* dims, std::int32_t nd,
                                   const double* radii, std::int32_t nr, std::int32_t w,
                                   std::int64_t* far) {
-    if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
-    const std::int32_t nf = finite_radii(radii, nr);
-    if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
-    if (!boxes_pay(y, N, tau, dims, nd, radii, nf, w, LagRange{w, kEveryLag})) return false;
+    if (!boxes_pay_for(y, N, tau, dims, nd, radii, nr, w)) return false;
     far_pair_counts_by_boxes(y, N, tau, dims, nd, radii, nr, w, far);
     return true;
 }

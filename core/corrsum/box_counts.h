@@ -49,6 +49,41 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               std::int32_t nr, std::int32_t w, std::int64_t* far,
                               CountingPath path = CountingPath::avx512);
 
+// far_pair_counts_by_boxes in shares of about equal work, for workers that
+// share one count: the boxes, the sorted samples of dimension one and the
+// pairs tested from each box are built once into a block the caller holds
+// (box_block_bytes long, 8-byte aligned, for the same arguments and
+// series), which every share only reads, so that any number of shares can
+// count at once. Share s of S (0 <= s < S) counts the candidates of the
+// boxes holding its part of the pairs tested, its part of the sorted
+// samples and of the window's pairs; the counts of shares 0 ... S - 1 add
+// up, as integers, to those of far_pair_counts_by_boxes. One share alone
+// may hold negative counts: share 0 adds every pair, each share takes away
+// the near pairs it finds. box_block_matches tells whether a block is one
+// that the shares of these arguments can read without reading outside it
+// or the series (a block from elsewhere must be checked before a share
+// reads it). The largest finite radius must not be +inf.
+std::int64_t box_block_bytes(const double* y, std::int32_t N, std::int32_t tau,
+                             const std::int32_t* dims, std::int32_t nd, const double* radii,
+                             std::int32_t nr, std::int32_t w);
+void build_box_block(void* block, const double* y, std::int32_t N, std::int32_t tau,
+                     const std::int32_t* dims, std::int32_t nd, const double* radii,
+                     std::int32_t nr, std::int32_t w);
+bool box_block_matches(const void* block, std::int64_t bytes, const double* y, std::int32_t N,
+                       std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                       const double* radii, std::int32_t nr, std::int32_t w);
+void far_pair_counts_of_box_share(const void* block, const double* y, std::int32_t N,
+                                  std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                                  const double* radii, std::int32_t nr, std::int32_t w,
+                                  std::int32_t share, std::int32_t shares, std::int64_t* far,
+                                  ProgressSpan progress = {},
+                                  CountingPath path = CountingPath::avx512);
+
+// Whether counting the whole call by boxes costs less than the bulk lag
+// scan (as far_pair_counts_if_boxes_pay decides).
+bool boxes_pay_for(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
+                   std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w);
+
 // The far counts of the pairs whose lag b - a lies in `lags` (a negative
 // first counts from 0), as far_pair_counts_in_lags gives them for the same
 // vectors, by boxes whatever they cost: counts over any split of the lags

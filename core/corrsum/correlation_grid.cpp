@@ -143,6 +143,68 @@ void correlation_grid_far_counts(std::int64_t* far, Series x, std::int32_t tau,
     release_plan(plan);
 }
 
+std::int64_t correlation_grid_box_bytes(Series x, std::int32_t tau, const std::int32_t* dims,
+                                        std::int32_t n, const double* radii, std::int32_t k,
+                                        std::int32_t w) {
+    const std::int32_t N = x.length < 0 ? 0 : x.length;
+    const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
+    std::int64_t bytes = 0;
+    if (plan.nd > 0) {
+        double* y = normalised_copy(x);
+        if (boxes_pay_for(y, N, tau, plan.listed, plan.nd, plan.ascending, k, w))
+            bytes = box_block_bytes(y, N, tau, plan.listed, plan.nd, plan.ascending, k, w);
+        work_free(y);
+    }
+    release_plan(plan);
+    return bytes;
+}
+
+void correlation_grid_build_boxes(void* block, Series x, std::int32_t tau,
+                                  const std::int32_t* dims, std::int32_t n, const double* radii,
+                                  std::int32_t k, std::int32_t w) {
+    const std::int32_t N = x.length < 0 ? 0 : x.length;
+    const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
+    double* y = normalised_copy(x);
+    build_box_block(block, y, N, tau, plan.listed, plan.nd, plan.ascending, k, w);
+    work_free(y);
+    release_plan(plan);
+}
+
+bool correlation_grid_boxes_match(const void* block, std::int64_t bytes, Series x,
+                                  std::int32_t tau, const std::int32_t* dims, std::int32_t n,
+                                  const double* radii, std::int32_t k, std::int32_t w) {
+    const std::int32_t N = x.length < 0 ? 0 : x.length;
+    const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
+    bool matches = false;
+    if (plan.nd > 0 && tau >= 1) {
+        double* y = normalised_copy(x);
+        matches = box_block_matches(block, bytes, y, N, tau, plan.listed, plan.nd,
+                                    plan.ascending, k, w);
+        work_free(y);
+    }
+    release_plan(plan);
+    return matches;
+}
+
+void correlation_grid_far_counts_of_share(std::int64_t* far, const void* block, Series x,
+                                          std::int32_t tau, const std::int32_t* dims,
+                                          std::int32_t n, const double* radii, std::int32_t k,
+                                          std::int32_t w, std::int32_t share,
+                                          std::int32_t shares, ProgressSpan progress) {
+    const std::int32_t N = x.length < 0 ? 0 : x.length;
+    const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
+    if (plan.nd > 0) {
+        double* y = normalised_copy(x);
+        far_pair_counts_of_box_share(block, y, N, tau, plan.listed, plan.nd, plan.ascending, k, w,
+                                     share, shares, plan.far, progress);
+        work_free(y);
+    }
+    for (std::int32_t j = 0; j < n; ++j)
+        for (std::int32_t q = 0; q < k; ++q)
+            far[column_major_offset(j, q, n)] = cell_far_count(plan, tau, dims, n, k, w, j, q);
+    release_plan(plan);
+}
+
 void correlation_grid_from_far_counts(double* out, const std::int64_t* far, std::int32_t N,
                                       std::int32_t tau, const std::int32_t* dims,
                                       std::int32_t n, std::int32_t k, std::int32_t w) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/poll_pacer.h"
 #include "common/series.h"
 #include "pairs/pair_counts.h"
 
@@ -35,13 +36,38 @@ void correlation_grid_from_far_counts(double* out, const std::int64_t* far, std:
                                       std::int32_t tau, const std::int32_t* dims,
                                       std::int32_t n, std::int32_t k, std::int32_t w);
 
+// The grid's count by boxes, shared among workers (box_counts.h): where the
+// whole grid would count by boxes, correlation_grid_box_bytes gives the
+// length of the block of its boxes (else 0: count in parts of the lags
+// then), correlation_grid_build_boxes builds them into a block of that
+// length, and each of the shares s = 0 ... S - 1 counts its part into
+// far[j + q*n] as a part does (a share alone may hold negative counts);
+// the shares add up to the counts of the whole range, which
+// correlation_grid_from_far_counts finishes. correlation_grid_boxes_match
+// tells whether a block is one the shares of these arguments can read.
+std::int64_t correlation_grid_box_bytes(Series x, std::int32_t tau, const std::int32_t* dims,
+                                        std::int32_t n, const double* radii, std::int32_t k,
+                                        std::int32_t w);
+void correlation_grid_build_boxes(void* block, Series x, std::int32_t tau,
+                                  const std::int32_t* dims, std::int32_t n, const double* radii,
+                                  std::int32_t k, std::int32_t w);
+bool correlation_grid_boxes_match(const void* block, std::int64_t bytes, Series x,
+                                  std::int32_t tau, const std::int32_t* dims, std::int32_t n,
+                                  const double* radii, std::int32_t k, std::int32_t w);
+void correlation_grid_far_counts_of_share(std::int64_t* far, const void* block, Series x,
+                                          std::int32_t tau, const std::int32_t* dims,
+                                          std::int32_t n, const double* radii, std::int32_t k,
+                                          std::int32_t w, std::int32_t share,
+                                          std::int32_t shares, ProgressSpan progress = {});
+
 // The definition (correlation_grid_definition.cpp): the same normalisation,
-// then every cell by the pair-by-pair correlation sum.
+// written there on its own, then every cell by the pair-by-pair correlation
+// sum.
 void correlation_grid_definition(double* out, Series x, std::int32_t tau,
                                  const std::int32_t* dims, std::int32_t n,
                                  const double* radii, std::int32_t k, std::int32_t w);
 
-// The normalised working copy both use (work_malloc; the caller frees it).
+// The fast path's normalised working copy (work_malloc; the caller frees it).
 double* normalised_copy(Series x);
 
 }  // namespace phasekit

@@ -1,4 +1,4 @@
-// Pieces shared by the plain and the fast entropy routine.
+// Pieces of the fast entropy routine (its definition forms its own).
 #pragma once
 
 #include <cmath>

@@ -6,17 +6,46 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/libm.h"
 #include "common/workspace.h"
-#include "entropy/divergence_histogram.h"
 #include "entropy/ml_entropy.h"
 
 namespace phasekit {
+namespace {
+
+// The radius r: the mean absolute deviation from the mean, both sums in
+// index order and divided by n.
+double radius_definition(const double* y, std::int32_t n) {
+    double total = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) total = total + y[i];
+    const double mean = total / static_cast<double>(n);
+    double deviations = 0.0;
+    for (std::int32_t i = 0; i < n; ++i) deviations = deviations + std::fabs(y[i] - mean);
+    return deviations / static_cast<double>(n);
+}
+
+// K = -(log(1 - 1/b) * fs / tau), b the mean divergence time over the
+// histogram (cell j counts time j + 1), its two sums in ascending j.
+double entropy_definition(const std::int64_t* h, std::int64_t cells, std::int32_t fs,
+                          std::int32_t tau) {
+    double pairs = 0.0;
+    double times = 0.0;
+    for (std::int64_t j = 0; j < cells; ++j) {
+        pairs = pairs + static_cast<double>(h[j]);
+        times = times + static_cast<double>((j + 1) * h[j]);
+    }
+    const double b = times / pairs;
+    const double t = 1.0 - 1.0 / b;
+    return -((libm_log(t) * static_cast<double>(fs)) / static_cast<double>(tau));
+}
+
+}  // namespace
 
 double ml_entropy_definition(const double* y, std::int32_t n, std::int32_t fs,
                              std::int32_t tau, std::int32_t m, std::int32_t bmax,
                              std::int32_t w) {
-    const double r = mean_absolute_deviation(y, n);
-    if (m < 1 || bmax < 0 || w < 0) return entropy_from_histogram(nullptr, 0, fs, tau);
+    const double r = radius_definition(y, n);
+    if (m < 1 || bmax < 0 || w < 0) return entropy_definition(nullptr, 0, fs, tau);
 
     // Indices are formed in 64 bits: p + w and q + m - 1 + k may pass 2^31.
     const std::int64_t M = static_cast<std::int64_t>(n) - m + 1;
@@ -47,7 +76,7 @@ double ml_entropy_definition(const double* y, std::int32_t n, std::int32_t fs,
             if (k >= 1) h[k - 1] += 1;
         }
     }
-    const double K = entropy_from_histogram(h, M_cells, fs, tau);
+    const double K = entropy_definition(h, M_cells, fs, tau);
     work_free(h);
     return K;
 }
@@ -56,9 +85,10 @@ void ml_entropy_over_dimensions_definition(double* out, const double* s, std::in
                                            std::int32_t fs, std::int32_t tau,
                                            const std::int32_t* dims, std::int32_t n_m,
                                            std::int32_t bmax, std::int32_t w) {
-    const std::int32_t n = thinned_length(n_s, tau);
+    // Every tau-th sample from s[0]; none for tau < 1 or an empty series.
+    const std::int32_t n = tau < 1 || n_s < 1 ? 0 : n_s / tau;
     double* y = static_cast<double*>(work_calloc(static_cast<std::size_t>(n), sizeof(double)));
-    thin_series(y, s, n_s, tau);
+    for (std::int32_t i = 0; i < n; ++i) y[i] = s[static_cast<std::int64_t>(i) * tau];
     for (std::int32_t j = 0; j < n_m; ++j)
         out[j] = ml_entropy_definition(y, n, fs, tau, dims[j], bmax, w);
     work_free(y);

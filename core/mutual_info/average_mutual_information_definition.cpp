@@ -7,10 +7,23 @@
 #include "common/libm.h"
 #include "common/workspace.h"
 #include "mutual_info/average_mutual_information.h"
-#include "mutual_info/histogram_bins.h"
 
 namespace phasekit {
 namespace {
+
+// e_k = (k + 1) * ((max - min) / B) + min, min and max from x[0] on, each
+// replaced only by a strictly smaller (larger) sample.
+void bin_edges_definition(double* edges, const double* x, std::int32_t N, std::int32_t B) {
+    double smallest = x[0];
+    double largest = x[0];
+    for (std::int32_t i = 1; i < N; ++i) {
+        if (x[i] < smallest) smallest = x[i];
+        if (x[i] > largest) largest = x[i];
+    }
+    const double width = (largest - smallest) / static_cast<double>(B);
+    for (std::int32_t k = 0; k < B; ++k)
+        edges[k] = static_cast<double>(k + 1) * width + smallest;
+}
 
 // Smallest k with v <= e_k, scanning from e_0; B - 1 when there is none.
 std::int32_t bin_by_scan(double v, const double* edges, std::int32_t B) {
@@ -35,7 +48,7 @@ void average_mutual_information_definition(double* output, Series series, std::i
     const std::size_t cells = bins * bins;
 
     double* edges = static_cast<double*>(work_calloc(bins, sizeof(double)));
-    fill_bin_edges(edges, x, N, B);
+    bin_edges_definition(edges, x, N, B);
 
     double* marginal = static_cast<double*>(work_calloc(bins, sizeof(double)));
     for (std::int32_t i = 0; i < N; ++i) marginal[bin_by_scan(x[i], edges, B)] += 1.0;

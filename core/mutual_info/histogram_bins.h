@@ -1,4 +1,4 @@
-// Equal-width bin edges shared by the plain and the fast estimator.
+// Equal-width bin edges of the fast estimator (its definition forms its own).
 #pragma once
 
 #include <cstdint>

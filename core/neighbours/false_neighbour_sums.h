@@ -1,6 +1,5 @@
-// The sums of one embedding dimension of the averaged false neighbours,
-// shared by the definition and the fast routine (they differ only in how
-// each neighbour is found).
+// The sums of one embedding dimension of the averaged false neighbours in
+// the fast routine (its definition forms its own).
 #pragma once
 
 #include <algorithm>

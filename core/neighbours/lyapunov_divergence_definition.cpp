@@ -26,7 +26,8 @@ void lyapunov_divergence_definition(double* y, double* count, const double* x,
         std::int64_t terms = 0;
         for (std::int32_t i = 0; i < P; ++i) {
             if (neighbour[i] < 0) continue;
-            const double distance = delay_distance(x, i + k, neighbour[i] + k, tau, m);
+            const double distance =
+                delay_distance_definition(x, i + k, neighbour[i] + k, tau, m);
             if (distance > 0.0) {
                 sum += libm_log(distance);
                 ++terms;

@@ -12,9 +12,6 @@ namespace {
 
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kLeafSize = 8;
-// Candidates visited between two polls of the host (a fraction of a
-// millisecond of work).
-constexpr std::int64_t kVisitsPerPoll = std::int64_t{1} << 18;
 
 // A k-d tree held implicitly in one permutation of the candidates: the node
 // over [lo, hi) with hi - lo > kLeafSize splits at mid = lo + (hi - lo) / 2 on
@@ -86,6 +83,7 @@ struct Query {
     double best_distance = std::numeric_limits<double>::infinity();
     std::int32_t best = kNone;  // above every candidate: a tie at +Inf is taken
     std::int64_t visited = 0;
+    std::int64_t nodes = 0;  // nodes entered, leaves included
 
     void offer(std::int32_t j) {
         const std::int64_t separation = static_cast<std::int64_t>(i) - j;
@@ -111,6 +109,7 @@ struct Query {
     // the rounded difference to the split value, and rounding keeps order,
     // so no point beyond a split is nearer in that coordinate than the gap.
     void search(std::int32_t lo, std::int32_t hi, double bound) {
+        ++nodes;
         if (bound > best_distance) return;
         if (hi - lo <= kLeafSize) {
             for (std::int32_t p = lo; p < hi; ++p) offer(tree.order[p]);
@@ -219,17 +218,18 @@ void nearest_neighbours_in_tree(std::int32_t* neighbour, const std::int32_t* ord
     // The search only reads the tree.
     const Tree tree{x, const_cast<std::int32_t*>(order), const_cast<std::int32_t*>(axis),
                     const_cast<double*>(split), tau, d};
-    std::int64_t visited_since_poll = 0;
-    const double queries = static_cast<double>(end - first);
+    // A query's cost shows only as it runs: the polls follow the nodes
+    // entered (8 units each: a step down the tree, most often a cache miss)
+    // and the candidates visited (d + 2 units each: d coordinates, the
+    // window, the comparison), the progress the queries answered.
+    PollPacer pacer(static_cast<double>(end - first), {progress_from, progress_width});
     for (std::int32_t i = first; i < end; ++i) {
         Query query{tree, i, w};
         query.search(0, points, 0.0);
         neighbour[i - first] = query.best == kNone ? -1 : query.best;
-        visited_since_poll += query.visited;
-        if (visited_since_poll >= kVisitsPerPoll) {
-            visited_since_poll = 0;
-            work_poll(progress_from + progress_width * ((i - first + 1.0) / queries));
-        }
+        const double units = static_cast<double>(query.nodes) * 8.0 +
+                            static_cast<double>(query.visited) * (d + 2);
+        pacer.advance_steps(units, i - first + 1.0);
     }
 }
 

@@ -19,6 +19,11 @@ inline double delay_distance(const double* x, std::int64_t i, std::int64_t j,
     return largest;
 }
 
+// D_d(i, j) as the definitions form it (nearest_neighbour_definition.cpp),
+// written apart from the fast routines' delay_distance.
+double delay_distance_definition(const double* x, std::int64_t i, std::int64_t j,
+                                 std::int32_t tau, std::int32_t d);
+
 // The nearest neighbour of point i among the candidates j = 0 ... points-1:
 // the j with |i - j| >= w and D_d(i, j) > 0 that gives the smallest
 // D_d(i, j), the smallest such j among equal distances; -1 when there is
@@ -39,7 +44,8 @@ std::int32_t nearest_neighbour_definition(const double* x, std::int32_t points,
 // anywhere); otherwise the search
 // degenerates towards every pair when the points do not separate (many
 // repeated vectors, noise in many dimensions).
-// The host is polled between queries (work_poll), with the call's progress
+// The host is polled between queries through a PollPacer (by the nodes and
+// candidates visited), with the call's progress
 // placed in [progress_from, progress_from + progress_width] by the share of
 // queries answered.
 void nearest_neighbours(std::int32_t* neighbour, const double* x, std::int32_t points,

@@ -1,6 +1,8 @@
 // The 512-bit counting path (x86-64 with AVX-512BW): over a stream of lags,
 // for delay vectors read from a series.
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "pairs/counting_paths.h"
 
@@ -76,6 +78,120 @@ void lag_bytes512_any(const double* base, std::int64_t k, std::int64_t n1,
     });
 }
 
+// The same bytes from the high 32-bit words, sixteen differences per
+// compare, for up to kHighRadii radii. For d >= +0, d > r exactly when the
+// bits of d, read as an unsigned integer, exceed those of r, so d > r
+// follows from the high words hi(d) > t(r) (signed) whenever they differ:
+// t(r) the high word of r >= +0 (the sign of -0.0 cleared), -1 for r < 0
+// and INT32_MAX for a NaN radius; a NaN difference, turned into -inf, has a
+// negative high word below every t and exceeds nothing. With the radii
+// ascending so are the t, and the count n of the t below hi(d) points at
+// the only radius whose t can equal hi(d), r_n, when no two radii >= +0
+// share a high word: a lane level with t[n] adds lo(d) > lo(r_n)
+// (unsigned). Where two radii share one, sixteen differences with a level
+// lane are counted by the double compares.
+constexpr std::int32_t kHighRadii = 31;
+// Below this many radii the fixed work of the high words (the shuffles of
+// the words and the look-ups of the level) costs as much as the double
+// compares save.
+constexpr std::int32_t kLeastHighRadii = 8;
+
+struct HighWordRadii {
+    const double* radii;
+    std::int32_t n;
+    bool high;      // n <= kHighRadii: the tables below hold
+    bool distinct;  // no two radii >= +0 share a high word
+    // t of each radius, then INT32_MIN (a value no high word takes, the
+    // lanes above every radius); the low words.
+    alignas(64) std::int32_t highs[32];
+    alignas(64) std::int32_t lows[32];
+};
+
+HighWordRadii high_word_radii(const double* radii, std::int32_t n) {
+    HighWordRadii r{radii, n, n <= kHighRadii, true, {}, {}};
+    for (std::int32_t q = 0; q < 32; ++q) {
+        const bool held = r.high && q < n;
+        std::uint64_t bits = 0;
+        if (held) std::memcpy(&bits, &radii[q], sizeof bits);
+        const double v = held ? radii[q] : 0.0;
+        r.highs[q] = !held ? std::numeric_limits<std::int32_t>::min()
+                     : v != v ? std::numeric_limits<std::int32_t>::max()
+                     : v < 0.0 ? -1
+                               : static_cast<std::int32_t>((bits >> 32) & 0x7FFFFFFFu);
+        r.lows[q] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+        if (held && q > 0 && r.highs[q] >= 0 && r.highs[q] == r.highs[q - 1]) r.distinct = false;
+    }
+    return r;
+}
+
+// |a[j] - a[j + k]| for j < 8, a NaN difference turned into -inf.
+PHASEKIT_TARGET_AVX512 inline __m512d absolute_difference(const double* a, std::int64_t k,
+                                                         __m512d lowest) {
+    const __m512d d = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(a), _mm512_loadu_pd(a + k)));
+    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(d, d, _CMP_UNORD_Q), d, lowest);
+}
+
+template <int R>
+PHASEKIT_TARGET_AVX512 void lag_bytes512_high_words(const double* base, std::int64_t k,
+                                                    std::int64_t n1, const HighWordRadii& radii,
+                                                    std::uint8_t* S) {
+    const __m512d lowest = _mm512_set1_pd(-std::numeric_limits<double>::infinity());
+    __m512i t[R];
+    for (int q = 0; q < R; ++q) t[q] = _mm512_set1_epi32(radii.highs[q]);
+    const __m512i highs_a = _mm512_load_si512(radii.highs), highs_b = _mm512_load_si512(radii.highs + 16);
+    const __m512i lows_a = _mm512_load_si512(radii.lows), lows_b = _mm512_load_si512(radii.lows + 16);
+    const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+    const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i one = _mm512_set1_epi32(1);
+    __m512d held[R];
+    for (int q = 0; q < R; ++q) held[q] = _mm512_set1_pd(radii.radii[q]);
+    std::int64_t i = 0;
+    for (; i + 32 <= n1; i += 32) {
+        __m128i part[2];
+        for (int v = 0; v < 2; ++v) {
+            const double* a = base + i + 16 * v;
+            const __m512d d0 = absolute_difference(a, k, lowest);
+            const __m512d d1 = absolute_difference(a + 8, k, lowest);
+            const __m512i w0 = _mm512_castpd_si512(d0), w1 = _mm512_castpd_si512(d1);
+            const __m512i h = _mm512_permutex2var_epi32(w0, odd, w1);
+            __m512i n = _mm512_setzero_si512();
+            for (int q = 0; q < R; ++q)
+                n = _mm512_mask_add_epi32(n, _mm512_cmpgt_epi32_mask(h, t[q]), n, one);
+            const __mmask16 level =
+                _mm512_cmpeq_epi32_mask(_mm512_permutex2var_epi32(highs_a, n, highs_b), h);
+            if (level != 0) {
+                if (radii.distinct) {
+                    const __m512i low_d = _mm512_permutex2var_epi32(w0, even, w1);
+                    const __m512i low_r = _mm512_permutex2var_epi32(lows_a, n, lows_b);
+                    n = _mm512_mask_add_epi32(n, _mm512_mask_cmpgt_epu32_mask(level, low_d, low_r),
+                                              n, one);
+                } else {
+                    const __m128i c0 = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d0, held, radii.radii, R));
+                    const __m128i c1 = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d1, held, radii.radii, R));
+                    part[v] = _mm_unpacklo_epi64(c0, c1);
+                    continue;
+                }
+            }
+            part[v] = _mm512_maskz_cvtepi32_epi8(0xFFFF, n);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i),
+                            _mm256_inserti128_si256(_mm256_castsi128_si256(part[0]), part[1], 1));
+    }
+    if (i < n1) lag_bytes512<0>(base + i, k, n1 - i, radii.radii, radii.n, S + i);
+}
+
+void lag_bytes512_prepared(const double* base, std::int64_t k, std::int64_t n1,
+                           const HighWordRadii& radii, std::uint8_t* S) {
+    if (radii.high && radii.n >= kLeastHighRadii) {
+        with_constant<kHighRadii>(radii.n, [&](auto R) {
+            if constexpr (decltype(R)::value > 0)
+                lag_bytes512_high_words<decltype(R)::value>(base, k, n1, radii, S);
+        });
+        return;
+    }
+    lag_bytes512_any(base, k, n1, radii.radii, radii.n, S);
+}
+
 // Over len positions (a multiple of 64, at most kSpan): W = S for the first
 // dimension, else W = max(W, S), S = nullptr leaving W as it is; then
 // total[g] += #{p : W[p] > q0 + g} for g < G.
@@ -120,18 +236,15 @@ void count_span512_any(std::uint8_t* W, const std::uint8_t* S, bool first, std::
 
 struct StreamOps512 {
     static constexpr std::int32_t kThresholds = 12;
-    struct Radii {
-        const double* radii;
-        std::int32_t n;
-    };
-    static Radii prepare(const double* radii, std::int32_t n) { return Radii{radii, n}; }
+    using Radii = HighWordRadii;
+    static Radii prepare(const double* radii, std::int32_t n) { return high_word_radii(radii, n); }
     static void bytes(const double* base, std::int64_t k, std::int64_t n1, const Radii& radii,
                       std::uint8_t* S) {
-        lag_bytes512_any(base, k, n1, radii.radii, radii.n, S);
+        lag_bytes512_prepared(base, k, n1, radii, S);
     }
     static void bytes_of(const double* base, std::int64_t k, std::int64_t n1,
                          const double* radii, std::int32_t n, std::uint8_t* S) {
-        lag_bytes512_any(base, k, n1, radii, n, S);
+        lag_bytes512_prepared(base, k, n1, high_word_radii(radii, n), S);
     }
     static void count(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
                       std::int32_t q0, std::int32_t g, std::int64_t* total) {

@@ -1,6 +1,6 @@
 """Calls on every core against one worker, same run.
 
-    python3 bench_workers.py [N] [grid|neighbours|divergence]   (N = 1000000, grid by default)
+    python3 bench_workers.py [N] [grid|small|neighbours|divergence]   (N = 1000000, grid by default)
 
 Lorenz x (step 0.01 from (1, 1, 1)). grid: pair_count_grid with tau = 10,
 m = 1..10, ten radii 0.05 to 0.5, w = 50 (the one-worker run of N = 10^6
@@ -9,7 +9,8 @@ mmax = 10, w = 50, and lyapunov_divergence with tau = 10, m = 5, w = 50,
 K = 0 and K = 100; divergence: those two calls of lyapunov_divergence
 alone. Prints both times of each call, the speed-up over one worker beside
 the number of cores and the load of the machine, and whether both give the
-same bits.
+same bits. small: the grid with 20 radii 0.001 to 0.05 (log-spaced, the
+boxes), on 1, 2, 4, 8 and every worker.
 """
 
 import os
@@ -46,6 +47,21 @@ def compare(name, call, cores):
     return same
 
 
+def scale(name, call, cores):
+    """The call on one worker, then on 2, 4, 8 and every worker."""
+    one, on_one = timed(lambda: call(1))
+    print(f"{name}: 1 worker {one:.2f} s (load average {os.getloadavg()[0]:.1f})", flush=True)
+    same = True
+    for workers in sorted({2, 4, 8, cores}):
+        load = os.getloadavg()[0]
+        seconds, result = timed(lambda: call(None if workers == cores else workers))
+        same = same and bits(result) == bits(on_one)
+        print(f"  {workers} workers {seconds:.2f} s, speed-up {one / seconds:.2f} "
+              f"({one / seconds / workers:.2f} per worker; load average {load:.1f} before), "
+              f"same bits: {'yes' if bits(result) == bits(on_one) else 'NO'}", flush=True)
+    return same
+
+
 def main():
     N = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
     which = sys.argv[2] if len(sys.argv) > 2 else "grid"
@@ -57,6 +73,12 @@ def main():
         calls = [(f"correlation grid, N = {N}, tau = 10, m = 1..10, 10 radii, w = 50",
                   lambda workers: phasekit.pair_count_grid(x, 10, dims, radii, 50,
                                                            workers=workers))]
+    elif which == "small":
+        dims = list(range(1, 11))
+        radii = [0.001 * 50.0 ** (q / 19) for q in range(20)]
+        return 0 if scale(f"correlation grid, N = {N}, tau = 10, m = 1..10, 20 radii "
+                          f"0.001 .. 0.05, w = 50", lambda workers: phasekit.pair_count_grid(
+                              x, 10, dims, radii, 50, workers=workers), cores) else 1
     elif which in ("neighbours", "divergence"):
         calls = []
         if which == "neighbours":

@@ -25,7 +25,7 @@ import os
 import threading
 import time
 from collections import namedtuple
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 
 import numpy as np
 
@@ -75,19 +75,30 @@ def _added(results):
     return total
 
 
-class Stage(namedtuple("Stage", ["pieces", "finish", "span"])):
+class Stage(namedtuple("Stage", ["pieces", "finish", "span", "merge"])):
     """One stage of a plan: its pieces, the finish of their results (the
     call's result or the next Stage), and the span (from, width) of the
-    call's progress its pieces cover."""
+    call's progress its pieces cover. With `merge`, a function
+    (total, index, result) -> total starting from total None, each piece's
+    result is merged as it comes and dropped, and finish gets the total, so
+    that the results of all pieces are never held at once."""
 
-    def __new__(cls, pieces, finish, span=(0.0, 1.0)):
-        return super().__new__(cls, pieces, finish, span)
+    def __new__(cls, pieces, finish, span=(0.0, 1.0), merge=None):
+        return super().__new__(cls, pieces, finish, span, merge)
 
 
 # The pieces: module-level, so that they can be pickled by reference.
 
 def grid_piece(x, tau, dims, radii, w, first, end, progress=None):
     return _core.pair_count_grid_part(x, tau, dims, radii, w, first, end, progress)
+
+
+def grid_boxes_piece(x, tau, dims, radii, w, progress=None):
+    return _core.pair_count_grid_boxes(x, tau, dims, radii, w, progress)
+
+
+def grid_share_piece(x, tau, dims, radii, w, boxes, share, shares, progress=None):
+    return _core.pair_count_grid_share(x, tau, dims, radii, w, boxes, share, shares, progress)
 
 
 def s_stat_piece(m, x, r, t, first, end, progress=None):
@@ -139,15 +150,79 @@ def divergence_add_piece(sums, blocks, K, progress=None):
 
 # The plans, for `parts` pieces of about equal work.
 
+# The most bytes of counts a grid part returns: a grid with more cells is
+# counted in blocks of radii (whole passes of the counting, so that no pass
+# is added), and the parts running at once hold little beside the total.
+GRID_PART_BYTES = 1 << 20
+
+
+def _merged_into(total, counts):
+    if total is None:
+        return counts
+    total += counts
+    return total
+
+
+def _radius_blocks(radii, dims):
+    """Blocks of the radii's indices, in ascending order of the radii (NaN
+    last), of whole passes each, so that a block's counts stay within
+    GRID_PART_BYTES; one block when the whole grid does."""
+    k = len(radii)
+    per_pass = _core.grid_radii_per_pass
+    passes = max(1, GRID_PART_BYTES // max(1, 8 * len(dims) * per_pass))
+    if 8 * len(dims) * k <= GRID_PART_BYTES:
+        return [None]
+    order = np.argsort(radii, kind="stable")
+    step = per_pass * passes
+    return [order[i:i + step] for i in range(0, k, step)]
+
+
 def grid_plan(x, tau, dims, radii, w, parts):
-    N = len(x)
-    cuts = equal_work_cuts(w, N, N, parts)
-    pieces = [(grid_piece, (x, tau, dims, radii, w, a, b)) for a, b in _ranges(cuts)]
+    """Small radii: the grid's boxes built once, then counted in shares of
+    about equal work. Otherwise parts of the lags, for grids of many cells
+    in blocks of the radii too. Each part's counts are merged as it ends."""
+    N, n, k = len(x), len(dims), len(radii)
 
-    def finish(results):
-        return _core.pair_count_grid_finish(_added(results), N, tau, dims, len(radii), w)
+    def finish(total):
+        if total is None:
+            total = np.zeros(n * k, dtype=np.int64)
+        return _core.pair_count_grid_finish(total, N, tau, dims, k, w)
 
-    return pieces, finish
+    blocks = _radius_blocks(radii, dims)
+    if blocks != [None]:
+        lag_parts = max(1, parts // len(blocks))
+        pieces, columns = [], []
+        for block in blocks:
+            block_radii = np.ascontiguousarray(radii[block])
+            for a, b in _ranges(equal_work_cuts(w, N, N, lag_parts)):
+                pieces.append((grid_piece, (x, tau, dims, block_radii, w, a, b)))
+                columns.append(block)
+
+        def merge_block(total, index, counts):
+            if total is None:
+                total = np.zeros(n * k, dtype=np.int64)
+            total.reshape(k, n)[columns[index]] += counts.reshape(-1, n)
+            return total
+
+        return Stage(pieces, finish, merge=merge_block)
+
+    def merge(total, index, counts):
+        return _merged_into(total, counts)
+
+    def by_lags(span):
+        cuts = equal_work_cuts(w, N, N, parts)
+        pieces = [(grid_piece, (x, tau, dims, radii, w, a, b)) for a, b in _ranges(cuts)]
+        return Stage(pieces, finish, span, merge)
+
+    def built(results):
+        boxes = results[0]
+        if boxes is None:
+            return by_lags((0.05, 0.95))
+        pieces = [(grid_share_piece, (x, tau, dims, radii, w, boxes, share, parts))
+                  for share in range(parts)]
+        return Stage(pieces, finish, (0.05, 0.95), merge)
+
+    return Stage([(grid_boxes_piece, (x, tau, dims, radii, w))], built, (0.0, 0.05))
 
 
 def s_stat_plan(m, x, r, t, parts):
@@ -396,6 +471,9 @@ class Runner:
         None) hears each piece's fraction as report(index, fraction)."""
         raise NotImplementedError
 
+    # Whether results() takes a merge and merges each result as it comes.
+    merges_as_finished = False
+
     def run(self, plan, bar=None):
         """The plan's result; `bar` (called with the call's fraction done)
         shows the combined progress of its pieces."""
@@ -403,7 +481,15 @@ class Runner:
         while True:
             progress = None if bar is None else CombinedProgress(bar, len(stage.pieces),
                                                                  stage.span)
-            result = stage.finish(self.results(stage.pieces, progress))
+            if stage.merge is None:
+                gathered = self.results(stage.pieces, progress)
+            elif self.merges_as_finished:
+                gathered = self.results(stage.pieces, progress, stage.merge)
+            else:
+                gathered = None
+                for index, result in enumerate(self.results(stage.pieces, progress)):
+                    gathered = stage.merge(gathered, index, result)
+            result = stage.finish(gathered)
             if not isinstance(result, Stage):
                 return result
             stage = result
@@ -413,6 +499,8 @@ class ThreadRunner(Runner):
     """A pool of threads of this process; each piece releases the GIL.
     Ctrl-C, or a piece that fails, stops the other pieces at their next
     poll of the core."""
+
+    merges_as_finished = True
 
     def __init__(self, workers):
         self.workers = workers
@@ -429,7 +517,8 @@ class ThreadRunner(Runner):
             finally:
                 self._pool = None
 
-    def results(self, pieces, progress=None):
+    def results(self, pieces, progress=None, merge=None):
+        """The pieces' results in order, or with `merge` their merged total."""
         stop = threading.Event()
 
         def poll_of(index):
@@ -449,15 +538,35 @@ class ThreadRunner(Runner):
         if self._pool is None:
             with ThreadPoolExecutor(max_workers=self.workers,
                                     thread_name_prefix="phasekit") as pool:
-                return self._gathered(pool, pieces, run, stop)
-        return self._gathered(self._pool, pieces, run, stop)
+                return self._gathered(pool, pieces, run, stop, merge)
+        return self._gathered(self._pool, pieces, run, stop, merge)
 
-    @staticmethod
-    def _gathered(pool, pieces, run, stop):
-        futures = [pool.submit(run, index, piece, arguments)
-                   for index, (piece, arguments) in enumerate(pieces)]
+    def _gathered(self, pool, pieces, run, stop, merge):
+        futures = {}
+        waiting = iter(enumerate(pieces))
+
+        def submit(count):
+            for index, (piece, arguments) in waiting:
+                futures[pool.submit(run, index, piece, arguments)] = index
+                count -= 1
+                if count == 0:
+                    return
+
         try:
-            return [future.result() for future in futures]
+            if merge is None:
+                submit(len(pieces))
+                return [future.result() for future in futures]
+            # A few more pieces than workers under way: each result merged
+            # as its piece ends and let go of, so that at most about one
+            # result per worker is held beside the total.
+            total = None
+            submit(self.workers + 2)
+            while futures:
+                done, _ = wait(futures, return_when=FIRST_COMPLETED)
+                for future in done:
+                    total = merge(total, futures.pop(future), future.result())
+                    submit(1)
+            return total
         except BaseException:
             stop.set()
             for future in futures:

@@ -44,6 +44,7 @@ namespace py = pybind11;
 using namespace phasekit;
 using namespace phasekit::binding;
 
+void register_corrsum(py::module_& m);     // corrsum_module.cpp
 void register_estimators(py::module_& m);  // estimate_module.cpp
 
 namespace {
@@ -752,6 +753,7 @@ void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
 PYBIND11_MODULE(_core, m) {
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    register_corrsum(m);
     register_estimators(m);
     register_surrogate_calls(m);
     define_flow<LorenzField>(m, "convection_flow");

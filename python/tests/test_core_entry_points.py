@@ -20,6 +20,10 @@ FNN_LIST = np.concatenate([
     for d, points in ((1, 299), (2, 298), (3, 297))])
 
 
+GRID_SMALL = dict(x=X, tau=1, dims=np.array([1.0, 2.0]), radii=np.array([0.001, 0.002]), w=1)
+BOXES = _core.pair_count_grid_boxes(**GRID_SMALL, progress=None)
+
+
 def int64(*values):
     return np.array(values, dtype=np.int64)
 
@@ -39,7 +43,6 @@ VALID = {
     "s_stat_lagged": dict(m=2, x=X, r=0.2, tau=2, t=3, progress=None),
     "window_scan": dict(x=X, T=4, progress=None),
     "lag_information": dict(x=X, L=5, B=8, progress=None),
-    "estimate": dict(name="estimate_delay", x=X, positional=None, options={}, progress=None),
     "pair_count_grid": dict(x=X, tau=1, dims=np.array([1.0, 2.0]), radii=np.array([0.1, 0.2]),
                             w=1, progress=None),
     "divergence_entropy": dict(x=X, fs=10, tau=1, dims=np.array([2.0]), bmax=30, w=1,
@@ -66,6 +69,8 @@ VALID = {
                                  progress=None),
     "pair_count_grid_finish": dict(far=np.zeros(4, np.int64), N=300, tau=1,
                                    dims=np.array([1.0, 2.0]), k=2, w=1),
+    "pair_count_grid_boxes": dict(GRID_SMALL, progress=None),
+    "pair_count_grid_share": dict(GRID_SMALL, boxes=BOXES, share=1, shares=3, progress=None),
     "s_stat_part": dict(m=2, x=X, r=0.2, t=3, first=0, end=20, progress=None),
     "s_stat_finish": dict(far=np.zeros(6, np.int64), m=2, N=300, t=3),
     "s_stat_lagged_part": dict(m=2, x=X, r=0.2, tau=2, t=3, first=0, end=20, progress=None),
@@ -162,6 +167,16 @@ WRONG = [
     ("pair_count_grid_part", dict(first=-1), phasekit.ArgumentError, "notARange"),
     ("pair_count_grid_part", dict(first=9, end=3), phasekit.ArgumentError, "notARange"),
     ("pair_count_grid_part", dict(radii=MATRIX), phasekit.ArgumentError, "notVector"),
+    ("pair_count_grid_boxes", dict(x=MATRIX), phasekit.ArgumentError, "notVector"),
+    ("pair_count_grid_boxes", dict(tau=-1), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_share", dict(boxes=BOXES[:-8]), phasekit.ArgumentError, "notItsBoxes"),
+    ("pair_count_grid_share", dict(radii=np.array([0.001, 0.003])), phasekit.ArgumentError,
+     "notItsBoxes"),
+    ("pair_count_grid_share", dict(boxes=BOXES.reshape(-1, 8)), phasekit.ArgumentError,
+     "notVector"),
+    ("pair_count_grid_share", dict(share=3), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_share", dict(shares=0), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_share", dict(boxes=BOXES.astype(np.int8)), TypeError, None),
     ("s_stat_part", dict(end=-5), phasekit.ArgumentError, "notARange"),
     ("s_stat_part", dict(t=0), phasekit.ArgumentError, "outOfRange"),
     ("s_stat_lagged_part", dict(tau=-1), phasekit.ArgumentError, "outOfRange"),
@@ -192,7 +207,6 @@ WRONG = [
     ("nearest_neighbours_part", dict(w=0), phasekit.ArgumentError, "outOfRange"),
     ("nearest_neighbours_part", dict(order=TREE[0].astype(np.int64)), TypeError, None),
     ("nearest_neighbours_part", dict(order=TREE[0][::-1]), TypeError, None),
-    ("estimate", dict(x=X.astype(np.float32)), TypeError, None),
     ("estimate", dict(name="no_such_estimator"), ValueError, None),
     # The whole calls and their checks: a matrix is not a series, and a
     # call larger than the machine is refused before anything is obtained.
@@ -272,7 +286,7 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
     if reason is not None:
         # Named by the entry point, or by the whole call whose checks it makes.
         call = entry
-        for suffix in ("_check", "_part", "_finish", "_row"):
+        for suffix in ("_check", "_part", "_finish", "_row", "_boxes", "_share"):
             call = call.removesuffix(suffix)
         assert caught.value.identifier in (f"phasekit:{entry}:{reason}",
                                            f"phasekit:{call}:{reason}")
@@ -290,7 +304,7 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
 # MemoryError; a crash ends the test run.
 PRIVATE = sorted(entry for entry in VALID if entry.endswith(
     ("_part", "_finish", "_row", "_terms", "_add", "_mean", "_length", "_check", "_top",
-     "_cuts", "_below")))
+     "_cuts", "_below", "_boxes", "_share")))
 
 
 def random_array(rng, like):
@@ -300,6 +314,7 @@ def random_array(rng, like):
     if np.issubdtype(dtype, np.integer):
         info = np.iinfo(dtype)
         low, high = [(-2, 3), (-1, 400), (info.min, info.max)][int(rng.integers(0, 3))]
+        low, high = max(low, info.min), min(high, info.max)  # the bytes of a block of boxes
         return rng.integers(low, high, size=shape, dtype=dtype, endpoint=True)
     values = np.asarray(rng.standard_normal(shape) * 10.0 ** float(rng.integers(-3, 4)))
     values[rng.random(shape) < 0.05] = np.nan

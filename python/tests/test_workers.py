@@ -165,6 +165,49 @@ def test_nearest_neighbour_parts_share_one_tree_built_in_parts():
     assert _core.blocks_outstanding() == 0
 
 
+def test_small_radii_share_one_block_of_boxes_and_refuse_another():
+    dims = np.array([1.0, 2.0, 4.0])
+    radii = np.array([0.003, 0.001])
+    boxes = _core.pair_count_grid_boxes(LORENZ, 3, dims, radii, 5, None)
+    assert boxes is not None and not boxes.flags.writeable
+    total = sum(_core.pair_count_grid_share(LORENZ, 3, dims, radii, 5, boxes, share, 3, None)
+                for share in range(3))
+    assert bits(_core.pair_count_grid_finish(total, len(LORENZ), 3, dims, 2, 5)) == bits(
+        phasekit.pair_count_grid(LORENZ, 3, dims, radii, 5))
+    other = _core.pair_count_grid_boxes(LORENZ, 3, dims, np.array([0.001, 0.004]), 5, None)
+    for block, share in ((other, 0), (boxes[:-8], 0), (boxes, 3)):
+        with pytest.raises(phasekit.ArgumentError) as refused:
+            _core.pair_count_grid_share(LORENZ, 3, dims, radii, 5, block, share, 3, None)
+        assert refused.value.identifier in ("phasekit:pair_count_grid:notItsBoxes",
+                                            "phasekit:pair_count_grid:outOfRange")
+    assert _core.pair_count_grid_boxes(LORENZ, 3, dims, np.array([0.3, 0.5]), 5, None) is None
+    assert _core.blocks_outstanding() == 0
+
+
+def test_grids_of_many_cells_count_in_blocks_of_radii_merged_as_they_end(monkeypatch):
+    import tracemalloc
+
+    x, dims = LORENZ[:300], np.arange(1, 101)
+    radii = np.random.default_rng(3).permutation(np.r_[np.linspace(0.001, 1.0, 3999), np.nan])
+    cells = 8 * len(dims) * len(radii)  # bytes of the counts
+    assert len(_parts._radius_blocks(radii, dims)) == 4
+    one = bits(phasekit.pair_count_grid(x, 1, dims, radii, 2))
+    tracemalloc.start()
+    try:
+        eight = bits(phasekit.pair_count_grid(x, 1, dims, radii, 2, workers=8))
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+    assert eight == one
+    # The total, the result and the blocks of the parts under way (a
+    # quarter of the counts each); the 32 parts' results held at once
+    # would be 8 times the counts.
+    assert peak < 7 * cells
+    monkeypatch.setattr(_parts, "GRID_PART_BYTES", 8 * len(dims) * 120)
+    assert len(_parts._radius_blocks(radii, dims)) == 34
+    assert bits(phasekit.pair_count_grid(x, 1, dims, radii, 2, workers=3)) == one
+
+
 def test_degenerate_sizes_split_like_the_whole_call():
     for x in (np.zeros(0), np.array([1.0]), np.array([1.0, 2.0, 4.0]), np.full(50, 3.0)):
         for name, call in CALLS + NEIGHBOUR_CALLS:

@@ -6,12 +6,14 @@
 #include <cctype>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cc/cc_statistic.h"
+#include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "corrsum/box_counts.h"
@@ -21,6 +23,7 @@
 #include "flows/rk4_integrate.h"
 #include "logistic.h"
 #include "mutual_info/average_mutual_information.h"
+#include "neighbours/nearest_neighbour.h"
 #include "pairs/pair_counts.h"
 
 namespace {
@@ -148,6 +151,18 @@ std::vector<Case> long_calls() {
              out.assign(3, 0.0);
              ml_entropy_over_dimensions(out.data(), x.data(), 3000 * scale, 100, 1, dims, 3, 60, 1);
          }},
+        {"nearest_neighbours",
+         [](int scale, std::vector<double>& out) {
+             // Noise in eight dimensions: each query visits many candidates.
+             std::mt19937_64 random(5);
+             std::uniform_real_distribution<double> uniform(0.0, 1.0);
+             const std::int32_t points = 3000 * scale;
+             std::vector<double> x(static_cast<std::size_t>(points) + 7);
+             for (double& v : x) v = uniform(random);
+             std::vector<std::int32_t> neighbour(static_cast<std::size_t>(points));
+             nearest_neighbours(neighbour.data(), x.data(), points, 1, 8, 1);
+             out.assign(neighbour.begin(), neighbour.end());
+         }},
         {"counting, portable loops", counting(CountingPath::portable, true)},
         {"counting, 256-bit lags", counting(CountingPath::avx2, false), CountingPath::avx2},
         {"counting, 256-bit stream", counting(CountingPath::avx2, true), CountingPath::avx2},
@@ -234,6 +249,21 @@ INSTANTIATE_TEST_SUITE_P(EveryPluginPath, LongCalls, ::testing::ValuesIn(long_ca
                                  if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
                              return name;
                          });
+
+// A pacer over steps of unforeseen cost polls by the units done and
+// reports the steps done: 4 steps in the span [0.5, 1].
+TEST(PollPacer, StepsOfUnforeseenCostReportTheStepsDone) {
+    PollLog log;
+    {
+        HandlerScope scope(&log);
+        PollPacer pacer(4.0, {0.5, 0.5});
+        pacer.advance_steps(PollPacer::kUnitsPerPoll - 1.0, 1.0);  // no poll yet
+        pacer.advance_steps(1.0, 2.0);                              // 0.5 + 0.5 * (2/4)
+        pacer.advance_steps(10.0, 3.0);                             // none: the next is 2^21
+        pacer.advance_steps(3.0 * PollPacer::kUnitsPerPoll, 4.0);  // 0.5 + 0.5 * 1
+    }
+    EXPECT_EQ(log.progress, (std::vector<double>{0.75, 1.0}));
+}
 
 // A handler belongs to the thread that set it: a call on another thread
 // is not polled by it, and clearing it stops the polls.

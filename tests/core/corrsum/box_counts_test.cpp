@@ -126,6 +126,19 @@ TEST_P(BoxPaths, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
             first = end;
         }
         ASSERT_EQ(bulk, parts) << "iteration " << iteration << " in parts";
+        // In shares of one block of boxes, as workers share a call.
+        std::vector<unsigned char> block(static_cast<std::size_t>(
+            box_block_bytes(y.data(), N, tau, dims.data(), nd, radii.data(), nr, w)));
+        build_box_block(block.data(), y.data(), N, tau, dims.data(), nd, radii.data(), nr, w);
+        ASSERT_TRUE(box_block_matches(block.data(), static_cast<std::int64_t>(block.size()),
+                                      y.data(), N, tau, dims.data(), nd, radii.data(), nr, w));
+        std::vector<std::int64_t> shared(boxed.size(), 0);
+        const std::int32_t shares = cuts.uniform(1, 7);
+        for (std::int32_t s = 0; s < shares; ++s)
+            far_pair_counts_of_box_share(block.data(), y.data(), N, tau, dims.data(), nd,
+                                         radii.data(), nr, w, s, shares, shared.data(), {},
+                                         GetParam());
+        ASSERT_EQ(bulk, shared) << "iteration " << iteration << " in " << shares << " shares";
         if (N > 200) continue;
         for (std::int32_t i = 0; i < nd; ++i)
             for (std::int32_t q = 0; q < nr; ++q)
@@ -152,6 +165,7 @@ TEST_P(BoxPaths, LongVectorsAndManyRadiiOnSmoothSeries) {
     const Shape shapes[] = {
         {1500, 1, 20, 5, 0.02, false},   // 20 coordinates, 4 beyond the kept ones
         {1000, 3, 6, 140, 0.05, false},  // 140 radii
+        {800, 3, 5, 600, 0.05, false},   // more radii than a byte counts: walks of fewer
         {2000, 2, 10, 20, 0.01, false},  // the benchmark's shape, smaller
         {4000, 2, 10, 20, 0.02, true},   // and with every dimension, its buffers filled many times
         {400, 7, 17, 3, 0.3, false},     // wide radii: long walks to the series' end
@@ -262,6 +276,49 @@ TEST(BoxCounts, GridPartsTakeThemForSmallRadiiAndAddUpToTheGrid) {
 }
 
 // Radii as wide as the series leave nothing to skip: the bulk scan is kept.
+// The grid shared out from one block of boxes gives the grid's bits in any
+// number of shares; a block for other arguments, cut short or written over
+// is refused before a share reads it; wide radii build no block.
+TEST(BoxCounts, GridSharesOfOneBlockAddUpToTheGrid) {
+    std::vector<double> x(3000);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(0.05 * static_cast<double>(i)) + 0.3 * std::sin(0.173 * static_cast<double>(i));
+    const Series s{x.data(), 3000};
+    const std::vector<std::int32_t> dims = {1, 2, 4, 3};
+    const std::vector<double> radii = {0.01, 0.003};
+    const std::int32_t tau = 5, w = 7;
+    const std::int64_t bytes = correlation_grid_box_bytes(s, tau, dims.data(), 4, radii.data(), 2, w);
+    ASSERT_GT(bytes, 0);
+    std::vector<unsigned char> block(static_cast<std::size_t>(bytes));
+    correlation_grid_build_boxes(block.data(), s, tau, dims.data(), 4, radii.data(), 2, w);
+    ASSERT_TRUE(correlation_grid_boxes_match(block.data(), bytes, s, tau, dims.data(), 4,
+                                             radii.data(), 2, w));
+    std::vector<double> plain(8), merged(8);
+    correlation_grid_definition(plain.data(), s, tau, dims.data(), 4, radii.data(), 2, w);
+    for (const std::int32_t shares : {1, 2, 5, 16}) {
+        std::vector<std::int64_t> whole(8, 0), part(8, 0);
+        for (std::int32_t share = 0; share < shares; ++share) {
+            correlation_grid_far_counts_of_share(part.data(), block.data(), s, tau, dims.data(), 4,
+                                                 radii.data(), 2, w, share, shares);
+            for (std::size_t c = 0; c < whole.size(); ++c) whole[c] += part[c];
+        }
+        correlation_grid_from_far_counts(merged.data(), whole.data(), 3000, tau, dims.data(), 4, 2, w);
+        EXPECT_TRUE(SameBits(merged, plain)) << shares << " shares";
+    }
+    const std::vector<double> other = {0.011, 0.003};
+    EXPECT_FALSE(correlation_grid_boxes_match(block.data(), bytes, s, tau, dims.data(), 4,
+                                              other.data(), 2, w));
+    EXPECT_FALSE(correlation_grid_boxes_match(block.data(), bytes - 8, s, tau, dims.data(), 4,
+                                              radii.data(), 2, w));
+    std::vector<unsigned char> spoiled(block);
+    std::fill(spoiled.begin() + 1024, spoiled.begin() + bytes / 2, 0xff);
+    EXPECT_FALSE(correlation_grid_boxes_match(spoiled.data(), bytes, s, tau, dims.data(), 4,
+                                              radii.data(), 2, w));
+    const std::vector<double> wide = {0.3, 0.5};
+    EXPECT_EQ(0, correlation_grid_box_bytes(s, tau, dims.data(), 4, wide.data(), 2, w));
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
 TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
     std::vector<double> y(3000);
     for (std::size_t i = 0; i < y.size(); ++i) y[i] = 0.5 * std::sin(0.05 * static_cast<double>(i));

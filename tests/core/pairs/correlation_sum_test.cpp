@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "common/workspace_libc.h"
+#include "pairs/correlation_value.h"
 #include "exact.h"
 
 namespace {
 
 using phasekit::correlation_sum;
 using phasekit::correlation_sum_embedded;
+using phasekit::correlation_from_far;
+using phasekit::correlation_pair_count;
+using phasekit::correlation_value;
 using phasekit::testing::SameBits;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -61,6 +65,42 @@ TEST(CorrelationSum, MatchesTheCountedPairsOfSmallSeries) {
     }
     EXPECT_NE(0.4, correlation_sum(ramp.data(), 5, 1, 1, 1.0, 1));
     EXPECT_EQ(0u, phasekit::work_blocks_outstanding());
+}
+
+// The normalisation every correlation sum, plain or counted, ends with:
+// q = 2.0 / P first, then 1 - q * F. Each case below gives other bits when
+// formed as 1 - 2F / P or 1 - F / (P / 2).
+TEST(CorrelationValue, NormalisesTheFarCountInItsOrder) {
+    struct Count {
+        std::int64_t M;
+        std::int32_t w;
+        std::int64_t far;
+        double expected;
+    };
+    const Count counts[] = {
+        {127890, 1, 8131734758, 0x1.71a81fd950d80p-8},
+        {31692, 47, 178614366, 0x1.495c88d9884ecp-1},
+        {63634, 47, 1712412588, 0x1.394c4f2c254f4p-3},
+    };
+    for (const Count& c : counts) {
+        EXPECT_TRUE(SameBits(correlation_value(c.M, c.w, 3, c.far), c.expected)) << c.M;
+        EXPECT_TRUE(SameBits(correlation_from_far(c.M, c.w, static_cast<double>(c.far)),
+                             c.expected)) << c.M;
+    }
+    // No pair: 0; no coordinate: 1 whatever the count.
+    EXPECT_TRUE(SameBits(correlation_value(5, 5, 2, 0), 0.0));
+    EXPECT_TRUE(SameBits(correlation_value(1, 0, 2, 0), 0.0));
+    EXPECT_TRUE(SameBits(correlation_value(10, 1, 0, 7), 1.0));
+    EXPECT_EQ(correlation_pair_count(10, 1), 45);
+    // The vector counts both forms share: M = N - (m - 1) tau in 64 bits,
+    // and the lagged statistic's 32-bit count, none below 0 and held at
+    // 2^31 - 1 when vectors without coordinates would pass it.
+    EXPECT_EQ(phasekit::delay_vector_count(10, 3, 3), 4);
+    EXPECT_EQ(phasekit::delay_vector_count(5, 1 << 30, 4), 5 - 3 * (std::int64_t{1} << 30));
+    EXPECT_EQ(phasekit::lagged_vector_count(10, 3, 3), 4);
+    EXPECT_EQ(phasekit::lagged_vector_count(5, 3, 3), 0);
+    EXPECT_EQ(phasekit::lagged_vector_count(-4, 1, 1), 0);
+    EXPECT_EQ(phasekit::lagged_vector_count(2000000000, 1000000000, -1), 2147483647);
 }
 
 TEST(CorrelationSum, DegenerateSizesGiveZeroAndReadNothing) {

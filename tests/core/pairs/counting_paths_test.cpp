@@ -178,8 +178,8 @@ TEST_P(CountingPaths, CountTilesAsThePortableLoops) {
 // last place either side of it, a few low-word bits above it (the same
 // high 32 bits) and below (the next high word down), zeros of both signs,
 // subnormals, infinities, NaN. Every run of 32 differences holds such
-// lanes. The radii are 6 (one table of high words) or 12 (two), NaN last;
-// some share a high word, some do not.
+// lanes. The radii are 6 (one table of high words), 12 (two) or 23 (three),
+// NaN last; some share a high word, some do not.
 TEST_P(CountingPaths, CountDifferencesLevelWithTheRadiiExactly) {
     const CountingPath path = GetParam();
     if (!counting_path_available(path)) GTEST_SKIP() << "this processor lacks the path";
@@ -212,6 +212,13 @@ TEST_P(CountingPaths, CountDifferencesLevelWithTheRadiiExactly) {
         {{0.0, below, q, 0.5, 1.0, 2.0}, {56, 44, 38, 20, 12, 8}},
         {{-1.0, 0.0, 0.125, below, q, 0.375, 0.5, 0.75, 1.0, 2.0, 3.0, kNaN},
          {62, 56, 46, 44, 38, 26, 20, 16, 12, 8, 6, 0}},
+        // 23 of distinct high words; the 17th (q + 2^-23, in the third
+        // table of high words) has the top bit of its low word set and is
+        // level with `above`, whose low word has not.
+        {{-kInf, -1.0, 0.0, 1e-300, 1e-200, 1e-100, 1e-50, 1e-20, 1e-10, 1e-5, 0.001, 0.01,
+          0.0625, 0.125, 0.2, below, q + std::ldexp(1.0, -23), 0.375, 0.5, 1.0, 3.0, kInf, kNaN},
+         {62, 62, 56, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 46, 46, 44, 28, 26, 20, 12, 6, 0,
+          0}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> far =

@@ -1,0 +1,356 @@
+// The correlation grid against what one core and every core allow, in one
+// run. Lorenz x (h = 0.01 from (1, 1, 1)), tau = 10, m = 1..10, w = 50.
+//
+//  - The limit loop: the byte maximum of ten dimensions' bytes over spans of
+//    8192 positions held in the first-level cache, then one compare and one
+//    subtraction per radius, the byte counters summed every 4096 positions
+//    (256-bit vectors): the most compares per second (positions x
+//    dimensions x radii) the grid's counting could reach on one core. Ten
+//    radii at most per pass, so that the counters stay in registers; 20
+//    radii take a second pass over the maxima as they stand. With 256-bit
+//    vectors (the loop the grid's counting was first measured against) and,
+//    where the processor has them, 512-bit ones (the grid's path there).
+//  - The whole grid call on one core, N = 50000, 10 radii 0.05 .. 0.5 and
+//    20 radii 0.025 .. 0.5 of the range (the lag scan): its compares per
+//    second (the pairs of each dimension x radii) against the limit loop's
+//    for as many radii.
+//  - The small-radius grid (N = 100000, 20 radii 0.001 .. 0.05, boxes): the
+//    whole call on one thread, then its boxes built once and counted in
+//    four shares per thread on 1, 2, 4, 8 and all threads (as the Python
+//    workers count it; benchmarks may start threads, the plug-ins never do).
+//  - The large grid (N = 100000, 10 radii 0.05 .. 0.5): the whole call on
+//    one thread, then four parts of equal work of the lags per thread on
+//    the same thread counts.
+// Every split's grid is compared bit for bit with the whole call's; the
+// load average of the machine is printed beside every scaling figure.
+#include <sched.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+#include "corrsum/correlation_grid.h"
+#include "pairs/pair_counts.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using phasekit::LagRange;
+using phasekit::Series;
+
+constexpr std::int32_t kDelay = 10;
+constexpr std::int32_t kWindow = 50;
+constexpr std::int32_t kDims = 10;
+const std::vector<std::int32_t> kDimList = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <class Work>
+double timed(Work&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return seconds_since(start);
+}
+
+template <class Work>
+double best_of(int runs, Work&& work) {
+    double best = 0.0;
+    for (int run = 0; run < runs; ++run) {
+        const double t = timed(work);
+        if (run == 0 || t < best) best = t;
+    }
+    return best;
+}
+
+double load_average() {
+    double load[1] = {0.0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1.0;
+}
+
+int cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+// Runs part(0), ..., part(parts - 1) on `threads` threads, each taking the
+// next part not yet taken.
+template <class Part>
+void on_threads(int threads, int parts, Part&& part) {
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int p = next++; p < parts; p = next++) part(p);
+    };
+    std::vector<std::thread> running;
+    for (int t = 1; t < threads; ++t) running.emplace_back(work);
+    work();
+    for (std::thread& t : running) t.join();
+}
+
+#if defined(__x86_64__)
+// The limit loop for R radii over `reps` passes of ten dimensions' bytes S
+// (dimension m at S + (m - 1) * kDelay) into the running maximum W.
+// One pass of radii q0 .. q0 + R - 1: with `combine`, W = max(W, column)
+// first (W = column for the first dimension); else over W as it stands.
+template <int R>
+__attribute__((target("avx2"))) __m256i limit_pass(const std::uint8_t* column, std::uint8_t* W,
+                                                   std::int64_t span, bool combine, bool first,
+                                                   int q0) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i total = zero;
+    __m256i threshold[R];
+    for (int r = 0; r < R; ++r) threshold[r] = _mm256_set1_epi8(static_cast<char>(q0 + r));
+    for (std::int64_t p0 = 0; p0 < span; p0 += 4096) {
+        __m256i acc[R];
+        for (int r = 0; r < R; ++r) acc[r] = zero;
+        for (std::int64_t p = p0; p < p0 + 4096; p += 32) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(W + p));
+            if (combine) {
+                const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column + p));
+                v = first ? c : _mm256_max_epu8(v, c);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(W + p), v);
+            }
+            for (int r = 0; r < R; ++r)
+                acc[r] = _mm256_sub_epi8(acc[r], _mm256_cmpgt_epi8(v, threshold[r]));
+        }
+        for (int r = 0; r < R; ++r) total = _mm256_add_epi64(total, _mm256_sad_epu8(acc[r], zero));
+    }
+    return total;
+}
+
+template <int R>
+__attribute__((target("avx2"))) std::int64_t limit_loop(const std::uint8_t* S, std::uint8_t* W,
+                                                        std::int64_t span, int reps) {
+    constexpr int kPass = R < 10 ? R : 10;
+    __m256i total = _mm256_setzero_si256();
+    for (int rep = 0; rep < reps; ++rep)
+        for (int m = 1; m <= kDims; ++m)
+            for (int q0 = 0; q0 < R; q0 += kPass)
+                total = _mm256_add_epi64(total, limit_pass<kPass>(S + (m - 1) * kDelay, W, span,
+                                                                  q0 == 0, m == 1, q0));
+    std::int64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), total);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// The same with 512-bit vectors (AVX-512BW), the compares into masks.
+template <int R>
+__attribute__((target("avx512f,avx512bw"))) __m512i limit_pass512(
+    const std::uint8_t* column, std::uint8_t* W, std::int64_t span, bool combine, bool first,
+    int q0) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi8(1);
+    __m512i total = zero;
+    __m512i threshold[R];
+    for (int r = 0; r < R; ++r) threshold[r] = _mm512_set1_epi8(static_cast<char>(q0 + r));
+    for (std::int64_t p0 = 0; p0 < span; p0 += 8192) {
+        __m512i acc[R];
+        for (int r = 0; r < R; ++r) acc[r] = zero;
+        for (std::int64_t p = p0; p < p0 + 8192; p += 64) {
+            __m512i v = _mm512_loadu_si512(W + p);
+            if (combine) {
+                const __m512i c = _mm512_loadu_si512(column + p);
+                v = first ? c : _mm512_max_epu8(v, c);
+                _mm512_storeu_si512(W + p, v);
+            }
+            for (int r = 0; r < R; ++r)
+                acc[r] = _mm512_mask_add_epi8(acc[r], _mm512_cmpgt_epu8_mask(v, threshold[r]),
+                                              acc[r], one);
+        }
+        for (int r = 0; r < R; ++r) total = _mm512_add_epi64(total, _mm512_sad_epu8(acc[r], zero));
+    }
+    return total;
+}
+
+template <int R>
+__attribute__((target("avx512f,avx512bw"))) std::int64_t limit_loop512(
+    const std::uint8_t* S, std::uint8_t* W, std::int64_t span, int reps) {
+    constexpr int kPass = R < 10 ? R : 10;
+    __m512i total = _mm512_setzero_si512();
+    for (int rep = 0; rep < reps; ++rep)
+        for (int m = 1; m <= kDims; ++m)
+            for (int q0 = 0; q0 < R; q0 += kPass)
+                total = _mm512_add_epi64(total, limit_pass512<kPass>(S + (m - 1) * kDelay, W, span,
+                                                                     q0 == 0, m == 1, q0));
+    std::int64_t lanes[8];
+    _mm512_storeu_si512(lanes, total);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) +
+           ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+#endif
+
+// Compares per second of the limit loop with R radii, with 256-bit or
+// 512-bit vectors; 0 where the processor lacks them.
+template <int R>
+double limit_rate(bool wide) {
+#if defined(__x86_64__)
+    if (wide ? !__builtin_cpu_supports("avx512bw") : !__builtin_cpu_supports("avx2")) return 0.0;
+    constexpr std::int64_t kSpan = 8192;
+    std::vector<std::uint8_t> S(kSpan + (kDims - 1) * kDelay + 64), W(kSpan + 64);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& b : S) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24) % (R + 1);
+    constexpr int kReps = 2000;
+    std::int64_t sink = 0;
+    const double t = best_of(3, [&] {
+        sink += wide ? limit_loop512<R>(S.data(), W.data(), kSpan, kReps)
+                     : limit_loop<R>(S.data(), W.data(), kSpan, kReps);
+    });
+    benchmark::DoNotOptimize(sink);
+    return static_cast<double>(kSpan) * kDims * R * kReps / t;
+#else
+    return 0.0;
+#endif
+}
+
+// Pairs (a, b), b - a >= w, of dimension m's delay vectors, summed over m.
+double pair_dimensions(std::int32_t N) {
+    double pairs = 0.0;
+    for (std::int32_t m = 1; m <= kDims; ++m) {
+        const double M = N - static_cast<double>(m - 1) * kDelay;
+        pairs += (M - kWindow) * (M - kWindow + 1) / 2.0;
+    }
+    return pairs;
+}
+
+std::vector<double> radii_between(double lo, double hi, int count, bool logarithmic) {
+    std::vector<double> r(count);
+    for (int q = 0; q < count; ++q)
+        r[q] = logarithmic ? lo * std::pow(hi / lo, q / (count - 1.0))
+                           : lo + (hi - lo) * q / (count - 1.0);
+    return r;
+}
+
+std::vector<double> whole_grid(const std::vector<double>& x, const std::vector<double>& radii) {
+    std::vector<double> out(kDims * radii.size());
+    phasekit::correlation_grid(out.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
+                               kDelay, kDimList.data(), kDims, radii.data(),
+                               static_cast<std::int32_t>(radii.size()), kWindow);
+    return out;
+}
+
+std::vector<double> finished(const std::vector<std::int64_t>& far, std::int32_t N, std::int32_t k) {
+    std::vector<double> out(far.size());
+    phasekit::correlation_grid_from_far_counts(out.data(), far.data(), N, kDelay, kDimList.data(),
+                                               kDims, k, kWindow);
+    return out;
+}
+
+// Lag cuts w = c_0 < ... < c_parts = N of about equal pairs, as the Python
+// workers cut them.
+std::vector<std::int64_t> equal_work_cuts(std::int32_t N, int parts) {
+    std::vector<std::int64_t> cuts = {kWindow};
+    const double all = (N - kWindow) * (N - kWindow + 1.0) / 2.0;
+    double done = 0.0;
+    std::int64_t k = kWindow;
+    for (int p = 1; p < parts; ++p) {
+        while (k < N && done < all * p / parts) done += N - k++;
+        cuts.push_back(k);
+    }
+    cuts.push_back(phasekit::kEveryLag);
+    return cuts;
+}
+
+void add_into(std::vector<std::int64_t>& total, const std::vector<std::int64_t>& part) {
+    for (std::size_t c = 0; c < total.size(); ++c) total[c] += part[c];
+}
+
+// The grid split `parts` ways on `threads` threads: shares of one block of
+// boxes (built first, on one thread), or parts of the lags.
+std::vector<double> split_grid(const std::vector<double>& x, const std::vector<double>& radii,
+                               int threads, bool boxes, double* seconds) {
+    const Series s{x.data(), static_cast<std::int32_t>(x.size())};
+    const auto k = static_cast<std::int32_t>(radii.size());
+    const int parts = 4 * threads;
+    std::vector<std::vector<std::int64_t>> far(parts, std::vector<std::int64_t>(kDims * k, 0));
+    std::vector<std::int64_t> total(kDims * k, 0);
+    *seconds = timed([&] {
+        std::vector<unsigned char> block;
+        if (boxes) {
+            block.resize(static_cast<std::size_t>(phasekit::correlation_grid_box_bytes(
+                s, kDelay, kDimList.data(), kDims, radii.data(), k, kWindow)));
+            phasekit::correlation_grid_build_boxes(block.data(), s, kDelay, kDimList.data(), kDims,
+                                                   radii.data(), k, kWindow);
+        }
+        const std::vector<std::int64_t> cuts = equal_work_cuts(s.length, parts);
+        on_threads(threads, parts, [&](int p) {
+            if (boxes)
+                phasekit::correlation_grid_far_counts_of_share(far[p].data(), block.data(), s,
+                                                               kDelay, kDimList.data(), kDims,
+                                                               radii.data(), k, kWindow, p, parts);
+            else
+                phasekit::correlation_grid_far_counts(far[p].data(), s, kDelay, kDimList.data(),
+                                                      kDims, radii.data(), k, kWindow,
+                                                      LagRange{cuts[p], cuts[p + 1]});
+        });
+        for (const auto& f : far) add_into(total, f);
+    });
+    return finished(total, s.length, k);
+}
+
+void scaling(const char* name, const std::vector<double>& x, const std::vector<double>& radii,
+             bool boxes) {
+    const double load = load_average();
+    std::vector<double> one;
+    const double whole = timed([&] { one = whole_grid(x, radii); });
+    std::printf("%s, N = %zu: whole call on one thread %.3f s (load %.1f)\n", name, x.size(),
+                whole, load);
+    std::vector<int> counts = {1, 2, 4, 8};
+    if (cores() > 8) counts.push_back(cores());
+    for (int threads : counts) {
+        const double before = load_average();
+        double seconds = 0.0;
+        const std::vector<double> split = split_grid(x, radii, threads, boxes, &seconds);
+        std::printf("  %2d threads: %.3f s, speed-up %.2f (%.2f per thread; load %.1f before), "
+                    "same bits as one: %s\n",
+                    threads, seconds, whole / seconds, whole / seconds / threads, before,
+                    phasekit::bench::same_bits(split, one) ? "yes" : "NO");
+    }
+}
+
+}  // namespace
+
+int main() {
+    std::printf("grid limits, %d cores, load average %.1f\n", cores(), load_average());
+    const double limit10 = limit_rate<10>(false);
+    const double limit20 = limit_rate<20>(false);
+    std::printf("limit loop (byte maximum and compares in L1, 10 dimensions, 256-bit): 10 radii "
+                "%.3g compares/s, 20 radii %.3g compares/s\n", limit10, limit20);
+    const double wide10 = limit_rate<10>(true);
+    const double wide20 = limit_rate<20>(true);
+    if (wide10 > 0.0)
+        std::printf("limit loop, 512-bit (the grid's path on this processor): 10 radii "
+                    "%.3g compares/s, 20 radii %.3g compares/s\n", wide10, wide20);
+    const std::vector<double> x50 = phasekit::bench::lorenz_x_series(50000);
+    for (const int count : {10, 20}) {
+        const std::vector<double> radii = radii_between(0.5 / count, 0.5, count, false);
+        std::vector<double> out;
+        const double t = best_of(2, [&] { out = whole_grid(x50, radii); });
+        const double rate = pair_dimensions(50000) * count / t;
+        const double limit = count == 10 ? limit10 : limit20;
+        const double wide = count == 10 ? wide10 : wide20;
+        std::printf("grid on one core, N = 50000, %d radii %.3g .. 0.5: %.3f s, %.3g compares/s, "
+                    "%.2f of the 256-bit limit loop, %.2f of the 512-bit one (load %.1f)\n",
+                    count, radii[0], t, rate, limit > 0.0 ? rate / limit : 0.0,
+                    wide > 0.0 ? rate / wide : 0.0, load_average());
+    }
+    const std::vector<double> x = phasekit::bench::lorenz_x_series(100000);
+    scaling("small-radius grid (20 radii 0.001 .. 0.05, boxes shared)", x,
+            radii_between(0.001, 0.05, 20, true), true);
+    scaling("large grid (10 radii 0.05 .. 0.5, lag parts)", x,
+            radii_between(0.05, 0.5, 10, false), false);
+    return 0;
+}

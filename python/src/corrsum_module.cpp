@@ -1,0 +1,161 @@
+// phasekit._core's grid shared among workers by boxes: the block of the
+// grid's boxes built once (pair_count_grid_boxes) and the far counts of one
+// share of it (pair_count_grid_share), which phasekit/_parts.py adds up and
+// finishes with pair_count_grid_finish. The block is a read-only byte
+// array: threads share it, a cluster sends it once; every share checks it
+// against its arguments before it reads it.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <chrono>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "checks.h"
+#include "common/workspace.h"
+#include "common/workspace_libc.h"
+#include "corrsum/correlation_grid.h"
+#include "corrsum/correlation_grid_bytes.h"
+#include "pairs/counting_paths.h"
+
+namespace py = pybind11;
+using namespace phasekit;
+using namespace phasekit::binding;
+
+namespace {
+
+constexpr const char* kCall = "pair_count_grid";
+
+using Block = py::array_t<std::uint8_t, py::array::c_style>;
+
+struct Poll {
+    PyObject* progress;  // callable(fraction) or None, borrowed
+    std::chrono::steady_clock::time_point next;
+};
+
+// At most every 50 ms: Python's signal handlers (Ctrl-C) and the progress.
+bool poll_python(void* context, double progress) {
+    auto* poll = static_cast<Poll*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < poll->next) return false;
+    poll->next = now + std::chrono::milliseconds(50);
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) return true;
+    if (poll->progress != Py_None) {
+        PyObject* answer = PyObject_CallFunction(poll->progress, "d", progress);
+        if (answer == nullptr) return true;
+        Py_DECREF(answer);
+    }
+    return false;
+}
+
+// One core call with the GIL released; an interrupt leaves the Python
+// error pending, an allocation failure becomes MemoryError.
+template <class Compute>
+void run_core(const py::object& progress, Compute&& compute) {
+    std::string failure;
+    Failure reason = Failure::kGeneral;
+    bool failed = false, interrupted = false;
+    Poll poll{progress.ptr(), std::chrono::steady_clock::now() + std::chrono::milliseconds(50)};
+    set_poll_handler(poll_python, &poll);
+    {
+        py::gil_scoped_release released;
+        try {
+            compute();
+        } catch (CallFailed& e) {
+            failed = true;
+            failure = std::move(e.message);
+            reason = e.reason;
+        } catch (CallInterrupted&) {
+            interrupted = true;
+        }
+    }
+    set_poll_handler(nullptr, nullptr);
+    if (interrupted) throw py::error_already_set();
+    if (!failed) return;
+    if (reason == Failure::kOutOfMemory) throw std::bad_alloc();
+    throw std::runtime_error(failure);
+}
+
+// The checks of the grid's parts: series and radii vectors, tau and w in
+// their domains, the dimensions integers, and the call's memory.
+std::vector<std::int32_t> grid_dims(const Vector& x, std::int32_t tau, const Vector& dims,
+                                    const Vector& radii, std::int32_t w) {
+    require_vector(kCall, x, "x");
+    require_vector(kCall, radii, "radii");
+    require(kCall, domains::kGridDelay, tau, "tau");
+    require(kCall, domains::kGridWindow, w, "w");
+    std::vector<std::int32_t> m = dimension_list(kCall, domains::kGridDimension, dims, "dims");
+    require_memory(kCall, correlation_grid_bytes(length_of(x), m.data(), length_of(dims),
+                                                 length_of(radii)));
+    return m;
+}
+
+// The block of the grid's boxes, or None where the grid does not count by
+// boxes (count it in parts of the lags then).
+py::object pair_count_grid_boxes(const Vector& x, std::int32_t tau, const Vector& dims,
+                                 const Vector& radii, std::int32_t w, const py::object& progress) {
+    const std::vector<std::int32_t> m = grid_dims(x, tau, dims, radii, w);
+    const Series series{x.data(), length_of(x)};
+    std::int64_t bytes = 0;
+    run_core(progress, [&] {
+        bytes = correlation_grid_box_bytes(series, tau, m.data(), length_of(dims), radii.data(),
+                                           length_of(radii), w);
+    });
+    if (bytes == 0) return py::none();
+    Block block(static_cast<py::ssize_t>(bytes));
+    std::uint8_t* out = block.mutable_data();
+    run_core(progress, [&] {
+        correlation_grid_build_boxes(out, series, tau, m.data(), length_of(dims), radii.data(),
+                                     length_of(radii), w);
+    });
+    block.attr("setflags")(py::arg("write") = false);
+    return std::move(block);
+}
+
+// The far counts of share `share` of `shares` of the grid's boxes, laid
+// out as those of pair_count_grid_part.
+Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& dims,
+                             const Vector& radii, std::int32_t w, const Block& boxes,
+                             std::int32_t share, std::int32_t shares,
+                             const py::object& progress) {
+    const std::vector<std::int32_t> m = grid_dims(x, tau, dims, radii, w);
+    require_vector(kCall, boxes, "boxes");
+    require(kCall, domains::Range{1, domains::kNoHighest}, shares, "shares");
+    require(kCall, domains::Range{0, shares - 1}, share, "share");
+    const Series series{x.data(), length_of(x)};
+    const std::int32_t n = length_of(dims), k = length_of(radii);
+    bool matches = false;
+    run_core(progress, [&] {
+        matches = correlation_grid_boxes_match(boxes.data(), static_cast<std::int64_t>(boxes.size()),
+                                               series, tau, m.data(), n, radii.data(), k, w);
+    });
+    if (!matches)
+        refuse(kCall, "notItsBoxes",
+               "boxes is not the block pair_count_grid_boxes builds for these arguments.");
+    Counts far(static_cast<py::ssize_t>(n) * k);
+    std::int64_t* out = far.mutable_data();
+    run_core(progress, [&] {
+        correlation_grid_far_counts_of_share(out, boxes.data(), series, tau, m.data(), n,
+                                             radii.data(), k, w, share, shares);
+    });
+    return far;
+}
+
+}  // namespace
+
+void register_corrsum(py::module_& m) {
+    // Radii counted in one pass over the pairs: a split of the radii into
+    // blocks of this many costs the counting no extra pass.
+    m.attr("grid_radii_per_pass") = pairs::kChunk;
+    m.def("pair_count_grid_boxes", &pair_count_grid_boxes, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
+          py::arg("w"), py::arg("progress"));
+    m.def("pair_count_grid_share", &pair_count_grid_share, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
+          py::arg("w"), py::arg("boxes").noconvert(), py::arg("share"), py::arg("shares"),
+          py::arg("progress"));
+}
