@@ -104,10 +104,12 @@ bool lyapunov_estimator(Context& context) {
     const std::int32_t w = window_for(tau, m);
     std::int32_t steps = steps_for(tau);
     if (steps < 10) steps = 10;
-    const std::int32_t shortest = steps / 10 > 10 ? steps / 10 : 10;
+    // A map's divergence saturates within a dozen steps: a tenth of the
+    // steps, down to the fewest points the range search judges.
+    const std::int32_t shortest = steps / 10 > kLeastLinearPoints ? steps / 10 : kLeastLinearPoints;
     record_text(record, "rule",
                 "widest range of at least %d steps with a positive slope, a rise of at least %g "
-                "nats and half-range slopes within %g of its slope",
+                "nats and slopes of its thirds within %g of its slope of each other",
                 shortest, min_rise, tolerance);
     record_scalar(record, "delay", tau, true);
     record_scalar(record, "dimension", m, true);
@@ -170,7 +172,8 @@ bool lyapunov_estimator(Context& context) {
     if (!widest_linear_range(t, y, points, shortest, min_rise, tolerance, &range)) {
         note(record, "noLinearRange",
              "no linear range: the mean log divergence does not rise by %g nats along a straight "
-             "line (as for noise); it cannot be judged",
+             "line; it jumps to its level at once (as for noise) or bends throughout (a flow "
+             "sampled too coarsely, or too few samples); it cannot be judged",
              min_rise);
         return true;
     }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "estimate/data_support.h"
+#include "common/memory_need.h"
 #include "estimate/estimate.h"
+#include "estimate/estimate_bytes.h"
 #include "estimate/estimators.h"
 
 namespace phasekit::estimate {
@@ -113,6 +115,14 @@ void option_names(const EstimatorSpec& spec, Host host, char* out, std::int32_t 
 bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
     Context context{call, record, refusal};
     const char* name = call.spec->name;
+    // Refused before anything is obtained.
+    const double need = estimator_bytes(call);
+    char too_much[256];
+    if (exceeds_available_memory(need, too_much, sizeof too_much)) {
+        refuse(refusal, "outOfMemory", "%s", too_much);
+        refusal.need = need;
+        return false;
+    }
     bool done = false;
     if (std::strcmp(name, "estimate_delay") == 0) done = delay_estimator(context);
     else if (std::strcmp(name, "estimate_window") == 0) done = window_estimator(context);

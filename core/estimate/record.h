@@ -36,6 +36,7 @@ struct Refusal {
     bool refused = false;
     char reason[32] = {};
     char message[480] = {};
+    double need = 0.0;  // the bytes asked for, when the reason is outOfMemory
 };
 
 struct Record {

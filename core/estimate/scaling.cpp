@@ -173,11 +173,20 @@ bool widest_linear_range(const double* t, const double* y, std::int32_t points,
         pacer.advance(points - a + 1.0);
         for (std::int32_t b = a + shortest - 1; b <= points; ++b) {
             if (sums.finite[b] - sums.finite[a - 1] < b - a + 1) break;
-            const std::int32_t middle = (a + b) / 2;
+            const std::int32_t length = b - a + 1;
+            if (length < kLeastLinearPoints) continue;
             const double whole = sums.slope(a, b);
             if (!(whole > 0) || whole * (t[b - 1] - t[a - 1]) < min_rise) continue;
-            const double gap = std::fabs(sums.slope(a, middle) - sums.slope(middle + 1, b));
-            if (gap > tolerance * whole) continue;
+            // Thirds, not halves: a curve that bends towards saturation at
+            // one end keeps its halves close but not its thirds.
+            const std::int32_t first_cut = a + length / 3;
+            const std::int32_t second_cut = a + (2 * length) / 3;
+            const double first = sums.slope(a, first_cut - 1);
+            const double middle = sums.slope(first_cut, second_cut - 1);
+            const double last = sums.slope(second_cut, b);
+            const double gap = std::fmax(std::fmax(first, middle), last) -
+                               std::fmin(std::fmin(first, middle), last);
+            if (!(gap <= tolerance * whole)) continue;
             if (!found || b - a > best_b - best_a || (b - a == best_b - best_a && gap < best_gap)) {
                 best_a = a;
                 best_b = b;

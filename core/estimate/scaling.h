@@ -42,17 +42,20 @@ bool widest_plateau(const double* slopes, std::int32_t rows, std::int32_t first_
                     const bool* usable, std::int32_t steps, std::int32_t width, double tolerance,
                     double deviation, Plateau* plateau);
 
-// The widest range a ... b (0-based, at least `shortest` points, every y
-// finite) of the curve y(t) whose least-squares slope is positive, rises by
-// at least `min_rise` over the range and agrees with the slopes of its two
-// halves within `tolerance` of itself; among equally wide ranges the one
-// whose halves agree best. False when there is none.
+// The widest range a ... b (0-based, at least `shortest` and at least
+// kLeastLinearPoints points, every y finite) of the curve y(t) whose
+// least-squares slope is positive, rises by at least `min_rise` over the
+// range and whose thirds' slopes lie within `tolerance` of it of each other
+// (thirds of length/3 and 2*length/3 points from a, the last the rest);
+// among equally wide ranges the one whose thirds agree best. False when
+// there is none.
+constexpr std::int32_t kLeastLinearPoints = 6;
 struct LinearRange {
     std::int32_t first;
     std::int32_t last;
     double slope;
     double intercept;
-    double gap;  // |slope of the first half - slope of the second half|
+    double gap;  // the largest minus the least slope of the three thirds
 };
 bool widest_linear_range(const double* t, const double* y, std::int32_t points,
                          std::int32_t shortest, double min_rise, double tolerance,

@@ -211,11 +211,10 @@ def analyse(s, progress=True, workers=1):
         m = 5 if np.isnan(r["dimension"]) else int(r["dimension"])
         r["lambda"], r["lambda_info"] = stage(
             4, lambda: phasekit.lyapunov_exponent(x, s.fs, delay=tau, dimension=m, **calls))
-        # The exponent found is the bound; when it cannot be judged there is none
-        # (a NaN bound would have the entropy compute the exponent again).
-        bound = r["lambda"] if np.isfinite(r["lambda"]) else None
+        # K's bound is its own: the exponent at K's delay, checked only where
+        # it is the sum of the positive exponents, allowing for its error.
         r["K"], r["K_info"] = stage(
-            5, lambda: phasekit.kolmogorov_entropy(x, s.fs, bound=bound, **thinning, **calls))
+            5, lambda: phasekit.kolmogorov_entropy(x, s.fs, **thinning, **calls))
     finally:
         stop.set()
         if bar is not None:

@@ -390,7 +390,7 @@ class EntropyEstimate(Estimate):
 class LyapunovEstimate(Estimate):
     """What :func:`lyapunov_exponent` found: the largest Lyapunov exponent,
     nats per unit of time, the slope over the linear range, as ``estimate``;
-    as ``spread`` the difference of the slopes of the range's two halves;
+    as ``spread`` the largest minus the least slope of the range's thirds;
     and the fields of :class:`Estimate`.
 
     Attributes
@@ -920,7 +920,7 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
         Largest number of steps k followed, at least 10; default
         min(60 * tau, len(x) // 4).
     tolerance : float, optional
-        How far the slopes of the two halves of the range may differ,
+        How far the slopes of the three thirds of the range may differ,
         relative to the slope over the whole range; default 0.1.
     min_rise : float, optional
         Least rise of y over the range, in nats; default 1.5 (a factor 4.5 in
@@ -944,17 +944,19 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
 
     Notes
     -----
-    Every range k = a..b of at least max(10, steps // 10) steps is fitted by
-    least squares, as are its two halves. The range is linear when its
+    Every range k = a..b of at least max(6, steps // 10) points is fitted by
+    least squares, as are its three thirds. The range is linear when its
     slope is positive, y rises by at least `min_rise` over it and the
-    slopes of its halves differ by at most `tolerance` times its slope. No
+    slopes of its thirds differ by at most `tolerance` times its slope
+    (thirds, not halves, leave out the bend towards saturation; six points,
+    as a map's divergence saturates within a dozen steps). No
     range is sought when the neighbours start less than 0.8 times
     `min_headroom` closer than where their divergence saturates
     (``headroom`` = max y - y(0)): the series is then too short or too
     noisy; below `min_headroom` itself the exponent is not converged and
     its spread wider. The widest linear range is taken (among equally wide
-    ones, the one whose halves agree best); the exponent is its slope and
-    ``spread`` the difference of the slopes of its halves.
+    ones, the one whose thirds agree best); the exponent is its slope and
+    ``spread`` the largest minus the least slope of its thirds.
 
     ``converged`` shows that the mean log divergence rises along a
     straight line over a wide enough range, from neighbours at least

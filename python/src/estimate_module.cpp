@@ -272,8 +272,11 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     }
     if (!done) {
         const std::string identifier = "phasekit:" + name + ":" + refusal.reason;
-        const py::object error = py::module_::import("phasekit._errors").attr("ArgumentError");
-        const py::object instance = error(name + ": " + refusal.message, identifier);
+        const py::module_ errors = py::module_::import("phasekit._errors");
+        const bool memory = std::strcmp(refusal.reason, "outOfMemory") == 0;
+        const py::object instance =
+            memory ? errors.attr("InsufficientMemoryError")(refusal.message, identifier, refusal.need)
+                   : errors.attr("ArgumentError")(name + ": " + refusal.message, identifier);
         PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())), instance.ptr());
         throw py::error_already_set();
     }

@@ -3,8 +3,8 @@ and flows known from the literature, and no converged number where the data
 do not support one (drift, outliers, coarse quantisation, noise).
 
 Literature values: Henon (a 1.4, b 0.3) D2 1.21, lambda_1 0.419, K 0.325;
-logistic (r 4) D2 1, lambda_1 ln 2; Lorenz D2 2.05; Mackey-Glass (tau 17)
-D2 1.95 (Grassberger & Procaccia 1983;
+logistic (r 4) D2 1, lambda_1 ln 2; Ikeda (u 0.9) lambda_1 0.507;
+Lorenz D2 2.05; Mackey-Glass (tau 17) D2 1.95 (Grassberger & Procaccia 1983;
 Sprott, Chaos and Time-Series Analysis, 2003).
 """
 
@@ -119,10 +119,11 @@ INVARIANTS = [
     ("Henon K", lambda: entropy("henon"), within(0.325, 0.1)),
     ("logistic D2", lambda: D2("logistic"), within(1.0, 0.05)),
     ("logistic lambda", lambda: lyapunov("logistic"), within(math.log(2), 0.05 * math.log(2))),
+    ("Ikeda lambda", lambda: lyapunov("ikeda"), within(0.507, 0.0507)),
     ("Lorenz D2", lambda: D2("lorenz"), within(2.05, 0.05)),
     ("Mackey-Glass D2", lambda: D2("mackey-glass"), within(1.95, 0.15)),
 ]
-NEEDS_NEIGHBOURS = {"Henon dimension", "Henon lambda", "logistic lambda"}
+NEEDS_NEIGHBOURS = {"Henon dimension", "Henon lambda", "logistic lambda", "Ikeda lambda"}
 
 
 @pytest.mark.parametrize("name, run, reached", INVARIANTS, ids=[row[0] for row in INVARIANTS])

@@ -949,6 +949,8 @@ void add_memory_cases(Table& t) {
               {column(x300), scalar(2147483646), scalar(16)}, "outOfMemory");
     t.refusal("Lorenz of 2^31 - 1 steps", "convection_flow",
               generator_inputs({1, 1, 1}, 0.01, 2147483647, {10, 28, 8.0 / 3.0}), "outOfMemory");
+    t.refusal("estimate_delay over 2^31 - 1 bins", "estimate_delay",
+              {column(x300), text("Bins"), scalar(2147483647)}, "outOfMemory");
 }
 
 Outcome defined_outcome(const Draft& d) {

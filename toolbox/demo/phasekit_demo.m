@@ -284,13 +284,9 @@ if isnan(m)
 end
 [r.lambda, r.lambda_info] = stage('largest Lyapunov exponent', ...
     @() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
-% The exponent found is the bound; when it cannot be judged there is none
-% ([]): a NaN bound would have the entropy compute the exponent again.
-bound = r.lambda;
-if ~isfinite(bound)
-  bound = [];
-end
-[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, 'Bound', bound, thinning{:}));
+% K's bound is its own: the exponent at K's delay, checked only where it
+% is the sum of the positive exponents, allowing for its error.
+[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, thinning{:}));
 end
 
 function [value, info] = stage(name, estimate)

@@ -17,7 +17,7 @@
 %                  autocorrelation time and (m-1)*tau.
 %     'Steps'      largest number of steps k followed; default
 %                  min(60*tau, floor(N/4)).
-%     'Tolerance'  how far the slopes of the two halves of the range may
+%     'Tolerance'  how far the slopes of the three thirds of the range may
 %                  differ, relative to the slope over the whole range;
 %                  default 0.1.
 %     'MinRise'    least rise of y over the range, in nats; default 1.5 (a
@@ -31,17 +31,19 @@
 %                  wider spread; less than that gives NaN.
 %
 %   The rule
-%     Every range k = a..b of at least max(10, Steps/10) steps is fitted
-%     by least squares, as are its two halves. The range is linear when
+%     Every range k = a..b of at least max(6, Steps/10) points is fitted
+%     by least squares, as are its three thirds. The range is linear when
 %     its slope is positive, y rises by at least MinRise over it and the
-%     slopes of its halves differ by at most Tolerance times its slope.
+%     slopes of its thirds differ by at most Tolerance times its slope
+%     (thirds, not halves, leave out the bend towards saturation; six
+%     points, as a map's divergence saturates within a dozen steps).
 %     No range is sought when the neighbours start less than 0.8 times
 %     MinHeadroom closer than where their divergence saturates
 %     (INFO.headroom = max y - y(0)): the series is then too short or too
 %     noisy; below MinHeadroom the exponent is not converged and its spread
 %     wider. The widest linear range is taken (among equally wide ones,
-%     the one whose halves agree best); LAMBDA is its slope and
-%     INFO.spread the difference of the slopes of its halves. Where no range is
+%     the one whose thirds agree best); LAMBDA is its slope and
+%     INFO.spread the largest minus the least slope of its thirds. Where no range is
 %     linear (noise: y jumps to its final level at once) LAMBDA is NaN
 %     with a note; a range that reaches the last step is noted, as the
 %     growth may go on beyond it.
@@ -79,7 +81,7 @@
 %     headroom     max y - y(0), nats
 %     range        [first last] indices into time of the linear range
 %     fit          [slope intercept] of the line over that range
-%     spread       the difference of the slopes of its two halves
+%     spread       the largest minus the least slope of its thirds
 %     converged, notes, note_codes (a code for each note), rule
 %
 %   Errors

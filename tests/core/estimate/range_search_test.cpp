@@ -72,11 +72,30 @@ TEST(WidestLinearRange, EndsWhereTheCurveBends) {
     // Less rise than asked for: none.
     EXPECT_FALSE(widest_linear_range(t.data(), y.data(), 12, 4, 4.0, 0.1, &range));
     // A sample that is not finite cuts the curve.
-    y[3] = std::numeric_limits<double>::quiet_NaN();
+    y[1] = std::numeric_limits<double>::quiet_NaN();
     ASSERT_TRUE(widest_linear_range(t.data(), y.data(), 12, 4, 1.0, 0.1, &range));
-    EXPECT_EQ(range.first, 4);
+    EXPECT_EQ(range.first, 2);
     EXPECT_EQ(range.last, 7);
+    // Fewer than six points are never judged linear.
+    EXPECT_FALSE(widest_linear_range(t.data() + 3, y.data() + 3, 5, 4, 1.0, 0.1, &range));
     EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+TEST(WidestLinearRange, LeavesOutAGentleBendThatKeepsTheHalvesClose) {
+    // A ramp of slope 1 over t = 0 ... 12, half a step more, then flat: the
+    // halves of 0 ... 13 agree within a tenth (slope 0.986), its thirds do not.
+    std::vector<double> t(18), y(18);
+    for (std::size_t k = 0; k < 18; ++k) {
+        t[k] = static_cast<double>(k);
+        y[k] = k <= 12 ? t[k] : 12.5;
+    }
+    LinearRange range{};
+    ASSERT_TRUE(widest_linear_range(t.data(), y.data(), 18, 6, 1.0, 0.1, &range));
+    EXPECT_EQ(range.first, 0);
+    EXPECT_EQ(range.last, 12);
+    EXPECT_EQ(range.slope, 1.0);
+    EXPECT_EQ(range.intercept, 0.0);
+    EXPECT_EQ(range.gap, 0.0);
 }
 
 }  // namespace
