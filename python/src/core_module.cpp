@@ -11,7 +11,6 @@
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -22,6 +21,7 @@
 
 #include "cc/cc_statistic.h"
 #include "cc/cc_statistic_bytes.h"
+#include "call_bridge.h"
 #include "checks.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
@@ -48,68 +48,6 @@ void register_corrsum(py::module_& m);     // corrsum_module.cpp
 void register_estimators(py::module_& m);  // estimate_module.cpp
 
 namespace {
-
-// Between blocks of work the core polls; at most every 50 ms the handler
-// takes the GIL, runs Python's signal handlers (Ctrl-C raises
-// KeyboardInterrupt there) and reports progress. A pending Python error
-// ends the call: the core releases its blocks and throws CallInterrupted.
-struct PollContext {
-    PyObject* progress;  // callable(fraction) or None, borrowed
-    std::chrono::steady_clock::time_point next;
-};
-
-bool poll_from_python(void* context, double progress) {
-    auto* poll = static_cast<PollContext*>(context);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < poll->next) return false;
-    poll->next = now + std::chrono::milliseconds(50);
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) return true;
-    if (poll->progress != Py_None) {
-        PyObject* answer = PyObject_CallFunction(poll->progress, "d", progress);
-        if (answer == nullptr) return true;
-        Py_DECREF(answer);
-    }
-    return false;
-}
-
-// Runs one core call with the GIL released and turns its error exits into
-// Python exceptions by their reason: the entropy's end-reserve failure into
-// ReserveTooSmallError, an allocation failure into MemoryError.
-template <class Compute>
-void run_core(const py::object& progress, Compute&& compute) {
-    std::string failure;
-    Failure reason = Failure::kGeneral;
-    bool failed = false;
-    bool interrupted = false;
-    PollContext poll{progress.ptr(), std::chrono::steady_clock::now() +
-                                         std::chrono::milliseconds(50)};
-    set_poll_handler(poll_from_python, &poll);
-    {
-        py::gil_scoped_release released;
-        try {
-            compute();
-        } catch (CallFailed& e) {
-            failed = true;
-            failure = std::move(e.message);
-            reason = e.reason;
-        } catch (CallInterrupted&) {
-            interrupted = true;
-        }
-    }
-    set_poll_handler(nullptr, nullptr);
-    if (interrupted) throw py::error_already_set();  // the error the handler left pending
-    if (!failed) return;
-    switch (reason) {
-        case Failure::kReserveTooSmall:
-            raise_instance(error_class("ReserveTooSmallError")(py::bytes(failure)));
-        case Failure::kOutOfMemory:
-            throw std::bad_alloc();
-        case Failure::kGeneral:
-            break;
-    }
-    throw std::runtime_error(failure);
-}
 
 py::array_t<double> column(std::int32_t length) {
     return py::array_t<double>(static_cast<py::ssize_t>(length));

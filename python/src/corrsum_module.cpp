@@ -7,13 +7,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <chrono>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "call_bridge.h"
 #include "checks.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
@@ -30,55 +29,6 @@ namespace {
 constexpr const char* kCall = "pair_count_grid";
 
 using Block = py::array_t<std::uint8_t, py::array::c_style>;
-
-struct Poll {
-    PyObject* progress;  // callable(fraction) or None, borrowed
-    std::chrono::steady_clock::time_point next;
-};
-
-// At most every 50 ms: Python's signal handlers (Ctrl-C) and the progress.
-bool poll_python(void* context, double progress) {
-    auto* poll = static_cast<Poll*>(context);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < poll->next) return false;
-    poll->next = now + std::chrono::milliseconds(50);
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) return true;
-    if (poll->progress != Py_None) {
-        PyObject* answer = PyObject_CallFunction(poll->progress, "d", progress);
-        if (answer == nullptr) return true;
-        Py_DECREF(answer);
-    }
-    return false;
-}
-
-// One core call with the GIL released; an interrupt leaves the Python
-// error pending, an allocation failure becomes MemoryError.
-template <class Compute>
-void run_core(const py::object& progress, Compute&& compute) {
-    std::string failure;
-    Failure reason = Failure::kGeneral;
-    bool failed = false, interrupted = false;
-    Poll poll{progress.ptr(), std::chrono::steady_clock::now() + std::chrono::milliseconds(50)};
-    set_poll_handler(poll_python, &poll);
-    {
-        py::gil_scoped_release released;
-        try {
-            compute();
-        } catch (CallFailed& e) {
-            failed = true;
-            failure = std::move(e.message);
-            reason = e.reason;
-        } catch (CallInterrupted&) {
-            interrupted = true;
-        }
-    }
-    set_poll_handler(nullptr, nullptr);
-    if (interrupted) throw py::error_already_set();
-    if (!failed) return;
-    if (reason == Failure::kOutOfMemory) throw std::bad_alloc();
-    throw std::runtime_error(failure);
-}
 
 // The checks of the grid's parts: series and radii vectors, tau and w in
 // their domains, the dimensions integers, and the call's memory.

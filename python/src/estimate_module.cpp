@@ -5,12 +5,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "call_bridge.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "estimate/estimate.h"
@@ -22,27 +22,6 @@ namespace {
 
 using Vector = py::array_t<double, py::array::c_style>;
 
-struct EstimatePoll {
-    PyObject* progress;
-    std::chrono::steady_clock::time_point next;
-};
-
-// At most every 50 ms: Python's signal handlers (Ctrl-C) and the progress.
-bool poll_estimate(void* context, double progress) {
-    auto* poll = static_cast<EstimatePoll*>(context);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < poll->next) return false;
-    poll->next = now + std::chrono::milliseconds(50);
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) return true;
-    if (poll->progress != Py_None) {
-        PyObject* answer = PyObject_CallFunction(poll->progress, "d", progress);
-        if (answer == nullptr) return true;
-        Py_DECREF(answer);
-    }
-    return false;
-}
-
 // --- The routines on several workers -------------------------------------
 // With workers other than 1 the estimators' routines run through the
 // package's calls in parts (phasekit._calls, workers=...), which give the
@@ -50,7 +29,7 @@ bool poll_estimate(void* context, double progress) {
 // kept here and raised when the call has ended.
 struct WorkerRoutines {
     py::object workers;
-    EstimatePoll* poll;
+    binding::PollContext* poll;
     PyObject* error_type = nullptr;
     PyObject* error_value = nullptr;
     PyObject* error_trace = nullptr;
@@ -81,7 +60,7 @@ void call_in_parts(void* context, const char* name, Arguments&& arguments, Store
             failed = true;
         }
     }
-    set_poll_handler(poll_estimate, routines->poll);
+    set_poll_handler(binding::poll_from_python, routines->poll);
     if (failed) work_fail("phasekit: a call in parts failed");
 }
 
@@ -238,38 +217,20 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     estimate::Record record;
     estimate::Refusal refusal;
     bool done = false;
-    bool interrupted = false;
-    std::string failure;
-    bool failed = false;
-    EstimatePoll poll{progress.ptr(), std::chrono::steady_clock::now() +
-                                          std::chrono::milliseconds(50)};
+    binding::PollContext poll = binding::poll_context(progress);
     WorkerRoutines routines{workers, &poll};
     if (!(py::isinstance<py::int_>(workers) && workers.cast<long long>() == 1)) {
         call.routines = estimate::Routines{&routines, grid_in_parts, scan_in_parts,
                                            divergence_in_parts, sweep_in_parts};
     }
-    set_poll_handler(poll_estimate, &poll);
-    {
-        py::gil_scoped_release released;
-        try {
-            done = estimate::run_estimator(call, record, refusal);
-        } catch (CallFailed& e) {
-            failed = true;
-            failure = std::move(e.message);
-        } catch (CallInterrupted&) {
-            interrupted = true;
-        }
-    }
-    set_poll_handler(nullptr, nullptr);
-    if (interrupted) throw py::error_already_set();
+    const binding::CoreOutcome outcome =
+        binding::run_released(poll, [&] { done = estimate::run_estimator(call, record, refusal); });
+    if (outcome.interrupted) throw py::error_already_set();
     if (routines.error_type != nullptr) {
         PyErr_Restore(routines.error_type, routines.error_value, routines.error_trace);
         throw py::error_already_set();
     }
-    if (failed) {
-        if (failure == "out of memory") throw std::bad_alloc();
-        throw std::runtime_error(failure);
-    }
+    if (outcome.failed) binding::raise_failure(outcome);
     if (!done) {
         const std::string identifier = "phasekit:" + name + ":" + refusal.reason;
         const py::module_ errors = py::module_::import("phasekit._errors");
@@ -277,8 +238,7 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
         const py::object instance =
             memory ? errors.attr("InsufficientMemoryError")(refusal.message, identifier, refusal.need)
                    : errors.attr("ArgumentError")(name + ": " + refusal.message, identifier);
-        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())), instance.ptr());
-        throw py::error_already_set();
+        binding::raise_instance(instance);
     }
     py::list fields;
     for (std::int32_t k = 0; k < record.count; ++k) {

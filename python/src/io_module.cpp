@@ -3,12 +3,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "call_bridge.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "io/series_text.h"
@@ -17,20 +17,6 @@ namespace py = pybind11;
 using namespace phasekit;
 
 namespace {
-
-struct Interrupt {
-    std::chrono::steady_clock::time_point next;
-};
-
-// Ctrl-C ends a long read: Python's signal handlers run at most every 50 ms.
-bool poll_signals(void* context, double) {
-    auto* poll = static_cast<Interrupt*>(context);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < poll->next) return false;
-    poll->next = now + std::chrono::milliseconds(50);
-    py::gil_scoped_acquire gil;
-    return PyErr_CheckSignals() != 0;
-}
 
 // (values, dropped lines, column read, refusal reason or "", message, line,
 // the bytes an outOfMemory refusal needed).
@@ -51,22 +37,13 @@ py::tuple read_series_text(const std::string& path, const py::object& column_nam
     request.column_option = "column=";
     request.drop_option = "missing=\"drop\"";
     SeriesText out;
-    Interrupt poll{std::chrono::steady_clock::now() + std::chrono::milliseconds(50)};
-    bool failed = false, interrupted = false;
-    set_poll_handler(poll_signals, &poll);
-    {
-        py::gil_scoped_release released;
-        try {
-            read_series_file(path.c_str(), max_bytes, request, &out);
-        } catch (CallFailed&) {
-            failed = true;
-        } catch (CallInterrupted&) {
-            interrupted = true;
-        }
-    }
-    set_poll_handler(nullptr, nullptr);
-    if (interrupted) throw py::error_already_set();
-    if (failed) throw std::bad_alloc();
+    // Ctrl-C ends a long read; the reader reports no progress.
+    binding::PollContext poll = binding::poll_context(py::none());
+    const binding::CoreOutcome outcome = binding::run_released(
+        poll, [&] { read_series_file(path.c_str(), max_bytes, request, &out); });
+    if (outcome.interrupted) throw py::error_already_set();
+    // The reader's only error exit is an allocation that failed.
+    if (outcome.failed) throw std::bad_alloc();
     const bool read = out.refusal == SeriesRefusal::kNone;
     py::array_t<double> values(read ? out.count : 0);
     py::array_t<std::int64_t> dropped(read ? out.dropped_count : 0);

@@ -4,12 +4,12 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "call_bridge.h"
 #include "checks.h"
 #include "common/workspace_libc.h"
 #include "domains.h"
@@ -19,6 +19,7 @@
 
 namespace py = pybind11;
 using namespace phasekit;
+using binding::run_core;
 
 namespace {
 
@@ -63,51 +64,6 @@ void require_varying(const char* function, const Vector& x) {
 
 void require_length(const char* function, bool enough, const std::string& message) {
     if (!enough) refuse(function, "tooShort", message);
-}
-
-// The poll: Ctrl-C and progress at most every 50 ms, with the GIL taken.
-struct PollContext {
-    PyObject* progress;
-    std::chrono::steady_clock::time_point next;
-};
-
-bool poll_from_python(void* context, double progress) {
-    auto* poll = static_cast<PollContext*>(context);
-    const auto now = std::chrono::steady_clock::now();
-    if (now < poll->next) return false;
-    poll->next = now + std::chrono::milliseconds(50);
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) return true;
-    if (poll->progress != Py_None) {
-        PyObject* answer = PyObject_CallFunction(poll->progress, "d", progress);
-        if (answer == nullptr) return true;
-        Py_DECREF(answer);
-    }
-    return false;
-}
-
-template <class Compute>
-void run_core(const py::object& progress, Compute&& compute) {
-    std::string failure;
-    bool failed = false, interrupted = false;
-    PollContext poll{progress.ptr(), std::chrono::steady_clock::now() + std::chrono::milliseconds(50)};
-    set_poll_handler(poll_from_python, &poll);
-    {
-        py::gil_scoped_release released;
-        try {
-            compute();
-        } catch (CallFailed& e) {
-            failed = true;
-            failure = std::move(e.message);
-        } catch (CallInterrupted&) {
-            interrupted = true;
-        }
-    }
-    set_poll_handler(nullptr, nullptr);
-    if (interrupted) throw py::error_already_set();
-    if (!failed) return;
-    if (failure == "out of memory") throw std::bad_alloc();
-    throw std::runtime_error(failure);
 }
 
 // Surrogates first ... end-1 as rows of an (end - first, n) array, and
