@@ -1,27 +1,16 @@
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/series.h"
 #include "common/workspace_libc.h"
 #include "estimate/delay_choice.h"
+#include "rule_test_support.h"
 
 namespace phasekit::estimate {
 namespace {
-
-std::uint64_t bits(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-Series of(const std::vector<double>& x) {
-    return Series{x.data(), static_cast<std::int32_t>(x.size())};
-}
 
 // Level 0.25 and spread 0.125 bits: a margin of 0.375, all exact in binary.
 constexpr InformationFloor kFloor{0.25, 0.125, 5};
@@ -63,7 +52,7 @@ TEST(DelayChoice, ReadsOnlyMinimaThatStandClearOfTheFloor) {
         const std::int32_t L = static_cast<std::int32_t>(c.information.size()) - 1;
         const DelayChoice found = choose_delay(c.information.data(), L, kFloor,
                                                c.autocorrelation_lag);
-        EXPECT_EQ(bits(found.delay), bits(c.delay)) << c.what;
+        EXPECT_EQ(bits_of(found.delay), bits_of(c.delay)) << c.what;
         EXPECT_EQ(found.basis, c.basis) << c.what;
     }
 }
@@ -75,8 +64,8 @@ TEST(InformationFloor, FollowsTheOccupiedBinsOfTheEstimate) {
     const std::vector<double> spread_out = {0, 1, 2, 3};
     const InformationFloor four = information_floor(of(spread_out), 4);
     EXPECT_EQ(four.occupied_bins, 4);
-    EXPECT_EQ(bits(four.level), bits(2.0));
-    EXPECT_EQ(bits(four.spread), bits(0x1.87bbc9c4bd375p-1));
+    EXPECT_EQ(bits_of(four.level), bits_of(2.0));
+    EXPECT_EQ(bits_of(four.spread), bits_of(0x1.87bbc9c4bd375p-1));
     // Edges 2, 4, 6, 8, 10: 0 in the first bin, 10 and a NaN in the last.
     const std::vector<double> gapped = {0, 0, 10, std::numeric_limits<double>::quiet_NaN()};
     EXPECT_EQ(information_floor(of(gapped), 5).occupied_bins, 2);

@@ -1,34 +1,23 @@
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/series.h"
 #include "common/workspace_libc.h"
 #include "estimate/radius_choice.h"
+#include "rule_test_support.h"
 
 namespace phasekit::estimate {
 namespace {
-
-std::uint64_t bits(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-Series of(const std::vector<double>& x) {
-    return Series{x.data(), static_cast<std::int32_t>(x.size())};
-}
 
 TEST(FarDistanceScale, IsTheMedianMaxNormDistanceHalfTheRecordApart) {
     // M = 7 vectors of (x_i, x_{i+2}); pairs (0, 4), (1, 5), (2, 6) are 8, 3
     // and 8 apart in the max norm, over the range 9.
     const std::vector<double> x = {0, 3, 1, 7, 2, 2, 9, 4, 5};
     const DistanceScale scale = far_distance_scale(of(x), 2, 2, 0.5);
-    EXPECT_EQ(bits(scale.median), bits(0x1.c71c71c71c71dp-1));
-    EXPECT_EQ(bits(scale.lattice), bits(0x1.c71c71c71c71cp-2));  // 8 * 0.5 / 9
+    EXPECT_EQ(bits_of(scale.median), bits_of(0x1.c71c71c71c71dp-1));
+    EXPECT_EQ(bits_of(scale.lattice), bits_of(0x1.c71c71c71c71cp-2));  // 8 * 0.5 / 9
     EXPECT_EQ(far_distance_scale(of(x), 2, 2, 0.0).lattice, 0.0);
     EXPECT_TRUE(std::isnan(far_distance_scale(of(x), 4, 3, 0.0).median));  // one vector
     EXPECT_EQ(work_blocks_outstanding(), 0u);
@@ -48,11 +37,11 @@ TEST(RadiiFromMedian, SpanTenOctavesBelowTheMedianInQuarterOctaves) {
     double radii[kDefaultRadii];
     radii_from_median(radii, 0.75);
     EXPECT_EQ(kDefaultRadii, 41);
-    EXPECT_EQ(bits(radii[0]), bits(0x1.8p-11));
-    EXPECT_EQ(bits(radii[1]), bits(0.75 * 0x1.306fe0a31b715p-10));
-    EXPECT_EQ(bits(radii[6]), bits(0.75 * 0x1.6a09e667f3bcdp-9));
-    EXPECT_EQ(bits(radii[39]), bits(0.75 * 0x1.ae89f995ad3adp-1));
-    EXPECT_EQ(bits(radii[40]), bits(0.75));
+    EXPECT_EQ(bits_of(radii[0]), bits_of(0x1.8p-11));
+    EXPECT_EQ(bits_of(radii[1]), bits_of(0.75 * 0x1.306fe0a31b715p-10));
+    EXPECT_EQ(bits_of(radii[6]), bits_of(0.75 * 0x1.6a09e667f3bcdp-9));
+    EXPECT_EQ(bits_of(radii[39]), bits_of(0.75 * 0x1.ae89f995ad3adp-1));
+    EXPECT_EQ(bits_of(radii[40]), bits_of(0.75));
 }
 
 TEST(SlopeCanScale, NeitherSaturatedNorBelowTheLattice) {

@@ -1,26 +1,15 @@
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "common/series.h"
 #include "common/workspace_libc.h"
 #include "estimate/series_screen.h"
+#include "rule_test_support.h"
 
 namespace phasekit::estimate {
 namespace {
-
-std::uint64_t bits(double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-Series of(const std::vector<double>& x) {
-    return Series{x.data(), static_cast<std::int32_t>(x.size())};
-}
 
 std::vector<double> sine(std::size_t n, double period) {
     std::vector<double> x(n);
@@ -33,7 +22,7 @@ TEST(SeriesScreen, DriftIsTheSpreadOfSegmentMeansOverTheVariance) {
     std::vector<double> ramp(20);
     for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<double>(i);
     const SeriesScreen line = screen_series(of(ramp));
-    EXPECT_EQ(bits(line.drift_index), bits(0x1.fc267f099fc26p-1));
+    EXPECT_EQ(bits_of(line.drift_index), bits_of(0x1.fc267f099fc26p-1));
     EXPECT_TRUE(line.drifting);
     EXPECT_TRUE(line.straight_line);
 
