@@ -67,11 +67,11 @@ struct OptionTexts {
     char text[estimate::kMaxOptions][kLongestText];
 };
 
-void decode_option(const estimate::OptionSpec& spec, const mxArray* value,
+void decode_option(const estimate::OptionEntry& entry, const mxArray* value,
                    estimate::OptionSlot& slot, char* text, Converted& converted) {
     const bool empty = element_count(value) == 0;
     slot.given = true;
-    switch (spec.kind) {
+    switch (entry.kind) {
         case estimate::OptionKind::number:
             if (empty && is_number_array(value)) {
                 slot.given = false;  // [] asks for the default, chosen from the data
@@ -109,7 +109,7 @@ void decode_option(const estimate::OptionSpec& spec, const mxArray* value,
     }
 }
 
-void decode_options(const Call& call, const estimate::EstimatorSpec& spec, int first,
+void decode_options(const Call& call, const estimate::EstimatorEntry& entry, int first,
                     estimate::EstimateCall& decoded, OptionTexts& texts, Converted& converted) {
     const int count = call.nrhs - first;
     if (count % 2 != 0) {
@@ -122,16 +122,16 @@ void decode_options(const Call& call, const estimate::EstimatorSpec& spec, int f
         char name[kLongestText];
         if (!is_text(call.prhs[k]) || !text_of(call.prhs[k], name, kLongestText)) {
             refuse(call, "badOption", "option names are text, e.g. '%s'; argument %d is a %s.",
-                   spec.options[0].matlab, k - first + 1,
+                   entry.options[0].matlab, k - first + 1,
                    is_text(call.prhs[k]) ? "long text" : class_name(call.prhs[k]));
         }
-        const std::int32_t option = estimate::option_index(spec, estimate::Host::matlab, name);
+        const std::int32_t option = estimate::option_index(entry, estimate::Host::matlab, name);
         if (option < 0) {
             char names[400];
-            estimate::option_names(spec, estimate::Host::matlab, names, sizeof names);
+            estimate::option_names(entry, estimate::Host::matlab, names, sizeof names);
             refuse(call, "unknownOption", "no option '%s'; the options are %s.", name, names);
         }
-        decode_option(spec.options[option], call.prhs[k + 1], decoded.options[option],
+        decode_option(entry.options[option], call.prhs[k + 1], decoded.options[option],
                       texts.text[option], converted);
     }
 }
@@ -183,16 +183,16 @@ mxArray* info_of(const estimate::Record& record) {
 void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* plhs[],
                        int nrhs, const mxArray* prhs[]) {
     const Call call{name, usage, nrhs, prhs};
-    const estimate::EstimatorSpec& spec = *estimate::estimator_named(name);
-    require_inputs(call, spec.positional_matlab != nullptr ? 2 : 1);
+    const estimate::EstimatorEntry& entry = *estimate::estimator_named(name);
+    require_inputs(call, entry.positional_matlab != nullptr ? 2 : 1);
     if (nlhs > 2) refuse(call, "tooManyOutputs", "%s gives at most two results: %s.", name, usage);
     estimate::EstimateCall decoded;
-    decoded.spec = &spec;
+    decoded.entry = &entry;
     decoded.host = estimate::Host::matlab;
     Converted converted;
     decoded.x = series_argument(call, converted);
     int first = 1;
-    if (spec.positional_matlab != nullptr) {
+    if (entry.positional_matlab != nullptr) {
         first = 2;
         if (nrhs >= 2) {
             decoded.positional_given = true;
@@ -205,7 +205,7 @@ void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* p
         }
     }
     OptionTexts texts;
-    decode_options(call, spec, first < nrhs ? first : nrhs, decoded, texts, converted);
+    decode_options(call, entry, first < nrhs ? first : nrhs, decoded, texts, converted);
 
     estimate::Record record;
     estimate::Refusal refusal;

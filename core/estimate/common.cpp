@@ -10,18 +10,18 @@ namespace phasekit::estimate {
 
 Label option_label(const Context& context, std::int32_t option) {
     Label label{};
-    const OptionSpec& spec = context.call.spec->options[option];
+    const OptionEntry& entry = context.call.entry->options[option];
     if (context.call.host == Host::matlab) {
-        std::snprintf(label.text, sizeof label.text, "'%s'", spec.matlab);
+        std::snprintf(label.text, sizeof label.text, "'%s'", entry.matlab);
     } else {
-        std::snprintf(label.text, sizeof label.text, "%s", spec.python);
+        std::snprintf(label.text, sizeof label.text, "%s", entry.python);
     }
     return label;
 }
 
 const char* option_name(const Context& context, std::int32_t option) {
-    const OptionSpec& spec = context.call.spec->options[option];
-    return context.call.host == Host::matlab ? spec.matlab : spec.python;
+    const OptionEntry& entry = context.call.entry->options[option];
+    return context.call.host == Host::matlab ? entry.matlab : entry.python;
 }
 
 bool count_option(const Context& context, std::int32_t option, std::int32_t least,
@@ -123,7 +123,7 @@ void open_record(Record& record) {
 
 EstimateCall nested_call(const EstimateCall& call, const char* estimator) {
     EstimateCall nested;
-    nested.spec = estimator_named(estimator);
+    nested.entry = estimator_named(estimator);
     nested.host = call.host;
     nested.x = call.x;
     nested.span = call.span;

@@ -43,14 +43,14 @@ void sample_list(char* out, std::size_t capacity, const SeriesScreen& screen, Ho
 
 void judge_support(Context& context) {
     const EstimateCall& call = context.call;
-    if (!judges_an_invariant(call.spec->name)) return;
+    if (!judges_an_invariant(call.entry->name)) return;
     Record& record = context.record;
     const Series x = call.x;
     const SeriesScreen screen = screen_series(x);
     bool supported = true;
     if (screen.straight_line) {
         // Its own estimator says so for the dimension; a line drifts too.
-        if (std::strcmp(call.spec->name, "estimate_dimension") != 0) {
+        if (std::strcmp(call.entry->name, "estimate_dimension") != 0) {
             note(record, "trivial",
                  "the series is a straight line: it has no attractor, so no invariant to "
                  "estimate");

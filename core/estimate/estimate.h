@@ -25,7 +25,7 @@ enum class OptionKind : std::int32_t {
     bound,   // a number, or none (MATLAB [], Python None)
 };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* matlab;  // 'MaxLag'
     const char* python;  // max_lag
     OptionKind kind;
@@ -45,23 +45,23 @@ struct OptionSlot {
 
 inline constexpr std::int32_t kMaxOptions = 16;
 
-struct EstimatorSpec {
+struct EstimatorEntry {
     const char* name;
     // The argument after the series (the delay of estimate_dimension, the
     // sampling rate of the entropy and the exponent), null when none.
     const char* positional_matlab;
     const char* positional_python;
-    const OptionSpec* options;
+    const OptionEntry* options;
     std::int32_t option_count;
 };
 
 inline constexpr std::int32_t kEstimatorCount = 6;
-extern const EstimatorSpec kEstimators[kEstimatorCount];
-const EstimatorSpec* estimator_named(const char* name);
-// The option of `spec` called `name` by `host` (MATLAB: any case); -1 when none.
-std::int32_t option_index(const EstimatorSpec& spec, Host host, const char* name);
+extern const EstimatorEntry kEstimators[kEstimatorCount];
+const EstimatorEntry* estimator_named(const char* name);
+// The option of `entry` called `name` by `host` (MATLAB: any case); -1 when none.
+std::int32_t option_index(const EstimatorEntry& entry, Host host, const char* name);
 // The option names, comma-separated, as `host` spells them.
-void option_names(const EstimatorSpec& spec, Host host, char* out, std::int32_t capacity);
+void option_names(const EstimatorEntry& entry, Host host, char* out, std::int32_t capacity);
 
 // The routines the estimators read their curves from. A front end may pass
 // its own, giving the same bits (the routines in parts, on several
@@ -82,7 +82,7 @@ struct Routines {
 };
 
 struct EstimateCall {
-    const EstimatorSpec* spec = nullptr;
+    const EstimatorEntry* entry = nullptr;
     Host host = Host::matlab;
     Series x{nullptr, 0};
     bool positional_given = false;
@@ -93,7 +93,7 @@ struct EstimateCall {
     Routines routines{};
 };
 
-// Runs the estimator of call.spec. Returns false with `refusal` set when
+// Runs the estimator of call.entry. Returns false with `refusal` set when
 // the arguments are refused (nothing is left in `record` then); otherwise
 // `record` holds the result (record_release frees it).
 bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal);

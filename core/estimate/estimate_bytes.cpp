@@ -18,7 +18,7 @@ namespace {
 // The options as given (the estimator refuses bad ones itself: a value
 // that is not a count counts as absent here).
 const OptionSlot* given_option(const EstimateCall& call, const char* name) {
-    const std::int32_t index = option_index(*call.spec, Host::matlab, name);
+    const std::int32_t index = option_index(*call.entry, Host::matlab, name);
     if (index < 0 || !call.options[index].given || call.options[index].invalid) return nullptr;
     return &call.options[index];
 }
@@ -35,7 +35,7 @@ std::int32_t count_given(const EstimateCall& call, const char* name, std::int32_
 // bins and the bin of every sample for its noise floor.
 double delay_stage(const EstimateCall& call, std::int32_t n) {
     std::int32_t bins = n < kFewBinsBelow ? kShortSeriesDelayBins : kDelayBins;
-    if (std::strcmp(call.spec->name, "estimate_delay") == 0) {
+    if (std::strcmp(call.entry->name, "estimate_delay") == 0) {
         bins = count_given(call, "Bins", bins, 2147483647);
     }
     return average_mutual_information_bytes(n, n, bins) + bytes_of(n, 4) + bytes_of(n + 1.0, 2 * 8);
@@ -55,7 +55,7 @@ double lyapunov_stage(std::int32_t n, std::int32_t steps) {
 
 double estimator_bytes(const EstimateCall& call) {
     const std::int32_t n = call.x.length;
-    const char* name = call.spec->name;
+    const char* name = call.entry->name;
     const double delay = delay_stage(call, n);
     if (std::strcmp(name, "estimate_delay") == 0) return std::max(delay, window_stage(n));
     if (std::strcmp(name, "estimate_window") == 0) return std::max(delay, window_stage(n));

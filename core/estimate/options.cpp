@@ -12,22 +12,22 @@
 namespace phasekit::estimate {
 namespace {
 
-constexpr OptionSpec kDelayOptions[] = {
+constexpr OptionEntry kDelayOptions[] = {
     {"Method", "method", OptionKind::text},
     {"MaxLag", "max_lag", OptionKind::number},
     {"Bins", "bins", OptionKind::number},
 };
-constexpr OptionSpec kWindowOptions[] = {
+constexpr OptionEntry kWindowOptions[] = {
     {"MaxDelay", "max_delay", OptionKind::number},
     {"Length", "length", OptionKind::number},
 };
-constexpr OptionSpec kDimensionOptions[] = {
+constexpr OptionEntry kDimensionOptions[] = {
     {"MaxDimension", "max_dimension", OptionKind::number},
     {"Theiler", "theiler", OptionKind::number},
     {"Threshold", "threshold", OptionKind::number},
     {"Tolerance", "tolerance", OptionKind::number},
 };
-constexpr OptionSpec kCorrelationOptions[] = {
+constexpr OptionEntry kCorrelationOptions[] = {
     {"Delay", "delay", OptionKind::number},
     {"Dimensions", "dimensions", OptionKind::list},
     {"Radii", "radii", OptionKind::list},
@@ -38,7 +38,7 @@ constexpr OptionSpec kCorrelationOptions[] = {
     {"Tolerance", "tolerance", OptionKind::number},
     {"Deviation", "deviation", OptionKind::number},
 };
-constexpr OptionSpec kEntropyOptions[] = {
+constexpr OptionEntry kEntropyOptions[] = {
     {"Delay", "delay", OptionKind::number},
     {"Dimensions", "dimensions", OptionKind::list},
     {"Theiler", "theiler", OptionKind::number},
@@ -46,7 +46,7 @@ constexpr OptionSpec kEntropyOptions[] = {
     {"Tolerance", "tolerance", OptionKind::number},
     {"Radius", "radius", OptionKind::number},
 };
-constexpr OptionSpec kLyapunovOptions[] = {
+constexpr OptionEntry kLyapunovOptions[] = {
     {"Delay", "delay", OptionKind::number},
     {"Dimension", "dimension", OptionKind::number},
     {"Theiler", "theiler", OptionKind::number},
@@ -57,7 +57,7 @@ constexpr OptionSpec kLyapunovOptions[] = {
 };
 
 template <std::size_t N>
-constexpr std::int32_t count_of(const OptionSpec (&)[N]) {
+constexpr std::int32_t count_of(const OptionEntry (&)[N]) {
     return static_cast<std::int32_t>(N);
 }
 
@@ -74,7 +74,7 @@ bool same_name(const char* a, const char* b, bool any_case) {
 
 }  // namespace
 
-const EstimatorSpec kEstimators[kEstimatorCount] = {
+const EstimatorEntry kEstimators[kEstimatorCount] = {
     {"estimate_delay", nullptr, nullptr, kDelayOptions, count_of(kDelayOptions)},
     {"estimate_window", nullptr, nullptr, kWindowOptions, count_of(kWindowOptions)},
     {"estimate_dimension", "TAU", "tau", kDimensionOptions, count_of(kDimensionOptions)},
@@ -84,16 +84,16 @@ const EstimatorSpec kEstimators[kEstimatorCount] = {
     {"lyapunov_exponent", "FS", "fs", kLyapunovOptions, count_of(kLyapunovOptions)},
 };
 
-const EstimatorSpec* estimator_named(const char* name) {
-    for (const EstimatorSpec& spec : kEstimators) {
-        if (std::strcmp(spec.name, name) == 0) return &spec;
+const EstimatorEntry* estimator_named(const char* name) {
+    for (const EstimatorEntry& entry : kEstimators) {
+        if (std::strcmp(entry.name, name) == 0) return &entry;
     }
     return nullptr;
 }
 
-std::int32_t option_index(const EstimatorSpec& spec, Host host, const char* name) {
-    for (std::int32_t k = 0; k < spec.option_count; ++k) {
-        const OptionSpec& option = spec.options[k];
+std::int32_t option_index(const EstimatorEntry& entry, Host host, const char* name) {
+    for (std::int32_t k = 0; k < entry.option_count; ++k) {
+        const OptionEntry& option = entry.options[k];
         if (host == Host::matlab ? same_name(option.matlab, name, true)
                                  : same_name(option.python, name, false)) {
             return k;
@@ -102,11 +102,11 @@ std::int32_t option_index(const EstimatorSpec& spec, Host host, const char* name
     return -1;
 }
 
-void option_names(const EstimatorSpec& spec, Host host, char* out, std::int32_t capacity) {
+void option_names(const EstimatorEntry& entry, Host host, char* out, std::int32_t capacity) {
     std::int32_t used = 0;
     out[0] = '\0';
-    for (std::int32_t k = 0; k < spec.option_count && used < capacity; ++k) {
-        const char* name = host == Host::matlab ? spec.options[k].matlab : spec.options[k].python;
+    for (std::int32_t k = 0; k < entry.option_count && used < capacity; ++k) {
+        const char* name = host == Host::matlab ? entry.options[k].matlab : entry.options[k].python;
         used += std::snprintf(out + used, static_cast<std::size_t>(capacity - used), "%s%s",
                               k == 0 ? "" : ", ", name);
     }
@@ -114,7 +114,7 @@ void option_names(const EstimatorSpec& spec, Host host, char* out, std::int32_t 
 
 bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
     Context context{call, record, refusal};
-    const char* name = call.spec->name;
+    const char* name = call.entry->name;
     // Refused before anything is obtained.
     const double need = estimator_bytes(call);
     char too_much[256];

@@ -166,10 +166,10 @@ double number_of(const py::handle& value, const std::string& name) {
 py::list run_estimate(const std::string& name, const Vector& x, const py::object& positional,
                       const py::dict& options, const py::object& progress,
                       const py::object& workers) {
-    const estimate::EstimatorSpec* spec = estimate::estimator_named(name.c_str());
-    if (spec == nullptr) throw py::value_error("no estimator " + name);
+    const estimate::EstimatorEntry* entry = estimate::estimator_named(name.c_str());
+    if (entry == nullptr) throw py::value_error("no estimator " + name);
     estimate::EstimateCall call;
-    call.spec = spec;
+    call.entry = entry;
     call.host = estimate::Host::python;
     call.x = Series{x.data(), static_cast<std::int32_t>(x.size())};
     if (!positional.is_none()) {
@@ -182,13 +182,13 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     texts.reserve(options.size());
     for (const auto& item : options) {
         const std::string option = py::str(item.first);
-        const std::int32_t index = estimate::option_index(*spec, estimate::Host::python,
+        const std::int32_t index = estimate::option_index(*entry, estimate::Host::python,
                                                           option.c_str());
         if (index < 0) throw py::value_error("no option " + option);
         estimate::OptionSlot& slot = call.options[index];
         slot.given = true;
         const py::handle value = item.second;
-        switch (spec->options[index].kind) {
+        switch (entry->options[index].kind) {
             case estimate::OptionKind::text:
                 texts.push_back(py::str(value));
                 slot.text = texts.back().c_str();

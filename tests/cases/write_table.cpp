@@ -211,7 +211,7 @@ Definition estimate_of(std::string name, std::vector<double> x, std::vector<doub
                        EstimatorOptions options) {
     return [=] {
         estimate::EstimateCall call;
-        call.spec = estimate::estimator_named(name.c_str());
+        call.entry = estimate::estimator_named(name.c_str());
         call.host = estimate::Host::matlab;
         call.x = Series{x.data(), static_cast<std::int32_t>(x.size())};
         if (!positional.empty()) {
@@ -222,13 +222,13 @@ Definition estimate_of(std::string name, std::vector<double> x, std::vector<doub
         texts.reserve(options.size());
         for (const auto& [option, value] : options) {
             const std::int32_t k =
-                estimate::option_index(*call.spec, estimate::Host::matlab, option.c_str());
+                estimate::option_index(*call.entry, estimate::Host::matlab, option.c_str());
             estimate::OptionSlot& slot = call.options[k];
             slot.given = true;
             if (value.kind == "char") {
                 texts.emplace_back(value.real.begin(), value.real.end());
                 slot.text = texts.back().c_str();
-            } else if (call.spec->options[k].kind == estimate::OptionKind::list) {
+            } else if (call.entry->options[k].kind == estimate::OptionKind::list) {
                 slot.list = value.real.data();
                 slot.length = static_cast<std::int32_t>(value.real.size());
             } else if (value.real.empty()) {
