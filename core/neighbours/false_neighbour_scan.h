@@ -28,11 +28,25 @@ void false_neighbour_scan(double* E1, double* E2, const double* x, std::int32_t 
 // entries, the lists laid one after another; their total length.
 std::int64_t false_neighbour_list_length(std::int32_t n, std::int32_t tau, std::int32_t mmax);
 
+// The dimensions with points (M_d > 0: d <= (n-1) / tau), and where list d
+// starts among the lists (its length is the number of points of the
+// dimensions before it).
+std::int64_t false_neighbour_dimensions(std::int32_t n, std::int32_t tau);
+std::int64_t false_neighbour_list_offset(std::int32_t n, std::int32_t tau, std::int64_t d);
+
 // false_neighbour_scan finished from those lists, with its bits: every
 // sum over the whole list of a dimension in index order.
 void false_neighbour_scan_from_neighbours(double* E1, double* E2, const std::int32_t* neighbours,
                                           const double* x, std::int32_t n, std::int32_t tau,
                                           std::int32_t mmax);
+
+// The values first <= k < end (within 0 ... mmax-1) of that finish, into
+// E1[k - first] and E2[k - first]: each the ratio of the sums of the
+// dimensions k+1 and k+2, each dimension's sums its own, so ranges of
+// values laid side by side are the whole finish. The host is polled.
+void false_neighbour_scan_dimensions(double* E1, double* E2, const std::int32_t* neighbours,
+                                     const double* x, std::int32_t n, std::int32_t tau,
+                                     std::int32_t mmax, std::int32_t first, std::int32_t end);
 
 // The defining computation: every neighbour found by visiting every
 // candidate. Same contract; false_neighbour_scan gives its bits.

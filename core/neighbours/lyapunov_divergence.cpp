@@ -50,75 +50,40 @@ void lyapunov_divergence_from_neighbours(double* y, double* count, const std::in
                                          std::int32_t m, std::int32_t K, double progress_from,
                                          double progress_width) {
     if (K < 0) return;
-    for (std::int64_t k = 0; k <= K; ++k) {
-        y[k] = 0.0;
-        count[k] = 0.0;
+    lyapunov_divergence_steps(y, count, neighbour, x, n, tau, m, K, 0, K + 1, progress_from,
+                              progress_width);
+}
+
+void lyapunov_divergence_steps(double* y, double* count, const std::int32_t* neighbour,
+                               const double* x, std::int32_t n, std::int32_t tau, std::int32_t m,
+                               std::int32_t K, std::int32_t first, std::int32_t end,
+                               double progress_from, double progress_width) {
+    if (first < 0) first = 0;
+    if (end > K + 1) end = K + 1;
+    if (end <= first) return;
+    const std::int64_t steps = static_cast<std::int64_t>(end) - first;
+    for (std::int64_t s = 0; s < steps; ++s) {
+        y[s] = 0.0;
+        count[s] = 0.0;
     }
     const std::int32_t P = lyapunov_divergence_list_length(n, tau, m, K);
-    const double point_units = static_cast<double>(K + 1) * term_units(m);
+    const double point_units = static_cast<double>(steps) * term_units(m);
     PollPacer pacer(static_cast<double>(P) * point_units, {progress_from, progress_width});
     // Each k's sum still runs over i ascending: i outer, k inner.
     for (std::int32_t i = 0; i < P; ++i) {
         pacer.advance(point_units);
         const std::int32_t j = neighbour[i];
         if (j < 0) continue;
-        for (std::int64_t k = 0; k <= K; ++k) {
+        for (std::int64_t s = 0; s < steps; ++s) {
             double term;
-            if (summed_term(term, x, i, j, k, tau, m)) {
-                y[k] += term;
-                count[k] += 1.0;
+            if (summed_term(term, x, i, j, first + s, tau, m)) {
+                y[s] += term;
+                count[s] += 1.0;
             }
         }
     }
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::int64_t k = 0; k <= K; ++k) y[k] = count[k] > 0.0 ? y[k] / count[k] : nan;
-}
-
-void lyapunov_divergence_terms(double* terms, std::int64_t* counted,
-                               const std::int32_t* neighbour, const double* x, std::int32_t tau,
-                               std::int32_t m, std::int32_t K,
-                               std::int32_t first, std::int32_t end) {
-    const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
-    const double point_units = static_cast<double>(steps) * term_units(m);
-    PollPacer pacer(static_cast<double>(end - first) * point_units);
-    double* row = terms;
-    for (std::int32_t i = first; i < end; ++i, row += steps) {
-        pacer.advance(point_units);
-        const std::int32_t j = neighbour[i - first];
-        if (j < 0) {
-            for (std::int64_t k = 0; k < steps; ++k) row[k] = 0.0;
-            continue;
-        }
-        for (std::int64_t k = 0; k < steps; ++k) {
-            double term;
-            if (summed_term(term, x, i, j, k, tau, m)) {
-                row[k] = term;
-                ++counted[k];
-            } else {
-                row[k] = 0.0;
-            }
-        }
-    }
-}
-
-void lyapunov_divergence_add_terms(double* sums, const double* terms, std::int64_t points,
-                                   std::int32_t K) {
-    const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
-    PollPacer pacer(static_cast<double>(points) * static_cast<double>(steps));
-    for (std::int64_t p = 0; p < points; ++p) {
-        pacer.advance(static_cast<double>(steps));
-        const double* row = terms + p * steps;
-        for (std::int64_t k = 0; k < steps; ++k) sums[k] += row[k];
-    }
-}
-
-void lyapunov_divergence_mean(double* y, double* count, const double* sums,
-                              const std::int64_t* counted, std::int32_t K) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::int64_t k = 0; k <= K; ++k) {
-        count[k] = static_cast<double>(counted[k]);
-        y[k] = counted[k] > 0 ? sums[k] / count[k] : nan;
-    }
+    for (std::int64_t s = 0; s < steps; ++s) y[s] = count[s] > 0.0 ? y[s] / count[s] : nan;
 }
 
 }  // namespace phasekit

@@ -37,29 +37,14 @@ void lyapunov_divergence_from_neighbours(double* y, double* count, const std::in
                                          double progress_from = 0.0,
                                          double progress_width = 1.0);
 
-// lyapunov_divergence's finish in parts that any thread may compute, and
-// an addition that runs in the whole call's order.
-//
-// The terms of the points first ... end-1 of that list (`neighbour` holds
-// their entries, point first's at neighbour[0]): terms[(i - first) * (K+1)
-// + k] = log d_i(k) where that term is summed (i has a neighbour and
-// d_i(k) > 0), +0.0 where it is not; counted[k] += the number summed.
-void lyapunov_divergence_terms(double* terms, std::int64_t* counted,
-                               const std::int32_t* neighbour, const double* x, std::int32_t tau,
-                               std::int32_t m, std::int32_t K,
-                               std::int32_t first, std::int32_t end);
-
-// sums[k] += terms[p * (K+1) + k] for p = 0 ... points-1 ascending. Blocks
-// of terms added one after another from sums of +0.0 give
-// lyapunov_divergence's sums bit for bit: no term is -0.0 (log 1 is +0.0)
-// or -inf, so no sum is -0.0 or NaN, and adding +0.0 leaves it as it is.
-void lyapunov_divergence_add_terms(double* sums, const double* terms, std::int64_t points,
-                                   std::int32_t K);
-
-// y[k] = sums[k] / counted[k] (NaN when counted[k] = 0) and count[k] =
-// counted[k], for k = 0 ... K.
-void lyapunov_divergence_mean(double* y, double* count, const double* sums,
-                              const std::int64_t* counted, std::int32_t K);
+// The steps first <= k < end (within 0 ... K) of that finish, into
+// y[k - first] and count[k - first]: each step's sum is its own, over the
+// whole list in index order, so steps in any ranges, laid side by side,
+// are the whole finish.
+void lyapunov_divergence_steps(double* y, double* count, const std::int32_t* neighbour,
+                               const double* x, std::int32_t n, std::int32_t tau, std::int32_t m,
+                               std::int32_t K, std::int32_t first, std::int32_t end,
+                               double progress_from = 0.0, double progress_width = 1.0);
 
 // The defining computation: every neighbour found by visiting every
 // candidate, and each k summed on its own. Same contract;
