@@ -23,4 +23,10 @@ constexpr double lyapunov_divergence_bytes(std::int32_t n, std::int32_t K) {
     return bytes_of(K + 1.0, 2 * 8) + nearest_neighbours_bytes(n);
 }
 
+// The state of a split of either call (neighbour_split.h): the searches'
+// trees and lists over `list` entries and the two results of `results`.
+constexpr double neighbour_split_bytes(double list, double results) {
+    return bytes_of(list, 4 + 4 + 8 + 4) + bytes_of(results, 2 * 8);
+}
+
 }  // namespace phasekit

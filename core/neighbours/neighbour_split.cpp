@@ -17,6 +17,11 @@ namespace {
 // shared tree and costs little to start, so more of them even out the load.
 constexpr std::int64_t kQueryPartsPerPart = 4;
 
+// The fewest points of a search's share, and of a query part: smaller
+// parts would cost more to send than to compute.
+constexpr std::int64_t kPointsPerShare = 64;
+constexpr std::int64_t kPointsPerQueryPart = 16;
+
 // Share of the progress of the searches that building their trees covers.
 constexpr double kTreeShare = 0.2;
 
@@ -48,13 +53,15 @@ Search search_of(const NeighbourSplit& split, std::int64_t s) {
             split.dimension, 0};
 }
 
-// The parts of a search: its share of the parts by its points, at least 1.
-// They never grow with s (the scan's searches have fewer points as d grows).
+// The parts of a search: its share of the parts by its points, at least 1
+// and at most one for every kPointsPerShare points. They never grow with s
+// (the scan's searches have fewer points as d grows).
 std::int64_t shares_of(const NeighbourSplit& split, const Search& search) {
     const double all = static_cast<double>(neighbour_split_list_length(split));
     const double share =
         std::floor(static_cast<double>(split.parts) * search.points / all + 0.5);
-    return std::max<std::int64_t>(1, static_cast<std::int64_t>(share));
+    const std::int64_t most = std::max<std::int64_t>(1, search.points / kPointsPerShare);
+    return std::max<std::int64_t>(1, std::min(most, static_cast<std::int64_t>(share)));
 }
 
 // The levels of a search's tree split into nodes: ceil(log2(shares)).
@@ -70,7 +77,9 @@ std::int32_t tree_stages(const NeighbourSplit& split) {
 }
 
 std::int64_t query_parts(const NeighbourSplit& split) {
-    return std::min(neighbour_split_list_length(split),
+    const std::int64_t list = neighbour_split_list_length(split);
+    if (list == 0) return 0;
+    return std::min(std::max<std::int64_t>(1, list / kPointsPerQueryPart),
                     kQueryPartsPerPart * static_cast<std::int64_t>(split.parts));
 }
 

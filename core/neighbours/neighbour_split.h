@@ -14,10 +14,12 @@
 //                         lays out the order), or at the search's last
 //                         level its subtrees all the way down. A search is
 //                         given round(parts * points / all points) parts,
-//                         at least 1, and ceil(log2) of them levels.
+//                         at least 1 and at most points / 64, and
+//                         ceil(log2) of them levels.
 //   the query stage       the lists of all searches, laid side by side, in
-//                         min(list, 4 * parts) ranges of about equal length
-//                         (a query costs about the same in every search).
+//                         min(4 * parts, max(1, list / 16)) ranges of about
+//                         equal length (a query costs about the same in
+//                         every search).
 //   the finishing stage   the results in min(parts, results) ranges of
 //                         about equal length: each of E1, E2 a ratio of two
 //                         dimensions' own sums, each step k of the

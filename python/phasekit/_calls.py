@@ -3,7 +3,7 @@
 import re
 from collections import namedtuple
 
-from . import _convert, _core
+from . import _convert, _core, _parts
 from ._progress import ProgressBar
 
 __all__ = [

@@ -6,12 +6,10 @@ mutual information). The counts of the parts add up, exactly, to those of
 the whole call, and the core finishes them with the whole call's order of
 floating-point operations, so every split gives the whole call's bits.
 
-The nearest-neighbour calls find the neighbour of each point in a search
-tree that is itself built in parts (its top levels one level at a time,
-then its subtrees) and queried by parts over ranges of points; the
-neighbour lists, laid side by side, are finished over the whole list in
-index order; the divergence takes its logarithms in parts too, a block of
-points at a time, and adds them in index order.
+The nearest-neighbour calls are split by the core itself
+(neighbours/neighbour_split.h): stages of parts (the search trees level by
+level, the queries, the finish), each part's share merged into one state
+by the core; this module only schedules them.
 
 A plan is a list of pieces, each a module-level function and its
 arguments (so that it can be shipped to another process), and a function
@@ -20,7 +18,6 @@ the next Stage of the plan. The thread pool here and ``phasekit.dask`` run
 the same plans.
 """
 
-import math
 import os
 import threading
 import time
@@ -30,7 +27,6 @@ from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 import numpy as np
 
 from . import _convert, _core
-from ._calls import WindowScan
 
 # Pieces per worker: a few, so that uneven progress evens out.
 PIECES_PER_WORKER = 4
@@ -121,31 +117,16 @@ def entropy_piece(x, tau, dims, bmax, w, first, end, progress=None):
     return _core.divergence_entropy_part(x, tau, dims, bmax, w, first, end, progress)
 
 
-# Levels at least as many as any tree has (2^31 points, leaves of 8).
-TREE_HEIGHT = 64
+def false_neighbour_scan_piece(x, tau, mmax, w, parts, stage, part, order, axis, split,
+                               neighbours, progress=None):
+    return _core.false_neighbour_scan_part(x, tau, mmax, w, parts, stage, part, order, axis,
+                                           split, neighbours, progress)
 
 
-def tree_top_piece(x, points, tau, d, levels, progress=None):
-    return _core.neighbour_tree_top(x, points, tau, d, levels, progress)
-
-
-def tree_piece(x, points, tau, d, levels, order, axis, split, first, end, depth,
-               progress=None):
-    return _core.neighbour_tree_below(x, points, tau, d, levels, order, axis, split, first, end,
-                                      depth, progress)
-
-
-def neighbours_piece(x, points, tau, d, w, order, axis, split, first, end, progress=None):
-    return _core.nearest_neighbours_part(x, points, tau, d, w, order, axis, split, first, end,
-                                         progress)
-
-
-def divergence_terms_piece(neighbour, x, tau, m, K, first, end, progress=None):
-    return _core.lyapunov_divergence_terms(neighbour, x, tau, m, K, first, end, progress)
-
-
-def divergence_add_piece(sums, blocks, K, progress=None):
-    return _core.lyapunov_divergence_add(sums, blocks, K, progress)
+def lyapunov_divergence_piece(x, tau, m, w, K, parts, stage, part, order, axis, split,
+                              neighbours, progress=None):
+    return _core.lyapunov_divergence_part(x, tau, m, w, K, parts, stage, part, order, axis,
+                                          split, neighbours, progress)
 
 
 # The plans, for `parts` pieces of about equal work.
@@ -267,7 +248,7 @@ def window_scan_plan(x, T, parts):
         for t in range(1, T + 1):
             counts = by_delay.get(t, np.zeros(0, dtype=np.int64))
             curves[:, t - 1] = _core.window_scan_row(counts, N, t)
-        return WindowScan(curves[0].copy(), curves[1].copy(), curves[2].copy())
+        return curves[0].copy(), curves[1].copy(), curves[2].copy()
 
     return pieces, finish
 
@@ -289,138 +270,39 @@ def entropy_plan(x, fs, tau, dims, bmax, w, parts):
     return pieces, finish
 
 
-def _point_cuts(points, parts):
-    """Cuts of the points 0 ... points-1 into ranges of about equal length:
-    every query costs about the same."""
-    parts = max(1, min(parts, points))
-    return sorted(set(points * k // parts for k in range(parts + 1)))
+def _neighbour_plan(call, piece, arguments, parts):
+    """The core's split of a neighbour call, stage by stage: a stage's
+    parts read the state the stages before it merged, and the core merges
+    each share into it as it comes (a part never reads the entries another
+    part of its stage writes, so merging beside running parts is safe).
+    The state's last two arrays are then the call's results."""
+    stages, state = getattr(_core, call + "_split")(*arguments, parts)
+    merge_share = getattr(_core, call + "_merge")
 
+    def stage(index):
+        count, from_, width = stages[index]
+        pieces = [(piece, (*arguments, parts, index, part, *state[:4])) for part in range(count)]
 
-# Query pieces for each piece of the other calls: a query piece reads a
-# shared tree and costs little to start, so more of them even out the load.
-QUERY_PIECES_PER_PIECE = 4
+        def merge(total, part, share):
+            merge_share(*arguments, parts, index, part, share, *state)
+            return state
 
+        def finish(total):
+            return stage(index + 1) if index + 1 < len(stages) else tuple(state[4:])
 
-def _neighbour_lists_plan(x, searches, w, parts, span, then):
-    """The nearest neighbours of each search (points, tau, d) in parts, as
-    stages: each tree's top levels one level at a time (the nodes of a
-    level in parts of their own), then the subtrees below them, then the
-    queries over ranges of points; `then` gets the neighbour lists of the
-    searches, in order, laid side by side. The parts go to the searches in
-    proportion to their points; `span` is the share of the call's progress
-    they cover."""
-    total = sum(points for points, _, _ in searches)
-    shares = [max(1, round(parts * points / total)) if total else 1 for points, _, _ in searches]
-    # Levels enough for a subtree per share; a tree of few points has fewer.
-    levels = [math.ceil(math.log2(share)) for share in shares]
-    stages = max(levels, default=0) + 1  # the roots, the levels below, the subtrees
-    from_, width = span
-    tree_width = 0.2 * width / stages
-    trees = []
+        return Stage(pieces, finish, (from_, width), merge)
 
-    def roots():
-        """Each tree's root node, or the whole tree when it is not split."""
-        pieces = [(tree_top_piece, (x, points, tau, d, 1 if last > 0 else TREE_HEIGHT))
-                  for (points, tau, d), last in zip(searches, levels)]
-
-        def built(tops):
-            trees.extend([list(top) for top in tops])
-            return tree_stage(1)
-
-        return Stage(pieces, built, (from_, tree_width))
-
-    def tree_stage(level):
-        """The nodes `level` levels down, one level deep (the subtrees, all
-        the way down, at each search's last level)."""
-        if level >= stages:
-            return queries()
-        pieces, owners = [], []
-        for s, ((points, tau, d), last, tree) in enumerate(zip(searches, levels, trees)):
-            if level > last:
-                continue
-            depth = -1 if level == last else 1
-            cuts = _core.neighbour_subtree_cuts(points, level).tolist()
-            for first, end in _ranges(cuts):
-                pieces.append((tree_piece, (x, points, tau, d, level, *tree, first, end, depth)))
-                owners.append((s, first, end))
-
-        def built(parts):
-            for (s, first, end), part in zip(owners, parts):
-                for whole, built_part in zip(trees[s], part):
-                    whole[first:end] = built_part
-            return tree_stage(level + 1)
-
-        return Stage(pieces, built, (from_ + level * tree_width, tree_width))
-
-    def queries():
-        pieces = []
-        for (points, tau, d), share, tree in zip(searches, shares, trees):
-            for first, end in _ranges(_point_cuts(points, share * QUERY_PIECES_PER_PIECE)):
-                pieces.append((neighbours_piece, (x, points, tau, d, w, *tree, first, end)))
-        return Stage(pieces, lambda found: then(
-            np.concatenate(found) if found else np.zeros(0, dtype=np.int32)),
-            (from_ + 0.2 * width, 0.8 * width))
-
-    return roots()
+    return stage(0)
 
 
 def false_neighbour_scan_plan(x, tau, mmax, w, parts):
-    """The searches of every dimension d = 1 ... mmax+1 with points."""
-    _core.false_neighbour_scan_check(x, tau, mmax, w)
-    N = len(x)
-    searches = [(N - d * tau, tau, d) for d in range(1, mmax + 2) if N - d * tau > 0]
-    return _neighbour_lists_plan(
-        x, searches, w, parts, (0.0, 1.0),
-        lambda lists: _core.false_neighbour_scan_finish(lists, x, tau, mmax))
-
-
-# Terms of the divergence held at once by the pieces of one block (2^22
-# values, 32 MB), and the fewest in a piece, so that a piece costs more
-# than its start.
-DIVERGENCE_BLOCK_TERMS = 1 << 22
-DIVERGENCE_PIECE_TERMS = 1 << 16
+    return _neighbour_plan("false_neighbour_scan", false_neighbour_scan_piece,
+                           (x, tau, mmax, w), parts)
 
 
 def lyapunov_divergence_plan(x, tau, m, w, K, parts):
-    """One search, then the sums: the list cut into blocks of points, each
-    block's terms (the logarithms) computed in parts, and added, in index
-    order, in a piece of the next block's stage, so that the additions of
-    one block run beside the logarithms of the next."""
-    _core.lyapunov_divergence_check(x, tau, m, w, K)
-    P = _core.lyapunov_divergence_list_length(len(x), tau, m, K)
-    searches = [(P, tau, m)] if P > 0 else []
-    steps = K + 1
-    block = max(1, DIVERGENCE_BLOCK_TERMS // steps)
-    blocks = _ranges(list(range(0, P, block)) + [P]) if P > 0 else []
-    from_, width = 0.6, 0.4
-    stage_width = width / (len(blocks) + 1)
-
-    def stage(neighbour, b, added, counted, terms):
-        """Block b's terms in parts, beside the addition of the terms of
-        block b-1 to the sums of the blocks before it."""
-        # The addition first: it is the longest piece.
-        pieces = [(divergence_add_piece, (added, terms, K))] if terms else []
-        if b < len(blocks):
-            first, end = blocks[b]
-            share = min(parts, (end - first) * steps // DIVERGENCE_PIECE_TERMS)
-            for a, z in _ranges(_point_cuts(end - first, share)):
-                pieces.append((divergence_terms_piece, (
-                    neighbour[first + a:first + z], x, tau, m, K, first + a, first + z)))
-
-        def done(results):
-            sums = results.pop(0) if terms else added
-            if b == len(blocks):
-                return _core.lyapunov_divergence_mean(sums, counted, K)
-            block_counted = _added([c for _, c in results])
-            return stage(neighbour, b + 1, sums, counted + block_counted,
-                         [block_terms for block_terms, _ in results])
-
-        return Stage(pieces, done, (from_ + b * stage_width, stage_width))
-
-    def first_stage(neighbour):
-        return stage(neighbour, 0, np.zeros(steps), np.zeros(steps, dtype=np.int64), [])
-
-    return _neighbour_lists_plan(x, searches, w, parts, (0.0, from_), first_stage)
+    return _neighbour_plan("lyapunov_divergence", lyapunov_divergence_piece,
+                           (x, tau, m, w, K), parts)
 
 
 class CombinedProgress:

@@ -35,10 +35,6 @@
 #include "flows/rk4_integrate_bytes.h"
 #include "mutual_info/average_mutual_information.h"
 #include "mutual_info/average_mutual_information_bytes.h"
-#include "neighbours/false_neighbour_scan.h"
-#include "neighbours/lyapunov_divergence.h"
-#include "neighbours/nearest_neighbour.h"
-#include "neighbours/neighbour_bytes.h"
 
 namespace py = pybind11;
 using namespace phasekit;
@@ -166,29 +162,6 @@ void divergence_entropy_check(const Vector& x, std::int32_t tau, const Vector& d
     divergence_entropy_dims("divergence_entropy", x, tau, dims, bmax, w);
 }
 
-void false_neighbour_scan_check(const Vector& x, std::int32_t tau, std::int32_t mmax,
-                                std::int32_t w) {
-    const char* function = "false_neighbour_scan";
-    require_vector(function, x, "x");
-    require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, mmax, "mmax");
-    require(function, domains::kNeighbourWindow, w, "w");
-    require_memory(function, false_neighbour_scan_bytes(length_of(x), mmax));
-}
-
-void lyapunov_divergence_check(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w,
-                               std::int32_t K) {
-    const char* function = "lyapunov_divergence";
-    require_vector(function, x, "x");
-    require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require(function, domains::kNeighbourWindow, w, "w");
-    require(function, domains::kDivergenceSteps, K, "K");
-    require_memory(function, lyapunov_divergence_bytes(length_of(x), K));
-}
-
 double s_stat(std::int32_t m, const Vector& x, double r, std::int32_t t,
               const py::object& progress) {
     s_stat_check(m, x, t);
@@ -252,31 +225,6 @@ py::array divergence_entropy(const Vector& x, std::int32_t fs, std::int32_t tau,
                                    length_of(dims), bmax, w);
     });
     return std::move(K);
-}
-
-py::tuple false_neighbour_scan_binding(const Vector& x, std::int32_t tau, std::int32_t mmax,
-                                       std::int32_t w, const py::object& progress) {
-    false_neighbour_scan_check(x, tau, mmax, w);
-    auto E1 = column(mmax), E2 = column(mmax);
-    double* E1_out = E1.mutable_data();
-    double* E2_out = E2.mutable_data();
-    run_core(progress, [&] {
-        phasekit::false_neighbour_scan(E1_out, E2_out, x.data(), length_of(x), tau, mmax, w);
-    });
-    return py::make_tuple(E1, E2);
-}
-
-py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::int32_t m,
-                                      std::int32_t w, std::int32_t K,
-                                      const py::object& progress) {
-    lyapunov_divergence_check(x, tau, m, w, K);
-    auto y = column(K + 1), count = column(K + 1);
-    double* y_out = y.mutable_data();
-    double* count_out = count.mutable_data();
-    run_core(progress, [&] {
-        phasekit::lyapunov_divergence(y_out, count_out, x.data(), length_of(x), tau, m, w, K);
-    });
-    return py::make_tuple(y, count);
 }
 
 // The calls in parts (core/README.md): integer counts over a range of lags
@@ -451,214 +399,6 @@ py::array divergence_entropy_finish(const Counts& counts, const Vector& x, std::
     return std::move(K);
 }
 
-// The nearest neighbours in parts (phasekit/_parts.py): the search tree of
-// `points` delay vectors of dimension d built in parts and queried in
-// parts, then the calls finished from the neighbour lists. These checks
-// keep every access within the arrays given, whatever they hold.
-
-// Zeroed, or left for the core to fill whole (without the GIL).
-Indices indices(std::int64_t length, bool zeroed = true) {
-    Indices list(static_cast<py::ssize_t>(length < 0 ? 0 : length));
-    if (zeroed) std::memset(list.mutable_data(), 0, static_cast<std::size_t>(list.size()) * 4);
-    return list;
-}
-
-void require_tree_shape(const char* function, const Vector& x, std::int32_t points,
-                        std::int32_t tau, std::int32_t d) {
-    require_vector(function, x, "x");
-    require(function, domains::Range{0, domains::kNoHighest}, points, "points");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, d, "d");
-    if (points + static_cast<std::int64_t>(d - 1) * tau > x.size()) {
-        refuse(function, "notATree", "the tree's points do not fit the series.");
-    }
-    require_memory(function, nearest_neighbours_bytes(points));
-}
-
-// A tree's arrays, one entry a point: every order entry a point and every
-// axis entry a coordinate (the search follows both into the series).
-void require_tree(const char* function, const Indices& order, const Indices& axis,
-                  const Vector& split, std::int32_t points, std::int32_t d) {
-    require_length(function, order, points, "order");
-    require_length(function, axis, points, "axis");
-    require_length(function, split, points, "split");
-    require_indices(function, order.data(), points, 0, points - 1, "order", "notATree");
-    require_indices(function, axis.data(), points, 0, d - 1, "axis", "notATree");
-}
-
-py::tuple neighbour_tree_top_binding(const Vector& x, std::int32_t points, std::int32_t tau,
-                                     std::int32_t d, std::int32_t levels,
-                                     const py::object& progress) {
-    require_tree_shape("neighbour_tree_top", x, points, tau, d);
-    Indices order = indices(points, false), axis = indices(points, false);
-    Vector split(static_cast<py::ssize_t>(points));
-    std::int32_t* order_out = order.mutable_data();
-    std::int32_t* axis_out = axis.mutable_data();
-    double* split_out = split.mutable_data();
-    run_core(progress, [&] {
-        // The entries no node sets are zero, so that equal trees are equal arrays.
-        std::memset(axis_out, 0, static_cast<std::size_t>(points) * sizeof(std::int32_t));
-        std::memset(split_out, 0, static_cast<std::size_t>(points) * sizeof(double));
-        neighbour_tree_top(order_out, axis_out, split_out, x.data(), points, tau, d, levels);
-    });
-    return py::make_tuple(order, axis, split);
-}
-
-Indices neighbour_subtree_cuts_binding(std::int32_t points, std::int32_t levels) {
-    require("neighbour_subtree_cuts", domains::Range{0, domains::kNoHighest}, points, "points");
-    Indices cuts = indices(neighbour_subtree_cuts_length(points, levels));
-    const std::int32_t subtrees = neighbour_subtree_cuts(cuts.mutable_data(), points, levels);
-    cuts.resize({static_cast<py::ssize_t>(subtrees) + 1});
-    return cuts;
-}
-
-py::tuple neighbour_tree_below_binding(const Vector& x, std::int32_t points, std::int32_t tau,
-                                       std::int32_t d, std::int32_t levels, const Indices& order,
-                                       const Indices& axis, const Vector& split,
-                                       std::int32_t first, std::int32_t end,
-                                       std::int32_t depth, const py::object& progress) {
-    const char* function = "neighbour_tree_below";
-    require_tree_shape(function, x, points, tau, d);
-    require_tree(function, order, axis, split, points, d);
-    require_span(function, first, end, 0, points, "tree's points");
-    const std::size_t length = static_cast<std::size_t>(end - first);
-    Indices order_part = indices(end - first, false), axis_part = indices(end - first, false);
-    Vector split_part(static_cast<py::ssize_t>(length));
-    std::int32_t* order_out = order_part.mutable_data();
-    std::int32_t* axis_out = axis_part.mutable_data();
-    double* split_out = split_part.mutable_data();
-    run_core(progress, [&] {  // the copies too without the GIL
-        std::memcpy(order_out, order.data() + first, length * sizeof(std::int32_t));
-        std::memcpy(axis_out, axis.data() + first, length * sizeof(std::int32_t));
-        std::memcpy(split_out, split.data() + first, length * sizeof(double));
-        neighbour_tree_below(order_out, axis_out, split_out, x.data(), points, tau, d, levels,
-                             first, end, depth);
-    });
-    return py::make_tuple(order_part, axis_part, split_part);
-}
-
-Indices nearest_neighbours_part(const Vector& x, std::int32_t points, std::int32_t tau,
-                                std::int32_t d, std::int32_t w, const Indices& order,
-                                const Indices& axis, const Vector& split, std::int32_t first,
-                                std::int32_t end, const py::object& progress) {
-    const char* function = "nearest_neighbours_part";
-    require_tree_shape(function, x, points, tau, d);
-    require_tree(function, order, axis, split, points, d);
-    require(function, domains::kNeighbourWindow, w, "w");
-    require_span(function, first, end, 0, points, "points");
-    Indices neighbour = indices(end - first, false);
-    std::int32_t* out = neighbour.mutable_data();
-    run_core(progress, [&] {
-        nearest_neighbours_in_tree(out, order.data(), axis.data(), split.data(), x.data(), points,
-                                   tau, d, w, first, end);
-    });
-    return neighbour;
-}
-
-py::tuple false_neighbour_scan_finish(const Indices& neighbours, const Vector& x,
-                                      std::int32_t tau, std::int32_t mmax) {
-    const char* function = "false_neighbour_scan_finish";
-    require_vector(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, mmax, "mmax");
-    require_memory(function, false_neighbour_scan_bytes(length_of(x), mmax));
-    const std::int32_t n = length_of(x);
-    require_length(function, neighbours, false_neighbour_list_length(n, tau, mmax),
-                   "neighbours");
-    // Each list d: -1 or a candidate of its own M_d points.
-    std::int64_t start = 0;
-    for (std::int64_t d = 1; d <= static_cast<std::int64_t>(mmax) + 1 && n - d * tau > 0; ++d) {
-        const std::int32_t points = static_cast<std::int32_t>(n - d * tau);
-        require_indices(function, neighbours.data() + start, points, -1, points - 1,
-                        "neighbours", "notNeighbours");
-        start += points;
-    }
-    auto E1 = column(mmax), E2 = column(mmax);
-    double* E1_out = E1.mutable_data();
-    double* E2_out = E2.mutable_data();
-    run_core(py::none(), [&] {
-        false_neighbour_scan_from_neighbours(E1_out, E2_out, neighbours.data(), x.data(), n, tau,
-                                             mmax);
-    });
-    return py::make_tuple(E1, E2);
-}
-
-// The steps k = 0 ... K of the divergence: K within its domain.
-void require_steps(const char* function, std::int32_t K) {
-    require(function, domains::kDivergenceSteps, K, "K");
-}
-
-// The divergence's finish in parts: the terms of a range of the list's
-// points, each part's own, then their addition in index order.
-py::tuple lyapunov_divergence_terms_binding(const Indices& neighbour, const Vector& x,
-                                            std::int32_t tau, std::int32_t m, std::int32_t K,
-                                            std::int32_t first, std::int32_t end,
-                                            const py::object& progress) {
-    const char* function = "lyapunov_divergence_terms";
-    require_vector(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require_steps(function, K);
-    const std::int32_t P = lyapunov_divergence_list_length(length_of(x), tau, m, K);
-    require_span(function, first, end, 0, P, "list's points");
-    require_length(function, neighbour, end - first, "neighbour");
-    require_indices(function, neighbour.data(), end - first, -1, P - 1, "neighbour",
-                    "notNeighbours");
-    const std::int64_t steps = static_cast<std::int64_t>(K) + 1;
-    require_memory(function, bytes_of(static_cast<double>(end - first) * steps, 8));
-    py::array_t<double, py::array::c_style> terms(
-        {static_cast<py::ssize_t>(end - first), static_cast<py::ssize_t>(steps)});
-    Counts counted = counts_of(steps);
-    double* terms_out = terms.mutable_data();
-    std::int64_t* counted_out = counted.mutable_data();
-    const std::int32_t* entry = neighbour.data();
-    run_core(progress, [&] {
-        lyapunov_divergence_terms(terms_out, counted_out, entry, x.data(), tau, m, K, first, end);
-    });
-    return py::make_tuple(terms, counted);
-}
-
-// `sums` with the terms of each block in `blocks` added, in order.
-py::array_t<double> lyapunov_divergence_add_binding(const Vector& sums, const py::list& blocks,
-                                                    std::int32_t K,
-                                                    const py::object& progress) {
-    const char* function = "lyapunov_divergence_add";
-    require_steps(function, K);
-    require_length(function, sums, static_cast<std::int64_t>(K) + 1, "sums");
-    std::vector<Vector> terms;
-    for (const py::handle block : blocks) {
-        if (!Vector::check_(block)) {
-            throw py::type_error(std::string(function) +
-                                 ": terms must be C-contiguous float64 arrays");
-        }
-        terms.push_back(py::reinterpret_borrow<Vector>(block));
-        if (terms.back().size() % sums.size() != 0) {
-            refuse(function, "wrongLength", "terms must hold K + 1 values for each point.");
-        }
-    }
-    auto added = column(K + 1);
-    double* out = added.mutable_data();
-    run_core(progress, [&] {
-        std::memcpy(out, sums.data(), static_cast<std::size_t>(K + 1) * sizeof(double));
-        for (const Vector& block : terms) {
-            lyapunov_divergence_add_terms(out, block.data(), block.size() / (K + 1), K);
-        }
-    });
-    return added;
-}
-
-py::tuple lyapunov_divergence_mean_binding(const Vector& sums, const Counts& counted,
-                                           std::int32_t K) {
-    const char* function = "lyapunov_divergence_mean";
-    require_steps(function, K);
-    require_length(function, sums, static_cast<std::int64_t>(K) + 1, "sums");
-    require_length(function, counted, static_cast<std::int64_t>(K) + 1, "counted");
-    auto y = column(K + 1), count = column(K + 1);
-    lyapunov_divergence_mean(y.mutable_data(), count.mutable_data(), sums.data(), counted.data(),
-                             K);
-    return py::make_tuple(y, count);
-}
-
 // The lengths the plans size their parts by: the core's own rules, for
 // counts within their domains.
 std::int64_t window_scan_count_length_binding(std::int32_t N, std::int32_t t) {
@@ -666,28 +406,11 @@ std::int64_t window_scan_count_length_binding(std::int32_t N, std::int32_t t) {
     return cc_sweep_count_length(N, t);
 }
 
-std::int64_t false_neighbour_list_length_binding(std::int32_t n, std::int32_t tau,
-                                                 std::int32_t mmax) {
-    const char* function = "false_neighbour_list_length";
-    require(function, domains::kTrajectoryRows, n, "n");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    return false_neighbour_list_length(n, tau, mmax);
-}
-
-std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_t tau,
-                                                     std::int32_t m, std::int32_t K) {
-    const char* function = "lyapunov_divergence_list_length";
-    require(function, domains::kTrajectoryRows, n, "n");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require_steps(function, K);
-    return lyapunov_divergence_list_length(n, tau, m, K);
-}
-
 }  // namespace
 
 void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
 void register_io(py::module_& m);  // io_module.cpp
+void register_neighbours(py::module_& m);  // neighbours_module.cpp
 
 PYBIND11_MODULE(_core, m) {
     register_io(m);
@@ -696,6 +419,7 @@ PYBIND11_MODULE(_core, m) {
     register_corrsum(m);
     register_estimators(m);
     register_surrogate_calls(m);
+    register_neighbours(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");
     define_flow<RosslerField>(m, "spiral_flow");
@@ -715,10 +439,6 @@ PYBIND11_MODULE(_core, m) {
     m.def("divergence_entropy", &divergence_entropy, py::arg("x").noconvert(), py::arg("fs"),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("bmax"), py::arg("w"),
           py::arg("progress"));
-    m.def("false_neighbour_scan", &false_neighbour_scan_binding, py::arg("x").noconvert(),
-          py::arg("tau"), py::arg("mmax"), py::arg("w"), py::arg("progress"));
-    m.def("lyapunov_divergence", &lyapunov_divergence_binding, py::arg("x").noconvert(),
-          py::arg("tau"), py::arg("m"), py::arg("w"), py::arg("K"), py::arg("progress"));
     // The calls in parts; see phasekit/_parts.py.
     m.def("pair_count_grid_part", &pair_count_grid_part, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
@@ -769,38 +489,6 @@ PYBIND11_MODULE(_core, m) {
              std::int32_t bmax, std::int32_t w) { divergence_entropy_check(x, tau, dims, bmax, w); },
           py::arg("x").noconvert(), py::arg("fs"), py::arg("tau"), py::arg("dims").noconvert(),
           py::arg("bmax"), py::arg("w"));
-    m.def("false_neighbour_scan_check", &false_neighbour_scan_check, py::arg("x").noconvert(),
-          py::arg("tau"), py::arg("mmax"), py::arg("w"));
-    m.def("lyapunov_divergence_check", &lyapunov_divergence_check, py::arg("x").noconvert(),
-          py::arg("tau"), py::arg("m"), py::arg("w"), py::arg("K"));
-    m.def("false_neighbour_list_length", &false_neighbour_list_length_binding, py::arg("n"),
-          py::arg("tau"), py::arg("mmax"));
-    m.def("lyapunov_divergence_list_length", &lyapunov_divergence_list_length_binding, py::arg("n"),
-          py::arg("tau"), py::arg("m"), py::arg("K"));
-    m.def("neighbour_tree_top", &neighbour_tree_top_binding, py::arg("x").noconvert(),
-          py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("levels"),
-          py::arg("progress"));
-    m.def("neighbour_subtree_cuts", &neighbour_subtree_cuts_binding, py::arg("points"),
-          py::arg("levels"));
-    m.def("neighbour_tree_below", &neighbour_tree_below_binding, py::arg("x").noconvert(),
-          py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("levels"),
-          py::arg("order").noconvert(), py::arg("axis").noconvert(),
-          py::arg("split").noconvert(), py::arg("first"), py::arg("end"), py::arg("depth"),
-          py::arg("progress"));
-    m.def("nearest_neighbours_part", &nearest_neighbours_part, py::arg("x").noconvert(),
-          py::arg("points"), py::arg("tau"), py::arg("d"), py::arg("w"),
-          py::arg("order").noconvert(), py::arg("axis").noconvert(),
-          py::arg("split").noconvert(), py::arg("first"), py::arg("end"), py::arg("progress"));
-    m.def("false_neighbour_scan_finish", &false_neighbour_scan_finish,
-          py::arg("neighbours").noconvert(), py::arg("x").noconvert(), py::arg("tau"),
-          py::arg("mmax"));
-    m.def("lyapunov_divergence_terms", &lyapunov_divergence_terms_binding,
-          py::arg("neighbour").noconvert(), py::arg("x").noconvert(), py::arg("tau"),
-          py::arg("m"), py::arg("K"), py::arg("first"), py::arg("end"), py::arg("progress"));
-    m.def("lyapunov_divergence_add", &lyapunov_divergence_add_binding,
-          py::arg("sums").noconvert(), py::arg("blocks"), py::arg("K"), py::arg("progress"));
-    m.def("lyapunov_divergence_mean", &lyapunov_divergence_mean_binding,
-          py::arg("sums").noconvert(), py::arg("counted").noconvert(), py::arg("K"));
     // The address the core is given for an array: the caller's own buffer
     // when it already is C-contiguous float64.
     m.def("data_address", [](const Vector& v) {

@@ -17,13 +17,32 @@ X = np.random.default_rng(25).random(300)
 SERIES_FILE = os.path.join(tempfile.mkdtemp(), "series.txt")
 with open(SERIES_FILE, "w") as f:
     f.write("x\n1.5\n2.5\n")
-TREE = _core.neighbour_tree_top(X, 298, 1, 3, 64, None)  # 298 points of dimension 3
-NEIGHBOURS = _core.nearest_neighbours_part(X, 298, 1, 3, 1, *TREE, 0, 298, None)
-FNN_LIST = np.concatenate([
-    _core.nearest_neighbours_part(X, points, 1, d, 1,
-                                  *_core.neighbour_tree_top(X, points, 1, d, 64, None),
-                                  0, points, None)
-    for d, points in ((1, 299), (2, 298), (3, 297))])
+
+
+def merged_split(call, arguments, parts):
+    """The core's split of a neighbour call run through, its state merged:
+    the stages, the state, and the query stage's first share."""
+    stages, state = getattr(_core, call + "_split")(*arguments, parts)
+    shares = {}
+    for stage, (count, _, _) in enumerate(stages):
+        for part in range(count):
+            share = getattr(_core, call + "_part")(*arguments, parts, stage, part, *state[:4],
+                                                   None)
+            getattr(_core, call + "_merge")(*arguments, parts, stage, part, share, *state)
+            shares[stage, part] = share
+    return stages, state, shares[len(stages) - 2, 0]
+
+
+SCAN = dict(x=X, tau=1, mmax=2, w=1, parts=3)
+SCAN_STAGES, SCAN_STATE, SCAN_SHARE = merged_split("false_neighbour_scan", (X, 1, 2, 1), 3)
+DIVERGENCE = dict(x=X, tau=1, m=2, w=1, K=3, parts=3)
+DIVERGENCE_STAGES, DIVERGENCE_STATE, DIVERGENCE_SHARE = merged_split(
+    "lyapunov_divergence", (X, 1, 2, 1, 3), 3)
+SCAN_QUERIES, DIVERGENCE_QUERIES = len(SCAN_STAGES) - 2, len(DIVERGENCE_STAGES) - 2
+
+
+def tree_and_lists(state):
+    return dict(zip(("order", "axis", "split", "neighbours"), state[:4]))
 
 
 GRID_SMALL = dict(x=X, tau=1, dims=np.array([1.0, 2.0]), radii=np.array([0.001, 0.002]), w=1)
@@ -92,22 +111,19 @@ VALID = {
                                     end=100, progress=None),
     "divergence_entropy_finish": dict(counts=np.zeros(902, np.int64), x=X, fs=10, tau=1,
                                       dims=np.array([2.0]), bmax=30, w=1),
-    "false_neighbour_list_length": dict(n=300, tau=1, mmax=2),
-    "lyapunov_divergence_list_length": dict(n=300, tau=1, m=2, K=3),
-    "neighbour_tree_top": dict(x=X, points=298, tau=1, d=3, levels=2, progress=None),
-    "neighbour_subtree_cuts": dict(points=298, levels=2),
-    "neighbour_tree_below": dict(x=X, points=298, tau=1, d=3, levels=0, order=TREE[0],
-                                 axis=TREE[1], split=TREE[2], first=0, end=298, depth=-1,
-                                 progress=None),
-    "nearest_neighbours_part": dict(x=X, points=298, tau=1, d=3, w=1, order=TREE[0],
-                                    axis=TREE[1], split=TREE[2], first=10, end=20,
-                                    progress=None),
-    "false_neighbour_scan_finish": dict(neighbours=FNN_LIST, x=X, tau=1, mmax=2),
-    "lyapunov_divergence_terms": dict(neighbour=NEIGHBOURS[:10].copy(), x=X, tau=1, m=3, K=3,
-                                      first=0, end=10, progress=None),
-    "lyapunov_divergence_add": dict(sums=np.zeros(4), blocks=[np.zeros((2, 4))], K=3,
-                                    progress=None),
-    "lyapunov_divergence_mean": dict(sums=np.zeros(4), counted=np.zeros(4, np.int64), K=3),
+    "false_neighbour_scan_split": SCAN,
+    "false_neighbour_scan_part": dict(SCAN, stage=SCAN_QUERIES, part=0,
+                                      **tree_and_lists(SCAN_STATE), progress=None),
+    "false_neighbour_scan_merge": dict(SCAN, stage=SCAN_QUERIES, part=0, share=SCAN_SHARE,
+                                       **tree_and_lists(SCAN_STATE), E1=SCAN_STATE[4],
+                                       E2=SCAN_STATE[5]),
+    "lyapunov_divergence_split": DIVERGENCE,
+    "lyapunov_divergence_part": dict(DIVERGENCE, stage=DIVERGENCE_QUERIES, part=0,
+                                     **tree_and_lists(DIVERGENCE_STATE), progress=None),
+    "lyapunov_divergence_merge": dict(DIVERGENCE, stage=DIVERGENCE_QUERIES, part=0,
+                                      share=DIVERGENCE_SHARE,
+                                      **tree_and_lists(DIVERGENCE_STATE),
+                                      y=DIVERGENCE_STATE[4], count=DIVERGENCE_STATE[5]),
     "data_address": dict(array=X),
     "blocks_outstanding": dict(),
 }
@@ -152,26 +168,6 @@ WRONG = [
      dict(counts=np.concatenate([np.zeros(302, np.int64), np.full(300, 5, np.int64),
                                  np.full(300, 299, np.int64)])),
      phasekit.ArgumentError, "notRunCounts"),
-    ("lyapunov_divergence_mean", dict(counted=np.zeros(3, np.int64)), phasekit.ArgumentError,
-     "wrongLength"),
-    ("lyapunov_divergence_mean", dict(K=-1), phasekit.ArgumentError, "outOfRange"),
-    ("lyapunov_divergence_add", dict(sums=np.zeros(5)), phasekit.ArgumentError, "wrongLength"),
-    ("lyapunov_divergence_add", dict(blocks=[np.zeros(5)]), phasekit.ArgumentError,
-     "wrongLength"),
-    ("lyapunov_divergence_add", dict(blocks=[np.zeros(4, np.float32)]), TypeError, None),
-    ("false_neighbour_scan_finish", dict(neighbours=FNN_LIST[:-1]), phasekit.ArgumentError,
-     "wrongLength"),
-    ("false_neighbour_scan_finish", dict(neighbours=np.where(np.arange(FNN_LIST.size) == 5,
-                                                             299, FNN_LIST).astype(np.int32)),
-     phasekit.ArgumentError, "notNeighbours"),
-    ("false_neighbour_scan_finish", dict(mmax=HUGE, neighbours=FNN_LIST),
-     phasekit.InsufficientMemoryError, "outOfMemory"),
-    ("lyapunov_divergence_terms", dict(neighbour=np.full(10, 400, np.int32)),
-     phasekit.ArgumentError, "notNeighbours"),
-    ("lyapunov_divergence_terms", dict(end=11), phasekit.ArgumentError, "wrongLength"),
-    ("lyapunov_divergence_terms", dict(first=-1, end=9), phasekit.ArgumentError, "notARange"),
-    ("lyapunov_divergence_terms", dict(end=400, neighbour=np.zeros(400, np.int32)),
-     phasekit.ArgumentError, "notARange"),
     # Parts given ranges, delays or series that are not the call's.
     ("pair_count_grid_part", dict(first=-1), phasekit.ArgumentError, "notARange"),
     ("pair_count_grid_part", dict(first=9, end=3), phasekit.ArgumentError, "notARange"),
@@ -196,26 +192,49 @@ WRONG = [
     ("divergence_entropy_part", dict(first=-2), phasekit.ArgumentError, "notARange"),
     ("divergence_entropy_part", dict(dims=np.array([0.0])), phasekit.ArgumentError,
      "outOfRange"),
-    # The search tree and its queries.
-    ("neighbour_tree_top", dict(points=299, d=3), phasekit.ArgumentError, "notATree"),
-    ("neighbour_tree_top", dict(points=-1), phasekit.ArgumentError, "outOfRange"),
-    ("neighbour_tree_top", dict(tau=0), phasekit.ArgumentError, "outOfRange"),
-    ("neighbour_subtree_cuts", dict(points=-1), phasekit.ArgumentError, "outOfRange"),
-    ("neighbour_tree_below", dict(order=TREE[0][:-1].copy()), phasekit.ArgumentError,
+    # The neighbour calls' split: stages and parts within the split's, a
+    # state of its lengths whose indices stay within their searches, and
+    # shares of the part's own arrays.
+    ("false_neighbour_scan_split", dict(parts=0), phasekit.ArgumentError, "outOfRange"),
+    ("false_neighbour_scan_split", dict(mmax=HUGE), phasekit.InsufficientMemoryError,
+     "outOfMemory"),
+    ("false_neighbour_scan_split", dict(x=np.r_[X, np.inf]), phasekit.ArgumentError,
+     "notFinite"),
+    ("false_neighbour_scan_part", dict(stage=len(SCAN_STAGES)), phasekit.ArgumentError,
+     "outOfRange"),
+    ("false_neighbour_scan_part", dict(part=-1), phasekit.ArgumentError, "outOfRange"),
+    ("false_neighbour_scan_part", dict(part=SCAN_STAGES[-2][0]), phasekit.ArgumentError,
+     "outOfRange"),
+    ("false_neighbour_scan_part", dict(order=SCAN_STATE[0][:-1].copy()),
+     phasekit.ArgumentError, "wrongLength"),
+    ("false_neighbour_scan_part", dict(order=np.full(SCAN_STATE[0].size, 299, np.int32)),
+     phasekit.ArgumentError, "notItsState"),
+    ("false_neighbour_scan_part", dict(axis=np.full(SCAN_STATE[0].size, -1, np.int32)),
+     phasekit.ArgumentError, "notItsState"),
+    ("false_neighbour_scan_part", dict(stage=SCAN_QUERIES + 1,
+                                       neighbours=np.full(SCAN_STATE[0].size, 299, np.int32)),
+     phasekit.ArgumentError, "notItsState"),
+    ("false_neighbour_scan_part", dict(split=SCAN_STATE[2].astype(np.float32)), TypeError,
+     None),
+    ("false_neighbour_scan_part", dict(order=SCAN_STATE[0][::-1]), TypeError, None),
+    ("false_neighbour_scan_part", dict(w=0), phasekit.ArgumentError, "outOfRange"),
+    ("false_neighbour_scan_merge", dict(share=()), phasekit.ArgumentError, "wrongLength"),
+    ("false_neighbour_scan_merge", dict(share=(SCAN_SHARE[0][:-1].copy(),)),
+     phasekit.ArgumentError, "wrongLength"),
+    ("false_neighbour_scan_merge", dict(share=(SCAN_SHARE[0].astype(np.int64),)), TypeError,
+     None),
+    ("false_neighbour_scan_merge", dict(E1=np.zeros(3)), phasekit.ArgumentError,
      "wrongLength"),
-    ("neighbour_tree_below", dict(order=np.full(298, 1000, np.int32)), phasekit.ArgumentError,
-     "notATree"),
-    ("neighbour_tree_below", dict(first=5, end=2), phasekit.ArgumentError, "notARange"),
-    ("neighbour_tree_below", dict(end=299), phasekit.ArgumentError, "notARange"),
-    ("nearest_neighbours_part", dict(axis=np.full(298, 3, np.int32)), phasekit.ArgumentError,
-     "notATree"),
-    ("nearest_neighbours_part", dict(axis=np.full(298, -1, np.int32)), phasekit.ArgumentError,
-     "notATree"),
-    ("nearest_neighbours_part", dict(split=np.zeros(10)), phasekit.ArgumentError,
+    ("false_neighbour_scan_merge", dict(stage=-1), phasekit.ArgumentError, "outOfRange"),
+    ("lyapunov_divergence_split", dict(K=-1), phasekit.ArgumentError, "outOfRange"),
+    ("lyapunov_divergence_part", dict(stage=DIVERGENCE_QUERIES + 1,
+                                      neighbours=np.full(DIVERGENCE_STATE[0].size, -2,
+                                                         np.int32)),
+     phasekit.ArgumentError, "notItsState"),
+    ("lyapunov_divergence_part", dict(K=4), phasekit.ArgumentError, "wrongLength"),
+    ("lyapunov_divergence_merge", dict(count=np.zeros(3)), phasekit.ArgumentError,
      "wrongLength"),
-    ("nearest_neighbours_part", dict(w=0), phasekit.ArgumentError, "outOfRange"),
-    ("nearest_neighbours_part", dict(order=TREE[0].astype(np.int64)), TypeError, None),
-    ("nearest_neighbours_part", dict(order=TREE[0][::-1]), TypeError, None),
+    ("lyapunov_divergence_merge", dict(share=[DIVERGENCE_SHARE[0]]), TypeError, None),
     ("estimate", dict(name="no_such_estimator"), ValueError, None),
     # The whole calls and their checks: a matrix is not a series, and a
     # call larger than the machine is refused before anything is obtained.
@@ -247,8 +266,6 @@ WRONG = [
     ("s_stat_lagged_check", dict(tau=-1), phasekit.ArgumentError, "outOfRange"),
     ("pair_count_grid_check", dict(w=-1), phasekit.ArgumentError, "outOfRange"),
     ("divergence_entropy_check", dict(bmax=-1), phasekit.ArgumentError, "outOfRange"),
-    ("false_neighbour_list_length", dict(tau=0), phasekit.ArgumentError, "outOfRange"),
-    ("lyapunov_divergence_list_length", dict(K=-1), phasekit.ArgumentError, "outOfRange"),
     ("window_scan_count_length", dict(N=-1), phasekit.ArgumentError, "outOfRange"),
     ("data_address", dict(array=X[::2]), TypeError, None),
     ("surrogates_part", dict(end=HUGE), phasekit.InsufficientMemoryError, "outOfMemory"),
@@ -301,7 +318,8 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
     if reason is not None:
         # Named by the entry point, or by the whole call whose checks it makes.
         call = entry
-        for suffix in ("_check", "_part", "_finish", "_row", "_boxes", "_share"):
+        for suffix in ("_check", "_part", "_finish", "_row", "_boxes", "_share", "_split",
+                       "_merge"):
             call = call.removesuffix(suffix)
         assert caught.value.identifier in (f"phasekit:{entry}:{reason}",
                                            f"phasekit:{call}:{reason}")
@@ -318,8 +336,8 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
 # thousand calls in all. Each must return or raise TypeError, ValueError or
 # MemoryError; a crash ends the test run.
 PRIVATE = sorted(entry for entry in VALID if entry.endswith(
-    ("_part", "_finish", "_row", "_terms", "_add", "_mean", "_length", "_check", "_top",
-     "_cuts", "_below", "_boxes", "_share")))
+    ("_part", "_finish", "_row", "_length", "_check", "_boxes", "_share", "_split",
+     "_merge")))
 
 
 def random_array(rng, like):

@@ -89,12 +89,7 @@ HUGE = np.random.default_rng(5).uniform(-1.0, 1.0, 3000) * 1.7e308
     (LORENZ[:200], 100, lambda y, count: count[0] == 108),
     (HUGE, 20, lambda y, count: np.isinf(y[1:]).all()),
 ], ids=["lorenz", "few levels", "no neighbour", "inf"])
-def test_divergence_sums_in_blocks_of_parts_give_the_bits_of_one_worker(
-        series, w, shows, monkeypatch):
-    # K = 30: blocks of 50 points, their logarithms in parts of about 7
-    # points, so that every worker count cuts blocks and parts differently.
-    monkeypatch.setattr(_parts, "DIVERGENCE_BLOCK_TERMS", 31 * 50 + 30)
-    monkeypatch.setattr(_parts, "DIVERGENCE_PIECE_TERMS", 31 * 7)
+def test_divergence_edge_cases_in_parts_give_the_bits_of_one_worker(series, w, shows):
     y, count = phasekit.lyapunov_divergence(series, 4, 5, w, 30)
     assert shows(y, count)
     for workers in (2, 3, 7, None):
@@ -102,66 +97,24 @@ def test_divergence_sums_in_blocks_of_parts_give_the_bits_of_one_worker(
             (y, count)), workers
 
 
-def test_divergence_terms_are_the_logarithms_summed_and_zero_elsewhere():
-    # m = 1, tau = 1, K = 1, the neighbours given: point 1 has none, points
-    # 3 and 4 are at distance 0 at k = 0, point 5 at 1 at k = 1 (log 1 = +0.0
-    # counted).
-    x = np.array([0.0, 0.0, 2.0, 3.0, 3.0, 7.0, 6.0])
-    neighbour = np.array([2, -1, 0, 4, 3, 4], dtype=np.int32)
-    log2, log3, log4 = (float.fromhex(h) for h in (
-        "0x1.62e42fefa39efp-1", "0x1.193ea7aad030bp+0", "0x1.62e42fefa39efp+0"))
-    terms, counted = _core.lyapunov_divergence_terms(neighbour, x, 1, 1, 1, 0, 6, None)
-    assert terms.tolist() == [[log2, log3], [0, 0], [log2, log3], [0, log4], [0, log4],
-                              [log4, 0]]
-    assert not np.signbit(terms).any() and counted.tolist() == [3, 5]
-    # A range of the list: its own entries, the points' own indices.
-    part, part_counted = _core.lyapunov_divergence_terms(neighbour[3:5], x, 1, 1, 1, 3, 5, None)
-    assert part.tobytes() == terms[3:5].tobytes() and part_counted.tolist() == [0, 2]
-    # Blocks added one after another, then the means.
-    sums = _core.lyapunov_divergence_add(np.zeros(2), [terms[:2].copy()], 1, None)
-    sums = _core.lyapunov_divergence_add(sums, [terms[2:3].copy(), terms[3:].copy()], 1, None)
-    assert [v.hex() for v in sums] == ["0x1.62e42fefa39efp+1", "0x1.3e116bcd39e7dp+2"]
-    y, count = _core.lyapunov_divergence_mean(sums, counted, 1)
-    assert [v.hex() for v in y] == ["0x1.d9303fea2f7e9p-1", "0x1.fce8ac7b8fd95p-1"]
-    assert count.tolist() == [3.0, 5.0]
-    y, count = _core.lyapunov_divergence_mean(sums, np.array([0, 5]), 1)
-    assert np.isnan(y[0]) and count.tolist() == [0.0, 5.0]
-    for wrong in (lambda: _core.lyapunov_divergence_terms(neighbour, x, 1, 1, 1, 0, 5, None),
-                  lambda: _core.lyapunov_divergence_terms(neighbour, x, 1, 1, 1, 1, 7, None),
-                  lambda: _core.lyapunov_divergence_terms(neighbour + 5, x, 1, 1, 1, 0, 6, None),
-                  lambda: _core.lyapunov_divergence_add(sums, [terms[:, :1].copy()], 2, None),
-                  lambda: _core.lyapunov_divergence_add(sums, [terms[:1, :1].copy()], 1, None)):
-        with pytest.raises(ValueError):
-            wrong()
-    assert _core.blocks_outstanding() == 0
-
-
-def test_nearest_neighbour_parts_share_one_tree_built_in_parts():
-    # Nodes and subtrees built in separate parts and laid side by side: the
-    # tree built whole, whether the top levels are built at once or one
-    # level at a time.
-    x = LORENZ[:5000]
-    points, tau, d = 4990, 5, 3
-
-    def below(tree, level, depth):
-        cuts = _core.neighbour_subtree_cuts(points, level).tolist()
-        assert cuts[0] == 0 and cuts[-1] == points and len(cuts) == 2**level + 1
-        for first, end in zip(cuts[:-1], cuts[1:]):
-            built = _core.neighbour_tree_below(x, points, tau, d, level, *tree, first, end,
-                                               depth, None)
-            for array, part in zip(tree, built):
-                array[first:end] = part
-        return tree
-
-    whole = below(_core.neighbour_tree_top(x, points, tau, d, 0, None), 0, -1)
-    for levels in (1, 4, 9):
-        at_once = below(_core.neighbour_tree_top(x, points, tau, d, levels, None), levels, -1)
-        tree = _core.neighbour_tree_top(x, points, tau, d, 0, None)
-        for level in range(levels):
-            tree = below(tree, level, 1)
-        by_level = below(tree, levels, -1)
-        for built in (at_once, by_level):
-            assert [a.tobytes() for a in built] == [a.tobytes() for a in whole], levels
+def test_neighbour_parts_follow_the_cores_split_and_refuse_a_state_not_their_own():
+    # The core's split run here by hand, parts in reverse order: the whole
+    # call's bits; a state whose tree points outside its search is refused
+    # before it is read.
+    x, arguments = LORENZ[:2000], (LORENZ[:2000], 3, 6, 10)
+    stages, state = _core.false_neighbour_scan_split(*arguments, 5)
+    assert [count for count, _, _ in stages][-2:] == [20, 5]
+    for stage, (count, _, _) in enumerate(stages):
+        for part in reversed(range(count)):
+            share = _core.false_neighbour_scan_part(*arguments, 5, stage, part, *state[:4], None)
+            _core.false_neighbour_scan_merge(*arguments, 5, stage, part, share, *state)
+    assert bits(tuple(state[4:])) == bits(phasekit.false_neighbour_scan(x, 3, 6, 10))
+    order = state[0].copy()
+    order[3] = len(x)
+    with pytest.raises(phasekit.ArgumentError) as refused:
+        _core.false_neighbour_scan_part(*arguments, 5, len(stages) - 2, 0, order, *state[1:4],
+                                        None)
+    assert refused.value.identifier == "phasekit:false_neighbour_scan_part:notItsState"
     assert _core.blocks_outstanding() == 0
 
 
