@@ -131,8 +131,6 @@ def _run_split(function, progress, workers, plan_name, *arguments):
     """The call in parts of equal work on `workers` threads (or by the
     runner phasekit.dask passes); None for workers=1, where the whole call
     runs on this thread."""
-    from . import _parts
-
     runner = _parts.runner_for(workers, function)
     if runner is None:
         return None
