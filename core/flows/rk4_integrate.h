@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "common/poll_pacer.h"
 #include "common/series.h"
 #include "common/workspace.h"
 #include "flows/flow_fields.h"
@@ -32,26 +33,25 @@ void rk4_integrate(double* state, std::int32_t n, double h, std::int32_t N, doub
 
     for (std::int32_t m = 0; m < n; ++m) out[column_major_offset(0, m, N)] = state[m];
 
-    // The host is polled between blocks of steps, well under a millisecond
-    // of work each; the steps of a block run with no call in between.
-    constexpr std::int32_t kStepsPerPoll = 4096;
-    for (std::int32_t first = 1; first < N; first += kStepsPerPoll) {
-        if (first > 1) work_poll(static_cast<double>(first) / static_cast<double>(N));
-        const std::int32_t end = N - first > kStepsPerPoll ? first + kStepsPerPoll : N;
-        for (std::int32_t i = first; i < end; ++i) {
-            field(state, slope);
-            for (std::int32_t m = 0; m < n; ++m) accumulator[m] = state[m];
-            for (int j = 0; j < 3; ++j) {
-                for (std::int32_t m = 0; m < n; ++m) {
-                    state[m] = slope[m] * coef[j] + out[column_major_offset(i - 1, m, N)];
-                    accumulator[m] = (slope[m] * coef[j + 1]) / 3.0 + accumulator[m];
-                }
-                field(state, slope);
-            }
+    // A step is four evaluations of the field and the stage sums: about
+    // kUnitsPerStep units of work, so that the pacer polls about every
+    // 4096 steps, well under a millisecond of work.
+    constexpr double kUnitsPerStep = 256.0;
+    PollPacer pacer(static_cast<double>(N - 1) * kUnitsPerStep);
+    for (std::int32_t i = 1; i < N; ++i) {
+        pacer.advance(kUnitsPerStep);
+        field(state, slope);
+        for (std::int32_t m = 0; m < n; ++m) accumulator[m] = state[m];
+        for (int j = 0; j < 3; ++j) {
             for (std::int32_t m = 0; m < n; ++m) {
-                state[m] = (h * slope[m]) / 6.0 + accumulator[m];
-                out[column_major_offset(i, m, N)] = state[m];
+                state[m] = slope[m] * coef[j] + out[column_major_offset(i - 1, m, N)];
+                accumulator[m] = (slope[m] * coef[j + 1]) / 3.0 + accumulator[m];
             }
+            field(state, slope);
+        }
+        for (std::int32_t m = 0; m < n; ++m) {
+            state[m] = (h * slope[m]) / 6.0 + accumulator[m];
+            out[column_major_offset(i, m, N)] = state[m];
         }
     }
 }

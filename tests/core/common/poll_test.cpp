@@ -23,6 +23,8 @@
 #include "flows/rk4_integrate.h"
 #include "logistic.h"
 #include "mutual_info/average_mutual_information.h"
+#include "neighbours/false_neighbour_scan.h"
+#include "neighbours/lyapunov_divergence.h"
 #include "neighbours/nearest_neighbour.h"
 #include "pairs/pair_counts.h"
 
@@ -162,6 +164,33 @@ std::vector<Case> long_calls() {
              std::vector<std::int32_t> neighbour(static_cast<std::size_t>(points));
              nearest_neighbours(neighbour.data(), x.data(), points, 1, 8, 1);
              out.assign(neighbour.begin(), neighbour.end());
+         }},
+        // The finishes the neighbour calls' parts run, over given lists:
+        // each point's neighbour 50 points on.
+        {"false_neighbour_scan_dimensions",
+         [](int scale, std::vector<double>& out) {
+             const std::int32_t n = 100000 * scale, mmax = 4;
+             const std::vector<double> x = chaotic_series(n);
+             std::vector<std::int32_t> lists(false_neighbour_list_length(n, 1, mmax));
+             for (std::int32_t d = 1; d <= mmax + 1; ++d) {
+                 const std::int32_t M = n - d;
+                 std::int32_t* list = lists.data() + false_neighbour_list_offset(n, 1, d);
+                 for (std::int32_t i = 0; i < M; ++i) list[i] = (i + 50) % M;
+             }
+             out.assign(2 * mmax, 0.0);
+             false_neighbour_scan_dimensions(out.data(), out.data() + mmax, lists.data(),
+                                             x.data(), n, 1, mmax, 0, mmax);
+         }},
+        {"lyapunov_divergence_steps",
+         [](int scale, std::vector<double>& out) {
+             const std::int32_t n = 20000 * scale, m = 3, K = 20;
+             const std::vector<double> x = chaotic_series(n);
+             const std::int32_t P = lyapunov_divergence_list_length(n, 1, m, K);
+             std::vector<std::int32_t> neighbour(P);
+             for (std::int32_t i = 0; i < P; ++i) neighbour[i] = (i + 50) % P;
+             out.assign(2 * (K + 1), 0.0);
+             lyapunov_divergence_steps(out.data(), out.data() + K + 1, neighbour.data(), x.data(),
+                                       n, 1, m, K, 0, K + 1);
          }},
         {"counting, portable loops", counting(CountingPath::portable, true)},
         {"counting, 256-bit lags", counting(CountingPath::avx2, false), CountingPath::avx2},
