@@ -69,7 +69,9 @@ double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std
 // cc_sweep, one delay t at a time: far[20s + 4(m - 1) + j] for subseries
 // s < t, dimension m = 1..5 and radius j, cc_sweep_count_length(N, t)
 // counts (0 when the subseries hold no pair). The row is written to
-// row[0 ... 2]: the elements t - 1 of S_mean, dS_mean and S_cor.
+// row[0 ... 2]: the elements t - 1 of S_mean, dS_mean and S_cor. The
+// delays with no counts (t > N / 2) all have the same row: sums of +0,
+// each divided by t.
 std::int64_t cc_sweep_count_length(std::int32_t N, std::int32_t t);
 void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std::int32_t t,
                          LagRange lags);

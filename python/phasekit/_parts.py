@@ -223,10 +223,14 @@ def s_stat_lagged_plan(m, x, r, tau, t, parts):
 
 
 def window_scan_plan(x, T, parts):
-    """Delay t costs about N^2 / (2t): each delay gets pieces in proportion."""
+    """Delay t costs about N^2 / (2t): each delay gets pieces in proportion.
+    Only the delays t <= N / 2 have counts; every delay beyond them has the
+    same row (core/cc/cc_statistic.h), found once, so that planning and
+    finishing loop over the delays with work, not over all T."""
     N = len(x)
+    counted = max(0, min(T, N // 2))
     # T itself is checked by a piece; a T < 0 leaves one piece to refuse it.
-    delays = [t for t in range(1, T + 1) if _core.window_scan_count_length(N, t) > 0]
+    delays = [t for t in range(1, counted + 1) if _core.window_scan_count_length(N, t) > 0]
     total = sum(1.0 / t for t in delays)
     pieces, owners = [], []
     for t in delays:
@@ -240,21 +244,26 @@ def window_scan_plan(x, T, parts):
         owners.append(0)
 
     def finish(results):
-        curves = np.zeros((3, T))
+        curves = np.zeros((3, max(T, 0)))
         by_delay = {}
         for t, counts in zip(owners, results):
             if t > 0:
                 by_delay[t] = counts if t not in by_delay else by_delay[t] + counts
-        for t in range(1, T + 1):
-            counts = by_delay.get(t, np.zeros(0, dtype=np.int64))
-            curves[:, t - 1] = _core.window_scan_row(counts, N, t)
+        none = np.zeros(0, dtype=np.int64)
+        for t in range(1, counted + 1):
+            curves[:, t - 1] = _core.window_scan_row(by_delay.get(t, none), N, t)
+        if T > counted:
+            curves[:, counted:] = np.array(_core.window_scan_row(none, N, counted + 1))[:, None]
         return curves[0].copy(), curves[1].copy(), curves[2].copy()
 
     return pieces, finish
 
 
 def lag_information_plan(x, L, B, parts):
-    cuts = equal_work_cuts(0, L + 1, len(x) + L + 1, parts)  # lags cost about the same
+    """Lags cost about the same: ranges of about equal length."""
+    lags = max(L + 1, 0)
+    parts = max(1, min(parts, lags))
+    cuts = sorted(set(lags * k // parts for k in range(parts + 1))) if lags else [0, 0]
     pieces = [(lag_information_piece, (x, L, a, b, B)) for a, b in _ranges(cuts)]
     return pieces, lambda results: np.concatenate(results) if results else np.zeros(0)
 

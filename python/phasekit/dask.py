@@ -23,7 +23,9 @@ and lyapunov_divergence. The workers need phasekit installed (the same
 version as the client, for the same bits).
 
 Data a worker cannot hold beside the work (more than half of its memory
-limit) is refused before it is sent, with InsufficientMemoryError. A
+limit) is refused before it is sent, with InsufficientMemoryError, and
+again on the worker before a part runs: there all the arrays the part
+holds count together, against that worker's own limit. A
 worker lost while it holds a split call's parts (ended by its memory
 limit, or by anything else) costs that stage a new start on the workers
 left; after a few such starts, or when no worker is left, the call fails
@@ -75,16 +77,20 @@ def _workers(client):
             for address, info in client.scheduler_info()["workers"].items()}
 
 
-def _require_room(workers, nbytes, what):
+def _require_room(workers, nbytes, what, share_of_limit=None):
     """Refuses data of `nbytes` that a worker with a memory limit cannot hold
-    beside the work, before it is sent."""
+    beside the work, before it is sent (or, on the worker, before it is
+    used)."""
+    if share_of_limit is None:
+        share_of_limit = _SHARE_OF_WORKER_LIMIT
     limits = {address: limit for address, limit in workers.items() if limit > 0}
     if not limits:
         return
     address = min(limits, key=limits.get)
-    if nbytes > _SHARE_OF_WORKER_LIMIT * limits[address]:
+    if nbytes > share_of_limit * limits[address]:
         raise InsufficientMemoryError(
-            f"{what} takes {_megabytes(nbytes)} on a worker, more than half of the memory "
+            f"{what} takes {_megabytes(nbytes)} on a worker, more than "
+            f"{'half' if share_of_limit == 0.5 else f'{share_of_limit:.0%}'} of the memory "
             f"limit of worker {address} ({_megabytes(limits[address])}); give the workers "
             "more memory or the call less data", "phasekit:dask:outOfMemory", float(nbytes))
 
@@ -100,6 +106,25 @@ def _lost_message(lost, limits, held):
                 if limit > 0 else "")
         named.append(address + note)
     return "the cluster lost worker " + ", ".join(named) + " while it held this call's parts"
+
+
+def _run_on_worker(piece, share_of_limit, *arguments):
+    """`piece(*arguments)` on a worker, refused before it runs when the
+    arrays it holds take more than `share_of_limit` of this worker's memory
+    limit: the client checks each array against the limits it knew before
+    sending it, but a part holds several (the series and a split's state),
+    on whichever worker it lands, joined since or not."""
+    from distributed import get_worker
+
+    try:
+        worker = get_worker()
+    except ValueError:  # not on a worker
+        worker = None
+    if worker is not None:
+        limit = getattr(getattr(worker, "memory_manager", worker), "memory_limit", None) or 0
+        held = sum({id(a): a.nbytes for a in arguments if isinstance(a, np.ndarray)}.values())
+        _require_room({worker.address: int(limit)}, held, "a part's data", share_of_limit)
+    return piece(*arguments)
 
 
 class _ClusterRunner(_parts.Runner):
@@ -167,7 +192,8 @@ class _ClusterRunner(_parts.Runner):
                 return sent[token]
             return value
 
-        futures = [self.client.submit(piece, *[shipped(a) for a in arguments], pure=False)
+        futures = [self.client.submit(_run_on_worker, piece, _SHARE_OF_WORKER_LIMIT,
+                                      *[shipped(a) for a in arguments], pure=False)
                    for piece, arguments in pieces]
         self.sent = sent
         if progress is not None:  # a piece counts when it is done

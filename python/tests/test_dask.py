@@ -52,14 +52,11 @@ def test_one_long_series_split_across_the_cluster(client):
     assert [c.tobytes() for c in y] == [c.tobytes() for c in serial]
 
 
-def test_the_divergence_sums_block_by_block_on_the_cluster(client, monkeypatch):
+def test_the_neighbour_stages_send_the_series_once(client, monkeypatch):
     import phasekit.dask
 
-    # K = 30: eight blocks of 500 points, each block's logarithms in five
-    # parts on the workers, added there beside the next block's.
-    monkeypatch.setattr(phasekit._parts, "DIVERGENCE_BLOCK_TERMS", 31 * 500)
-    monkeypatch.setattr(phasekit._parts, "DIVERGENCE_PIECE_TERMS", 31 * 64)
-    # The series reaches the workers once for all of the call's stages.
+    # The core's stages (tree levels, queries, steps) on the workers; the
+    # series reaches them once for all of the call's stages.
     monkeypatch.setattr(phasekit.dask, "_SCATTER_BYTES", 1024)
     sent = []
     scatter = client.scatter
@@ -73,6 +70,27 @@ def test_the_divergence_sums_block_by_block_on_the_cluster(client, monkeypatch):
     serial = phasekit.lyapunov_divergence(LORENZ, 4, 5, 20, 30)
     assert [c.tobytes() for c in y] == [c.tobytes() for c in serial]
     assert sent.count(True) == 1 and len(sent) > 1
+
+
+def test_a_part_whose_arrays_together_pass_a_workers_limit_is_refused_there(client):
+    import phasekit.dask
+
+    # Two arrays of 1 MB, each within the share of the limit the client
+    # checks it against, together past it: refused on the worker, naming
+    # it, before the piece runs.
+    limit = min(info["memory_limit"] for info in client.scheduler_info()["workers"].values())
+    share = 1.5e6 / limit
+    a, b, one = np.zeros(125_000), np.ones(125_000), np.ones(1)
+    a_sent, b_sent = client.scatter([a, b])
+    ran = client.submit(phasekit.dask._run_on_worker, np.add, share, a_sent, one, pure=False)
+    assert ran.result().tobytes() == (a + 1.0).tobytes()
+    refused = client.submit(phasekit.dask._run_on_worker, np.add, share, a_sent, b_sent,
+                            pure=False)
+    with pytest.raises(phasekit.InsufficientMemoryError) as caught:
+        refused.result()
+    message = str(caught.value)
+    assert "2 MB" in message and "memory limit of worker tcp://127.0.0.1" in message
+    assert caught.value.identifier == "phasekit:dask:outOfMemory"
 
 
 def test_many_series_one_call_each_in_order(client):

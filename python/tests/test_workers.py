@@ -28,6 +28,9 @@ CALLS = [
         4, x, 2.0, 5, 2, workers=workers, **ALONG)),
     ("window_scan", lambda x, workers: phasekit.window_scan(
         x[:900], 30, workers=workers, **ALONG)),
+    # Delays beyond N / 2 have no counts: one row for all of them.
+    ("window_scan, delays beyond the series", lambda x, workers: phasekit.window_scan(
+        x[:120], 200, workers=workers, **ALONG)),
     ("lag_information, table", lambda x, workers: phasekit.lag_information(
         x, 60, 16, workers=workers, **ALONG)),
     ("lag_information, occupied cells", lambda x, workers: phasekit.lag_information(
