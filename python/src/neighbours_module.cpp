@@ -96,11 +96,22 @@ py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::in
     return py::make_tuple(y, count);
 }
 
-// The split of a call whose arguments are checked, for `parts` parts.
+// The split of a call whose arguments are checked, for `parts` parts. A
+// merge reads no sample: its series is checked for its length only, so
+// that the merges, one after another on the caller's thread, stay short.
 NeighbourSplit checked_split(const char* function, NeighbourCall call, const Vector& x,
                              std::int32_t tau, std::int32_t dimension, std::int32_t w,
-                             std::int32_t K, std::int32_t parts) {
-    if (call == NeighbourCall::false_neighbour_scan) {
+                             std::int32_t K, std::int32_t parts, bool reads_samples = true) {
+    if (!reads_samples) {
+        require_vector(function, x, "x");
+        require(function, domains::kNeighbourDelay, tau, "tau");
+        require(function, domains::kNeighbourDimension, dimension,
+                call == NeighbourCall::false_neighbour_scan ? "mmax" : "m");
+        require(function, domains::kNeighbourWindow, w, "w");
+        if (call == NeighbourCall::lyapunov_divergence) {
+            require(function, domains::kDivergenceSteps, K, "K");
+        }
+    } else if (call == NeighbourCall::false_neighbour_scan) {
         false_neighbour_scan_check(x, tau, dimension, w);
     } else {
         lyapunov_divergence_check(x, tau, dimension, w, K);
@@ -316,7 +327,8 @@ void register_neighbours(py::module_& m) {
              Indices& order, Indices& axis, Vector& split, Indices& neighbours, Results& E1,
              Results& E2) {
               const char* function = "false_neighbour_scan_merge";
-              merge_binding(function, checked_split(function, scan, x, tau, mmax, w, 0, parts),
+              merge_binding(function,
+                            checked_split(function, scan, x, tau, mmax, w, 0, parts, false),
                             stage, part, share, order, axis, split, neighbours, E1, E2);
           },
           py::arg("x").noconvert(), py::arg("tau"), py::arg("mmax"), py::arg("w"),
@@ -355,8 +367,8 @@ void register_neighbours(py::module_& m) {
              Results& count) {
               const char* function = "lyapunov_divergence_merge";
               merge_binding(function,
-                            checked_split(function, divergence, x, tau, m, w, K, parts), stage,
-                            part, share, order, axis, split, neighbours, y, count);
+                            checked_split(function, divergence, x, tau, m, w, K, parts, false),
+                            stage, part, share, order, axis, split, neighbours, y, count);
           },
           py::arg("x").noconvert(), py::arg("tau"), py::arg("m"), py::arg("w"), py::arg("K"),
           py::arg("parts"), py::arg("stage"), py::arg("part"), py::arg("share"),
