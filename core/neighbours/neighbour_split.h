@@ -28,8 +28,9 @@
 //
 // Trees built in parts are the tree built whole, node for node; every
 // neighbour is an index of its own; so the merged state finishes with the
-// whole call's bits for every number of parts. parts = 1 is the whole
-// call's order of work, one search at a time.
+// whole call's bits for every number of parts. With parts = 1 each tree is
+// built whole by one part and the call finished by one part, as the whole
+// call does it (which holds one search's tree at a time, the split all).
 #pragma once
 
 #include <cstdint>
