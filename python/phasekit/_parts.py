@@ -282,9 +282,10 @@ def entropy_plan(x, fs, tau, dims, bmax, w, parts):
 def _neighbour_plan(call, piece, arguments, parts):
     """The core's split of a neighbour call, stage by stage: a stage's
     parts read the state the stages before it merged, and the core merges
-    each share into it as it comes (a part never reads the entries another
-    part of its stage writes, so merging beside running parts is safe).
-    The state's last two arrays are then the call's results."""
+    their shares into it, in order, when the stage is done. A stage's
+    parts are all under way at once (its shares together are at most the
+    size of the state), so that no part waits for this thread to merge
+    another. The state's last two arrays are then the call's results."""
     stages, state = getattr(_core, call + "_split")(*arguments, parts)
     merge_share = getattr(_core, call + "_merge")
 
@@ -292,14 +293,12 @@ def _neighbour_plan(call, piece, arguments, parts):
         count, from_, width = stages[index]
         pieces = [(piece, (*arguments, parts, index, part, *state[:4])) for part in range(count)]
 
-        def merge(total, part, share):
-            merge_share(*arguments, parts, index, part, share, *state)
-            return state
-
-        def finish(total):
+        def finish(shares):
+            for part, share in enumerate(shares):
+                merge_share(*arguments, parts, index, part, share, *state)
             return stage(index + 1) if index + 1 < len(stages) else tuple(state[4:])
 
-        return Stage(pieces, finish, (from_, width), merge)
+        return Stage(pieces, finish, (from_, width))
 
     return stage(0)
 
