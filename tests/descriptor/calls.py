@@ -1,0 +1,344 @@
+"""The descriptor of every plug-in (mex/calls.txt beside mex/plugins.txt),
+read with the standard library alone, and the checks of the gateways, the
+README's table of calls and the README's list of calls that split against
+it. The Python package's side is checked by
+python/tests/test_call_descriptors.py, which reads the descriptor here.
+
+    /usr/bin/python3 tests/descriptor/calls.py ROOT
+prints each disagreement and exits 1 when there is any.
+"""
+
+import pathlib
+import re
+import sys
+from dataclasses import dataclass, field
+
+DECODINGS = {"state", "real", "count", "rows", "longer", "finite", "list", "choice", "seed",
+             "text", "options", "estimator"}
+
+# The host decoder behind each decoding (host/arguments.h).
+DECODERS = {
+    "leading_elements": "state",
+    "scalar": "real",
+    "truncated_scalar": "count",
+    "series_by_rows": "rows",
+    "vector_by_longer_side": "longer",
+    "finite_vector": "finite",
+    "count_list": "list",
+    "choice": "choice",
+    "seed_scalar": "seed",
+    "text_argument": "text",
+}
+
+
+@dataclass
+class Argument:
+    name: str
+    decoding: str
+    domain: str = ""  # a range of host/domains.h, "length:NAME", or ""
+    optional: bool = False
+
+
+@dataclass
+class Call:
+    name: str
+    form: str = ""
+    arguments: list = field(default_factory=list)
+    result: str = ""
+    split: str = ""
+    python: str = ""
+
+    def argument(self, name):
+        return next((a for a in self.arguments if a.name == name), None)
+
+    @property
+    def required(self):
+        return sum(not a.optional for a in self.arguments)
+
+
+class DescriptorError(Exception):
+    pass
+
+
+def read_plugins(root):
+    """(name, call form) of each line of mex/plugins.txt, in order."""
+    listed = []
+    for line in (root / "mex" / "plugins.txt").read_text().splitlines():
+        if line and line[0].isalpha():
+            name, _, form = line.partition(" ")
+            listed.append((name, form.strip()))
+    return listed
+
+
+def read_calls(root):
+    """The calls of mex/calls.txt, in order, each with its call form from
+    mex/plugins.txt; a malformed line or a call missing from either file
+    raises DescriptorError."""
+    calls, call = [], None
+    path = root / "mex" / "calls.txt"
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        words = line.split()
+        if not words or words[0].startswith("#"):
+            continue
+        where = f"{path.name}:{number}"
+        keyword, rest = words[0], words[1:]
+        if keyword == "call" and len(rest) == 1:
+            call = Call(rest[0])
+            calls.append(call)
+            continue
+        if call is None:
+            raise DescriptorError(f"{where}: '{keyword}' before any call")
+        if keyword == "in" and 2 <= len(rest) <= 4:
+            name, decoding, *more = rest
+            optional = "optional" in more
+            domains = [w for w in more if w != "optional"]
+            if decoding not in DECODINGS or len(domains) > 1:
+                raise DescriptorError(f"{where}: not an argument: {line.strip()}")
+            call.arguments.append(Argument(name, decoding, domains[0] if domains else "",
+                                           optional))
+        elif keyword == "result" and rest:
+            call.result = " ".join(rest)
+        elif keyword == "split" and len(rest) == 1:
+            call.split = rest[0]
+        elif keyword == "python" and len(rest) == 1 and rest[0] in ("same", "own", "none"):
+            call.python = rest[0]
+        else:
+            raise DescriptorError(f"{where}: not a line of the descriptor: {line.strip()}")
+    listed = read_plugins(root)
+    if [c.name for c in calls] != [name for name, _ in listed]:
+        raise DescriptorError(
+            f"mex/calls.txt describes {[c.name for c in calls]}; "
+            f"mex/plugins.txt lists {[name for name, _ in listed]} (the same calls, in order)")
+    for call, (_, form) in zip(calls, listed):
+        call.form = form
+        if not call.python:
+            raise DescriptorError(f"mex/calls.txt: {call.name} has no python line")
+    return calls
+
+
+def form_arguments(form):
+    """[(name, optional)] of a call form: "K = f(x, tau [, w])" gives
+    [("x", False), ("tau", False), ("w", True)]; "name, value" pairs and a
+    trailing "..." are one argument, "name"."""
+    inside = form[form.index("(") + 1:form.rindex(")")]
+    required, _, optional = inside.partition("[")
+    out = []
+    for part, is_optional in ((required, False), (optional.rstrip("]"), True)):
+        for name in re.findall(r"[A-Za-z_]\w*", part):
+            if name != "value":
+                out.append((name, is_optional))
+    return out
+
+
+def form_results(form):
+    left = form.partition("=")[0].strip().strip("[]")
+    return [word.strip() for word in left.split(",")]
+
+
+# --- The checks; each returns a list of disagreements -------------------------
+
+def check_forms(calls):
+    out = []
+    for call in calls:
+        described = [(a.name, a.optional) for a in call.arguments]
+        if form_arguments(call.form) != described:
+            out.append(f"{call.name}: mex/plugins.txt's form '{call.form}' takes "
+                       f"{form_arguments(call.form)}; mex/calls.txt describes {described}")
+        if any(a.optional for a in call.arguments[:call.required]):
+            out.append(f"{call.name}: an optional argument before a required one")
+    return out
+
+
+def domain_names(root):
+    """The ranges and range functions host/domains.h defines."""
+    text = (root / "host" / "domains.h").read_text()
+    return set(re.findall(r"constexpr Range (\w+)[{(]", text))
+
+
+def check_domains_exist(calls, root):
+    known = domain_names(root)
+    out = []
+    for call in calls:
+        for a in call.arguments:
+            name = a.domain.removeprefix("length:")
+            if name and name not in known:
+                out.append(f"{call.name}: {a.name}'s domain {name} is not in host/domains.h")
+    return out
+
+
+def _enum_positions(text):
+    positions = {}
+    for body in re.findall(r"enum\s*\{([^}]*)\}", text):
+        for i, word in enumerate(w.strip() for w in body.split(",")):
+            if word.startswith("IN_"):
+                positions[word] = i
+    return positions
+
+
+def _literals(text):
+    return re.findall(r'"((?:[^"\\]|\\.)*)"', text)
+
+
+def _joined_literal(text, start):
+    """The string literal (adjacent pieces joined) starting at text[start]."""
+    m = re.compile(r'\s*((?:"(?:[^"\\]|\\.)*"\s*)+)').match(text, start)
+    return "".join(_literals(m.group(1))) if m else None
+
+
+def _strip_comments(text):
+    return re.sub(r"//[^\n]*", "", text)
+
+
+@dataclass
+class Gateway:
+    name: str = ""
+    form: str = ""
+    required: int = -1           # -1: not stated as a position
+    decoded: dict = field(default_factory=dict)  # position -> (name, decoding)
+    domains: set = field(default_factory=set)    # (argument, domain)
+    estimator: bool = False
+
+
+def read_gateway(root, name):
+    """What mex/NAME.cpp (with the shared generator gateway) decodes and checks."""
+    text = _strip_comments((root / "mex" / f"{name}.cpp").read_text())
+    gateway = Gateway()
+    for opening in (r"Call\s+call\s*\{", r"generate_trajectory<[^>]*>\(\s*\{",
+                    r"estimator_gateway\("):
+        m = re.search(opening + r'\s*"(\w+)"\s*,', text)
+        if m:
+            gateway.name = m.group(1)
+            gateway.form = _joined_literal(text, m.end())
+            if gateway.form is None:  # the form named by a constant
+                constant = re.match(r"\s*(\w+)", text[m.end():]).group(1)
+                defined = re.search(rf"\b{constant}\[?\]?\s*=", text)
+                gateway.form = _joined_literal(text, defined.end()) if defined else None
+            break
+    gateway.estimator = "estimator_gateway(" in text
+    sources = [text]
+    if '"generator_gateway.h"' in text:
+        shared = _strip_comments((root / "host" / "generator_gateway.cpp").read_text())
+        header = _strip_comments((root / "host" / "generator_gateway.h").read_text())
+        sources = [header + shared]
+        parameters = re.search(r"kParameters\[\]\s*=\s*\{([^}]*)\}", text)
+        first = _enum_positions(header)["IN_FIRST_PARAMETER"]
+        names = _literals(parameters.group(1)) if parameters else []
+        for i, parameter in enumerate(names):
+            gateway.decoded[first + i] = (parameter, "real")
+        gateway.required = first + len(names)
+    for source in sources:
+        positions = _enum_positions(source)
+        for decoder, decoding in DECODERS.items():
+            for found in re.finditer(rf"\b{decoder}\(\s*call\s*,\s*(\w+)\s*,([^;]*?)\)\s*[;:]",
+                                     source, re.S):
+                position = positions.get(found.group(1))
+                literals = _literals(found.group(2))
+                if position is None or not literals:
+                    continue  # a name-value option, decoded by the call's table
+                argument = literals[-1] if decoder == "count_list" else literals[0]
+                gateway.decoded[position] = (argument, decoding)
+                if decoder == "count_list":
+                    d = re.search(r"domains::(\w+)", found.group(2))
+                    gateway.domains.add((argument, d.group(1) if d else "?"))
+        for found in re.finditer(
+                r'require_within\(\s*call\s*,\s*([\w.]+)\s*,\s*domains::(\w+)\s*,\s*"([^"]*)"',
+                source):
+            value, domain, argument = found.groups()
+            length = re.fullmatch(r"numel\((\w+)\)", argument)
+            if length:
+                gateway.domains.add((length.group(1), "length:" + domain))
+            else:
+                gateway.domains.add((argument, domain))
+        inputs = re.search(r"require_inputs\(\s*call\s*,\s*(IN_\w+)\s*\)", source)
+        if inputs and inputs.group(1) in positions:
+            gateway.required = positions[inputs.group(1)]
+    return gateway
+
+
+def check_gateways(calls, root):
+    out = []
+    for call in calls:
+        g = read_gateway(root, call.name)
+        where = f"mex/{call.name}.cpp"
+        if (g.name, g.form) != (call.name, call.form):
+            out.append(f"{where} names its call {g.name!r} with the form {g.form!r}; "
+                       f"mex/plugins.txt: {call.name!r}, {call.form!r}")
+        if g.estimator:
+            continue  # decoded by the estimators' table
+        described = {i: (a.name, a.decoding) for i, a in enumerate(call.arguments)
+                     if a.decoding != "options"}
+        if g.decoded != described:
+            out.append(f"{where} decodes {sorted(g.decoded.items())}; mex/calls.txt describes "
+                       f"{sorted(described.items())}")
+        checked = {(a.name, a.domain) for a in call.arguments if a.domain}
+        if g.domains != checked:
+            out.append(f"{where} checks the domains {sorted(g.domains)}; mex/calls.txt gives "
+                       f"{sorted(checked)}")
+        if g.required != call.required:
+            out.append(f"{where} requires {g.required} arguments; mex/calls.txt describes "
+                       f"{call.required} before the optional ones")
+    return out
+
+
+def _readme_section(text, title):
+    start = text.index(f"\n## {title}\n")
+    end = text.find("\n## ", start + 1)
+    return text[start:end if end >= 0 else len(text)]
+
+
+def check_readme(calls, root):
+    """The README's table of calls: each row the form of mex/plugins.txt and
+    the result of mex/calls.txt; and its list of calls that take workers=."""
+    text = (root / "README.md").read_text()
+    out = []
+    by_name = {c.name: c for c in calls}
+    rows = {}
+    for line in _readme_section(text, "The calls").splitlines():
+        m = re.match(r"\| `([^`]*)` \| ([^|]*) \|", line)
+        if not m:
+            continue
+        form, result = m.group(1), m.group(2).strip()
+        name = re.search(r"(\w+)\(", form).group(1)
+        rows[name] = (form, result)
+    for call in calls:
+        if not call.result:
+            if call.name in rows:
+                out.append(f"README: {call.name} is in the table of calls; mex/calls.txt gives "
+                           "it no result line")
+            continue
+        if rows.get(call.name) != (call.form, call.result):
+            out.append(f"README: the table of calls gives {call.name} as "
+                       f"{rows.get(call.name)}; the descriptor: {(call.form, call.result)}")
+    for name in rows.keys() - by_name.keys():
+        out.append(f"README: the table of calls has {name}, which mex/calls.txt does not describe")
+    m = re.search(r"`workers=` on (.*?) shares one call's work", text, re.S)
+    listed = re.findall(r"`(\w+)`", m.group(1)) if m else []
+    split = [c.name for c in calls if c.split]
+    if sorted(listed) != sorted(split):
+        out.append(f"README: the calls that take workers= are {listed}; the calls that split "
+                   f"in mex/calls.txt: {split}")
+    return out
+
+
+def disagreements(root):
+    try:
+        calls = read_calls(root)
+    except DescriptorError as error:
+        return [str(error)]
+    return (check_forms(calls) + check_domains_exist(calls, root) + check_gateways(calls, root)
+            + check_readme(calls, root))
+
+
+def main(argv):
+    root = pathlib.Path(argv[1] if len(argv) > 1 else ".").resolve()
+    found = disagreements(root)
+    for line in found:
+        print(line)
+    if found:
+        return 1
+    print(f"{len(read_calls(root))} calls: the gateways and the README agree with mex/calls.txt")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
