@@ -1,11 +1,14 @@
 """The descriptor of every plug-in (mex/calls.txt beside mex/plugins.txt),
-read with the standard library alone, and the checks of the gateways, the
-README's table of calls and the README's list of calls that split against
-it. The Python package's side is checked by
+read with the standard library alone; the header of the calls' domains it
+writes (host/call_domains.h); and the checks of that header, the gateways'
+decoding and domains, the Python binding's domains, the README's table of
+calls and its list of calls that split against it. The Python package's side is checked by
 python/tests/test_call_descriptors.py, which reads the descriptor here.
 
     /usr/bin/python3 tests/descriptor/calls.py ROOT
-prints each disagreement and exits 1 when there is any.
+prints each disagreement and exits 1 when there is any;
+    /usr/bin/python3 tests/descriptor/calls.py --write-header ROOT
+writes host/call_domains.h from the descriptor.
 """
 
 import pathlib
@@ -195,7 +198,8 @@ class Gateway:
     form: str = ""
     required: int = -1           # -1: not stated as a position
     decoded: dict = field(default_factory=dict)  # position -> (name, decoding)
-    domains: set = field(default_factory=set)    # (argument, domain)
+    checked: set = field(default_factory=set)    # (call, argument) entries of call_domains.h
+    raw_domains: set = field(default_factory=set)  # domains:: names the gateway writes itself
     estimator: bool = False
 
 
@@ -226,6 +230,10 @@ def read_gateway(root, name):
         for i, parameter in enumerate(names):
             gateway.decoded[first + i] = (parameter, "real")
         gateway.required = first + len(names)
+    # Every count is checked through its call's entry in call_domains.h.
+    for found in re.finditer(r"\bcalls::(\w+)::(\w+)", text):
+        space, entry = found.groups()
+        gateway.checked.add((space, entry.removesuffix("_count")))
     for source in sources:
         positions = _enum_positions(source)
         for decoder, decoding in DECODERS.items():
@@ -233,22 +241,14 @@ def read_gateway(root, name):
                                      source, re.S):
                 position = positions.get(found.group(1))
                 literals = _literals(found.group(2))
+                if decoder == "count_list":  # named by its entry in call_domains.h
+                    entry = re.search(r"calls::\w+::(\w+)", found.group(2))
+                    literals = [entry.group(1)] if entry else literals
                 if position is None or not literals:
                     continue  # a name-value option, decoded by the call's table
-                argument = literals[-1] if decoder == "count_list" else literals[0]
-                gateway.decoded[position] = (argument, decoding)
-                if decoder == "count_list":
-                    d = re.search(r"domains::(\w+)", found.group(2))
-                    gateway.domains.add((argument, d.group(1) if d else "?"))
-        for found in re.finditer(
-                r'require_within\(\s*call\s*,\s*([\w.]+)\s*,\s*domains::(\w+)\s*,\s*"([^"]*)"',
-                source):
-            value, domain, argument = found.groups()
-            length = re.fullmatch(r"numel\((\w+)\)", argument)
-            if length:
-                gateway.domains.add((length.group(1), "length:" + domain))
-            else:
-                gateway.domains.add((argument, domain))
+                gateway.decoded[position] = (literals[0], decoding)
+        for found in re.finditer(r"\bdomains::(\w+)", source):
+            gateway.raw_domains.add(found.group(1))
         inputs = re.search(r"require_inputs\(\s*call\s*,\s*(IN_\w+)\s*\)", source)
         if inputs and inputs.group(1) in positions:
             gateway.required = positions[inputs.group(1)]
@@ -257,6 +257,7 @@ def read_gateway(root, name):
 
 def check_gateways(calls, root):
     out = []
+    ranges = domain_names(root)
     for call in calls:
         g = read_gateway(root, call.name)
         where = f"mex/{call.name}.cpp"
@@ -270,13 +271,35 @@ def check_gateways(calls, root):
         if g.decoded != described:
             out.append(f"{where} decodes {sorted(g.decoded.items())}; mex/calls.txt describes "
                        f"{sorted(described.items())}")
-        checked = {(a.name, a.domain) for a in call.arguments if a.domain}
-        if g.domains != checked:
-            out.append(f"{where} checks the domains {sorted(g.domains)}; mex/calls.txt gives "
-                       f"{sorted(checked)}")
+        described = {(call.name, a.name) for a in call.arguments if a.domain}
+        if g.checked != described:
+            out.append(f"{where} checks the entries {sorted(g.checked)} of {HEADER}; "
+                       f"mex/calls.txt gives domains to {sorted(described)}")
+        written = g.raw_domains & ranges
+        if written:
+            out.append(f"{where} writes the domains {sorted(written)} itself, not through "
+                       f"its entries in {HEADER}")
         if g.required != call.required:
             out.append(f"{where} requires {g.required} arguments; mex/calls.txt describes "
                        f"{call.required} before the optional ones")
+    return out
+
+
+def check_binding(calls, root):
+    """The Python binding checks every count of a call it binds with the
+    plug-in's arguments through that call's entries in call_domains.h."""
+    text = "".join(_strip_comments(p.read_text())
+                   for p in sorted((root / "python" / "src").glob("*.cpp")))
+    used = set(re.findall(r"\bcalls::(\w+)::(\w+)", text))
+    used = {(space, entry.removesuffix("_count")) for space, entry in used}
+    out = []
+    for call in calls:
+        if call.python != "same":
+            continue
+        for a in call.arguments:
+            if a.domain and (call.name, a.name) not in used:
+                out.append(f"python/src: {call.name}'s {a.name} is not checked through "
+                           f"calls::{call.name}::{a.name} of {HEADER}")
     return out
 
 
@@ -320,23 +343,89 @@ def check_readme(calls, root):
     return out
 
 
+# --- The header of the domains (host/call_domains.h) ---------------------------
+
+HEADER = "host/call_domains.h"
+FUNCTION_DOMAINS = {"entropy_dimension": "thinned_length"}
+
+
+def header_text(calls):
+    """host/call_domains.h as the descriptor writes it: for every call a
+    namespace holding, for each argument with a domain, its name as a
+    refusal shows it and its range; the gateways and the Python binding
+    check every count through these."""
+    out = [
+        "// The domain of every count each call checks, by call and argument: written",
+        "// from the descriptor of the calls (mex/calls.txt) by tests/descriptor/calls.py",
+        "// (`cmake --build build --target call_domains`); do not edit. The gateways and",
+        "// the Python binding check each argument through its entry here, and a test",
+        "// compares this file with the descriptor.",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        '#include "domains.h"',
+        "",
+        "namespace phasekit::calls {",
+        "",
+        "// An argument as its refusal names it, and the range it must lie in.",
+        "struct Checked {",
+        "    const char* name;",
+        "    domains::Range range;",
+        "};",
+    ]
+    for call in calls:
+        entries = []
+        for a in call.arguments:
+            if not a.domain:
+                continue
+            if a.domain.startswith("length:"):
+                entries.append(f'inline constexpr Checked {a.name}_count{{"numel({a.name})", '
+                               f"domains::{a.domain.removeprefix('length:')}}};")
+            elif a.domain in FUNCTION_DOMAINS:
+                bound = FUNCTION_DOMAINS[a.domain]
+                entries.append(f"constexpr Checked {a.name}(std::int32_t {bound}) {{")
+                entries.append(f'    return {{"{a.name}", domains::{a.domain}({bound})}};')
+                entries.append("}")
+            else:
+                entries.append(f'inline constexpr Checked {a.name}{{"{a.name}", '
+                               f"domains::{a.domain}}};")
+        if entries:
+            out += ["", f"namespace {call.name} {{", *entries, f"}}  // namespace {call.name}"]
+    out += ["", "}  // namespace phasekit::calls", ""]
+    return "\n".join(out)
+
+
+def check_header(calls, root):
+    path = root / HEADER
+    if not path.exists() or path.read_text() != header_text(calls):
+        return [f"{HEADER} is not the one mex/calls.txt writes: "
+                "cmake --build build --target call_domains"]
+    return []
+
+
 def disagreements(root):
     try:
         calls = read_calls(root)
     except DescriptorError as error:
         return [str(error)]
-    return (check_forms(calls) + check_domains_exist(calls, root) + check_gateways(calls, root)
-            + check_readme(calls, root))
+    return (check_forms(calls) + check_domains_exist(calls, root) + check_header(calls, root)
+            + check_gateways(calls, root) + check_binding(calls, root) + check_readme(calls, root))
 
 
 def main(argv):
+    if len(argv) > 2 and argv[1] == "--write-header":
+        root = pathlib.Path(argv[2]).resolve()
+        (root / HEADER).write_text(header_text(read_calls(root)))
+        return 0
     root = pathlib.Path(argv[1] if len(argv) > 1 else ".").resolve()
     found = disagreements(root)
     for line in found:
         print(line)
     if found:
         return 1
-    print(f"{len(read_calls(root))} calls: the gateways and the README agree with mex/calls.txt")
+    print(f"{len(read_calls(root))} calls: {HEADER}, the gateways, the binding's checks and "
+          "the README agree with mex/calls.txt")
     return 0
 
 
