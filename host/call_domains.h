@@ -1,8 +1,9 @@
-// The domain of every count each call checks, by call and argument: written
-// from the descriptor of the calls (mex/calls.txt) by tests/descriptor/calls.py
-// (`cmake --build build --target call_domains`); do not edit. The gateways and
-// the Python binding check each argument through its entry here, and a test
-// compares this file with the descriptor.
+// The domain of every count each call checks, and the default of an optional
+// count, by call and argument: written from the descriptor of the calls
+// (mex/calls.txt) by tests/descriptor/calls.py (`cmake --build build --target
+// call_domains`); do not edit. The gateways and the Python binding check each
+// argument through its entry here, and a test compares this file with the
+// descriptor.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,7 @@ constexpr Checked dims(std::int32_t thinned_length) {
 }
 inline constexpr Checked bmax{"bmax", domains::kReserve};
 inline constexpr Checked w{"w", domains::kEntropyWindow};
+inline constexpr std::int32_t w_default = 1;
 }  // namespace divergence_entropy
 
 namespace false_neighbour_scan {
@@ -97,6 +99,7 @@ inline constexpr Checked tau{"tau", domains::kStatisticLag};
 inline constexpr Checked m{"m", domains::kStatisticDimension};
 inline constexpr Checked w{"w", domains::kStatisticWindow};
 inline constexpr Checked h{"h", domains::kPredictionHorizon};
+inline constexpr std::int32_t h_default = 1;
 }  // namespace prediction_error
 
 namespace correlation_sum_at {

@@ -15,7 +15,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
                           "K = divergence_entropy(x, fs, tau, dims, bmax [, w])", nrhs, prhs};
     host::require_inputs(call, IN_WINDOW);
     const std::int32_t w = nrhs > IN_WINDOW ? host::truncated_scalar(call, IN_WINDOW, "w")
-                                            : domains::kEntropyDefaultWindow;
+                                            : calls::divergence_entropy::w_default;
     const Series s = host::vector_by_longer_side(call, IN_SERIES, "x");
     const std::int32_t fs = host::truncated_scalar(call, IN_SAMPLING_FREQUENCY, "fs");
     const std::int32_t tau = host::truncated_scalar(call, IN_THINNING, "tau");

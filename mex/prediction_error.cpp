@@ -18,7 +18,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const std::int32_t m = host::truncated_scalar(call, IN_DIMENSION, "m");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    const std::int32_t h = nrhs > IN_HORIZON ? host::truncated_scalar(call, IN_HORIZON, "h") : 1;
+    const std::int32_t h = nrhs > IN_HORIZON ? host::truncated_scalar(call, IN_HORIZON, "h")
+                                             : calls::prediction_error::h_default;
     host::require_within(call, tau, calls::prediction_error::tau);
     host::require_within(call, m, calls::prediction_error::m);
     host::require_within(call, w, calls::prediction_error::w);

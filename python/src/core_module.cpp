@@ -692,7 +692,7 @@ void register_io(py::module_& m);  // io_module.cpp
 PYBIND11_MODULE(_core, m) {
     register_io(m);
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
-    m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    m.attr("entropy_default_window") = calls::divergence_entropy::w_default;
     register_corrsum(m);
     register_estimators(m);
     register_surrogate_calls(m);

@@ -55,6 +55,9 @@ def test_a_call_of_the_same_form_takes_the_plug_ins_arguments(call):
                   if p.kind is p.POSITIONAL_OR_KEYWORD]
     assert [p.name for p in parameters] == [a.name for a in call.arguments]
     assert [p.default is not p.empty for p in parameters] == [a.optional for a in call.arguments]
+    for parameter, argument in zip(parameters, call.arguments):
+        if argument.default:
+            assert parameter.default == int(argument.default), argument.name
     stub = ast.parse((pathlib.Path(phasekit.__file__).with_name("__init__.pyi")).read_text())
     node = next(n for n in stub.body if isinstance(n, ast.FunctionDef) and n.name == call.name)
     assert [a.arg for a in node.args.args] == [a.name for a in call.arguments]

@@ -40,6 +40,7 @@ class Argument:
     decoding: str
     domain: str = ""  # a range of host/domains.h, "length:NAME", or ""
     optional: bool = False
+    default: str = ""  # the value an optional count takes when it is not given
 
 
 @dataclass
@@ -93,12 +94,14 @@ def read_calls(root):
             raise DescriptorError(f"{where}: '{keyword}' before any call")
         if keyword == "in" and 2 <= len(rest) <= 4:
             name, decoding, *more = rest
-            optional = "optional" in more
-            domains = [w for w in more if w != "optional"]
-            if decoding not in DECODINGS or len(domains) > 1:
+            optional = [w for w in more if w.partition("=")[0] == "optional"]
+            domains = [w for w in more if w not in optional]
+            default = optional[0].partition("=")[2] if optional else ""
+            if decoding not in DECODINGS or len(domains) > 1 or \
+                    (default and not re.fullmatch(r"-?\d+", default)):
                 raise DescriptorError(f"{where}: not an argument: {line.strip()}")
             call.arguments.append(Argument(name, decoding, domains[0] if domains else "",
-                                           optional))
+                                           bool(optional), default))
         elif keyword == "result" and rest:
             call.result = " ".join(rest)
         elif keyword == "split" and len(rest) == 1:
@@ -200,6 +203,7 @@ class Gateway:
     decoded: dict = field(default_factory=dict)  # position -> (name, decoding)
     checked: set = field(default_factory=set)    # (call, argument) entries of call_domains.h
     raw_domains: set = field(default_factory=set)  # domains:: names the gateway writes itself
+    defaults: set = field(default_factory=set)   # (call, argument) whose default it takes
     estimator: bool = False
 
 
@@ -233,7 +237,10 @@ def read_gateway(root, name):
     # Every count is checked through its call's entry in call_domains.h.
     for found in re.finditer(r"\bcalls::(\w+)::(\w+)", text):
         space, entry = found.groups()
-        gateway.checked.add((space, entry.removesuffix("_count")))
+        if entry.endswith("_default"):
+            gateway.defaults.add((space, entry.removesuffix("_default")))
+        else:
+            gateway.checked.add((space, entry.removesuffix("_count")))
     for source in sources:
         positions = _enum_positions(source)
         for decoder, decoding in DECODERS.items():
@@ -275,6 +282,10 @@ def check_gateways(calls, root):
         if g.checked != described:
             out.append(f"{where} checks the entries {sorted(g.checked)} of {HEADER}; "
                        f"mex/calls.txt gives domains to {sorted(described)}")
+        defaults = {(call.name, a.name) for a in call.arguments if a.default}
+        if g.defaults != defaults:
+            out.append(f"{where} takes the defaults {sorted(g.defaults)} of {HEADER}; "
+                       f"mex/calls.txt gives defaults to {sorted(defaults)}")
         written = g.raw_domains & ranges
         if written:
             out.append(f"{where} writes the domains {sorted(written)} itself, not through "
@@ -355,11 +366,12 @@ def header_text(calls):
     refusal shows it and its range; the gateways and the Python binding
     check every count through these."""
     out = [
-        "// The domain of every count each call checks, by call and argument: written",
-        "// from the descriptor of the calls (mex/calls.txt) by tests/descriptor/calls.py",
-        "// (`cmake --build build --target call_domains`); do not edit. The gateways and",
-        "// the Python binding check each argument through its entry here, and a test",
-        "// compares this file with the descriptor.",
+        "// The domain of every count each call checks, and the default of an optional",
+        "// count, by call and argument: written from the descriptor of the calls",
+        "// (mex/calls.txt) by tests/descriptor/calls.py (`cmake --build build --target",
+        "// call_domains`); do not edit. The gateways and the Python binding check each",
+        "// argument through its entry here, and a test compares this file with the",
+        "// descriptor.",
         "#pragma once",
         "",
         "#include <cstdint>",
@@ -390,6 +402,8 @@ def header_text(calls):
             else:
                 entries.append(f'inline constexpr Checked {a.name}{{"{a.name}", '
                                f"domains::{a.domain}}};")
+            if a.default:
+                entries.append(f"inline constexpr std::int32_t {a.name}_default = {a.default};")
         if entries:
             out += ["", f"namespace {call.name} {{", *entries, f"}}  // namespace {call.name}"]
     out += ["", "}  // namespace phasekit::calls", ""]
