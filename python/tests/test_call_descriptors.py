@@ -82,29 +82,8 @@ def test_the_calls_that_split_are_those_of_the_descriptor():
 
 # --- The domains the binding refuses ------------------------------------------
 
-INT32_MIN, INT32_MAX = -2 ** 31, 2 ** 31 - 1
-
-
-def read_ranges():
-    """The ranges of host/domains.h as (lowest, highest) pairs."""
-    words = {"kNoLowest": INT32_MIN, "kNoHighest": INT32_MAX}
-    text = (ROOT / "host" / "domains.h").read_text()
-
-    def bound(expression):
-        expression = expression.strip()
-        m = re.fullmatch(r"(\w+)\s*-\s*(\d+)", expression)
-        if m:
-            return words[m.group(1)] - int(m.group(2))
-        return words[expression] if expression in words else int(expression)
-
-    ranges = {name: (bound(low), bound(high)) for name, low, high in
-              re.findall(r"constexpr Range (\w+)\{([^,]+),([^}]+)\}", text)}
-    # The dimensions of the entropy: from 1 to the thinned length.
-    ranges["entropy_dimension"] = (1, None)
-    return ranges
-
-
-RANGES = read_ranges()
+INT32_MIN, INT32_MAX = descriptor.INT32_MIN, descriptor.INT32_MAX
+RANGES = descriptor.read_ranges(ROOT)
 
 
 def series(length=64):
@@ -165,3 +144,24 @@ def test_the_binding_refuses_exactly_the_descriptors_domain(call, argument):
             assert not str(error).startswith(shown + " "), str(error)
         except phasekit.ReserveTooSmallError:
             pass  # what the data decide, past every check of the arguments
+
+
+@pytest.mark.parametrize("call", SAME, ids=ids(SAME))
+def test_the_docstrings_state_the_descriptors_bounds(call):
+    # Where a parameter's description states a bound ("at least 1",
+    # "1 to 46340;"), it is the bound the binding refuses by.
+    text = inspect.getdoc(getattr(phasekit, call.name))
+    parameters = text.split("Parameters\n----------\n")[1].split("\n\n")[0]
+    described = dict(re.findall(r"^(\w+) : [^\n]*\n((?:    [^\n]*\n?)*)", parameters, re.M))
+    for argument in call.arguments:
+        if not argument.domain or argument.domain.startswith("length:"):
+            continue
+        lowest, highest = RANGES[argument.domain]
+        words = " ".join(described.get(argument.name, "").split())
+        for m in re.finditer(r"at least (-?\d+)", words):
+            assert int(m.group(1)) == lowest, (argument.name, m.group(0))
+        for m in re.finditer(r"at most (-?\d+)", words):
+            assert int(m.group(1)) == highest, (argument.name, m.group(0))
+        for m in re.finditer(r"(-?\d+) to (-?\d+)(?=[;.,])", words):
+            assert (int(m.group(1)), int(m.group(2))) == (lowest, highest), \
+                (argument.name, m.group(0))

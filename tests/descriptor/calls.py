@@ -2,7 +2,8 @@
 read with the standard library alone; the header of the calls' domains it
 writes (host/call_domains.h); and the checks of that header, the gateways'
 decoding and domains, the Python binding's domains, the README's table of
-calls and its list of calls that split against it. The Python package's side is checked by
+calls and its list of calls that split, and the bounds the help files
+state, against it. The Python package's side is checked by
 python/tests/test_call_descriptors.py, which reads the descriptor here.
 
     /usr/bin/python3 tests/descriptor/calls.py ROOT
@@ -159,6 +160,69 @@ def domain_names(root):
     """The ranges and range functions host/domains.h defines."""
     text = (root / "host" / "domains.h").read_text()
     return set(re.findall(r"constexpr Range (\w+)[{(]", text))
+
+
+INT32_MIN, INT32_MAX = -2 ** 31, 2 ** 31 - 1
+
+
+def read_ranges(root):
+    """The ranges of host/domains.h as (lowest, highest); a range that
+    depends on the series (entropy_dimension) has highest None."""
+    words = {"kNoLowest": INT32_MIN, "kNoHighest": INT32_MAX}
+    text = (root / "host" / "domains.h").read_text()
+
+    def bound(expression):
+        expression = expression.strip()
+        m = re.fullmatch(r"(\w+)\s*-\s*(\d+)", expression)
+        if m:
+            return words[m.group(1)] - int(m.group(2))
+        return words[expression] if expression in words else int(expression)
+
+    ranges = {name: (bound(low), bound(high)) for name, low, high in
+              re.findall(r"constexpr Range (\w+)\{([^,]+),([^}]+)\}", text)}
+    ranges["entropy_dimension"] = (1, None)  # from 1 to the thinned length
+    return ranges
+
+
+def help_file(root, name):
+    for folder in ("help", "estimators"):
+        path = root / "toolbox" / folder / f"{name}.m"
+        if path.exists():
+            return path
+    return None
+
+
+def check_help_domains(calls, root):
+    """Where a help file's "Domain and errors" states a bound of a count
+    (TAU >= 1, W at least 0, B between 1 and 46340), it is the descriptor's."""
+    ranges = read_ranges(root)
+    out = []
+    for call in calls:
+        path = help_file(root, call.name)
+        if path is None:
+            out.append(f"{call.name} has no help file in toolbox/help or toolbox/estimators")
+            continue
+        text = " ".join(line.lstrip("%").strip() for line in path.read_text().splitlines())
+        section = re.search(r"Domain and errors(.*?)(?:Example|See also|$)", text)
+        section = section.group(1) if section else ""
+        for a in call.arguments:
+            if not a.domain or a.domain.startswith("length:"):
+                continue
+            lowest, highest = ranges[a.domain]
+            A = a.name.upper()
+            stated = [(m.group(0), [(int(m.group(1)), lowest)]) for m in
+                      re.finditer(rf"\b{A}\s*(?:>=|at least)\s*(-?\d+)", section)]
+            stated += [(m.group(0), [(int(m.group(1)), highest)]) for m in
+                       re.finditer(rf"\b{A}\s*(?:<=|at most)\s*(-?\d+)", section)]
+            stated += [(m.group(0), [(int(m.group(1)), lowest), (int(m.group(2)), highest)])
+                       for m in re.finditer(
+                           rf"\b{A}\s+(?:between|from)\s+(-?\d+)\s+(?:and|to)\s+(-?\d+)",
+                           section)]
+            for words, pairs in stated:
+                if any(shown != bound for shown, bound in pairs):
+                    out.append(f"{path.relative_to(root)}: \"{words}\"; mex/calls.txt gives "
+                               f"{a.name} the domain {a.domain} = [{lowest}, {highest}]")
+    return out
 
 
 def check_domains_exist(calls, root):
@@ -424,7 +488,8 @@ def disagreements(root):
     except DescriptorError as error:
         return [str(error)]
     return (check_forms(calls) + check_domains_exist(calls, root) + check_header(calls, root)
-            + check_gateways(calls, root) + check_binding(calls, root) + check_readme(calls, root))
+            + check_gateways(calls, root) + check_binding(calls, root) + check_readme(calls, root)
+            + check_help_domains(calls, root))
 
 
 def main(argv):
@@ -438,8 +503,8 @@ def main(argv):
         print(line)
     if found:
         return 1
-    print(f"{len(read_calls(root))} calls: {HEADER}, the gateways, the binding's checks and "
-          "the README agree with mex/calls.txt")
+    print(f"{len(read_calls(root))} calls: {HEADER}, the gateways, the binding's checks, the "
+          "README and the help files' bounds agree with mex/calls.txt")
     return 0
 
 
