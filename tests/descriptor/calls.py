@@ -268,6 +268,7 @@ class Gateway:
     checked: set = field(default_factory=set)    # (call, argument) entries of call_domains.h
     raw_domains: set = field(default_factory=set)  # domains:: names the gateway writes itself
     defaults: set = field(default_factory=set)   # (call, argument) whose default it takes
+    misplaced: list = field(default_factory=list)  # a count checked against another's entry
     estimator: bool = False
 
 
@@ -305,6 +306,16 @@ def read_gateway(root, name):
             gateway.defaults.add((space, entry.removesuffix("_default")))
         else:
             gateway.checked.add((space, entry.removesuffix("_count")))
+    # The value each entry checks must be the one decoded for its argument.
+    decoded_into = {}
+    for found in re.finditer(r"\b(\w+)\s*=[^;=]*?\b(?:host::)?(?:%s)\(\s*call\s*,\s*\w+\s*,"
+                             r'\s*"(\w+)"' % "|".join(DECODERS), text, re.S):
+        decoded_into[found.group(1)] = found.group(2)
+    for found in re.finditer(r"require_within\(\s*call\s*,\s*(\w+)(?:\.length)?\s*,"
+                             r"\s*calls::\w+::(\w+)\s*\)", text):
+        value, entry = found.groups()
+        if decoded_into.get(value) != entry.removesuffix("_count"):
+            gateway.misplaced.append(f"{value} against the entry {entry}")
     for source in sources:
         positions = _enum_positions(source)
         for decoder, decoding in DECODERS.items():
@@ -346,6 +357,9 @@ def check_gateways(calls, root):
         if g.checked != described:
             out.append(f"{where} checks the entries {sorted(g.checked)} of {HEADER}; "
                        f"mex/calls.txt gives domains to {sorted(described)}")
+        if g.misplaced:
+            out.append(f"{where} checks {', '.join(g.misplaced)}: not the value it decodes "
+                       "for that argument")
         defaults = {(call.name, a.name) for a in call.arguments if a.default}
         if g.defaults != defaults:
             out.append(f"{where} takes the defaults {sorted(g.defaults)} of {HEADER}; "
