@@ -225,6 +225,14 @@ def check_help_domains(calls, root):
     return out
 
 
+def check_index(calls, root):
+    """Every call has its line in the index, toolbox/help/phasekit.m."""
+    text = (root / "toolbox" / "help" / "phasekit.m").read_text()
+    indexed = set(re.findall(r"^%\s+(\w+)\s+- ", text, re.M))
+    return [f"toolbox/help/phasekit.m: no line for {c.name}" for c in calls
+            if c.name not in indexed]
+
+
 def check_domains_exist(calls, root):
     known = domain_names(root)
     out = []
@@ -503,7 +511,7 @@ def disagreements(root):
         return [str(error)]
     return (check_forms(calls) + check_domains_exist(calls, root) + check_header(calls, root)
             + check_gateways(calls, root) + check_binding(calls, root) + check_readme(calls, root)
-            + check_help_domains(calls, root))
+            + check_help_domains(calls, root) + check_index(calls, root))
 
 
 def main(argv):
@@ -518,7 +526,7 @@ def main(argv):
     if found:
         return 1
     print(f"{len(read_calls(root))} calls: {HEADER}, the gateways, the binding's checks, the "
-          "README and the help files' bounds agree with mex/calls.txt")
+          "README, the help files' bounds and the index agree with mex/calls.txt")
     return 0
 
 
