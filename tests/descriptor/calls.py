@@ -2,8 +2,8 @@
 read with the standard library alone; the header of the calls' domains it
 writes (host/call_domains.h); and the checks of that header, the gateways'
 decoding and domains, the Python binding's domains, the README's table of
-calls and its list of calls that split, and the bounds the help files
-state, against it. The Python package's side is checked by
+calls and its list of calls that split, the bounds the help files state
+and the index of the calls, against it. The Python package's side is checked by
 python/tests/test_call_descriptors.py, which reads the descriptor here.
 
     /usr/bin/python3 tests/descriptor/calls.py ROOT
@@ -52,9 +52,6 @@ class Call:
     result: str = ""
     split: str = ""
     python: str = ""
-
-    def argument(self, name):
-        return next((a for a in self.arguments if a.name == name), None)
 
     @property
     def required(self):
