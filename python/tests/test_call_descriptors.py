@@ -29,7 +29,10 @@ descriptor = _descriptor_module()
 CALLS = descriptor.read_calls(ROOT)
 IN_PYTHON = [c for c in CALLS if c.python != "none"]
 SAME = [c for c in CALLS if c.python == "same"]
-ids = lambda calls: [c.name for c in calls]  # noqa: E731
+
+
+def ids(calls):
+    return [c.name for c in calls]
 
 
 def test_every_call_in_python_is_registered_and_stubbed():
