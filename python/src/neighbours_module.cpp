@@ -53,9 +53,9 @@ void false_neighbour_scan_check(const Vector& x, std::int32_t tau, std::int32_t 
     const char* function = "false_neighbour_scan";
     require_vector(function, x, "x");
     require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, mmax, "mmax");
-    require(function, domains::kNeighbourWindow, w, "w");
+    require(function, calls::false_neighbour_scan::tau, tau);
+    require(function, calls::false_neighbour_scan::mmax, mmax);
+    require(function, calls::false_neighbour_scan::w, w);
     require_memory(function, false_neighbour_scan_bytes(length_of(x), mmax));
 }
 
@@ -64,10 +64,10 @@ void lyapunov_divergence_check(const Vector& x, std::int32_t tau, std::int32_t m
     const char* function = "lyapunov_divergence";
     require_vector(function, x, "x");
     require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require(function, domains::kNeighbourWindow, w, "w");
-    require(function, domains::kDivergenceSteps, K, "K");
+    require(function, calls::lyapunov_divergence::tau, tau);
+    require(function, calls::lyapunov_divergence::m, m);
+    require(function, calls::lyapunov_divergence::w, w);
+    require(function, calls::lyapunov_divergence::K, K);
     require_memory(function, lyapunov_divergence_bytes(length_of(x), K));
 }
 
@@ -102,16 +102,17 @@ py::tuple lyapunov_divergence_binding(const Vector& x, std::int32_t tau, std::in
 NeighbourSplit checked_split(const char* function, NeighbourCall call, const Vector& x,
                              std::int32_t tau, std::int32_t dimension, std::int32_t w,
                              std::int32_t K, std::int32_t parts, bool reads_samples = true) {
+    const bool scans = call == NeighbourCall::false_neighbour_scan;
     if (!reads_samples) {
         require_vector(function, x, "x");
-        require(function, domains::kNeighbourDelay, tau, "tau");
-        require(function, domains::kNeighbourDimension, dimension,
-                call == NeighbourCall::false_neighbour_scan ? "mmax" : "m");
-        require(function, domains::kNeighbourWindow, w, "w");
-        if (call == NeighbourCall::lyapunov_divergence) {
-            require(function, domains::kDivergenceSteps, K, "K");
-        }
-    } else if (call == NeighbourCall::false_neighbour_scan) {
+        require(function, scans ? calls::false_neighbour_scan::tau : calls::lyapunov_divergence::tau,
+                tau);
+        require(function, scans ? calls::false_neighbour_scan::mmax : calls::lyapunov_divergence::m,
+                dimension);
+        require(function, scans ? calls::false_neighbour_scan::w : calls::lyapunov_divergence::w,
+                w);
+        if (!scans) require(function, calls::lyapunov_divergence::K, K);
+    } else if (scans) {
         false_neighbour_scan_check(x, tau, dimension, w);
     } else {
         lyapunov_divergence_check(x, tau, dimension, w, K);
