@@ -187,6 +187,15 @@ void compare_with_surrogates(const EstimateCall& call, Record& record,
              "that one statistic judges the data and every surrogate",
              missing, n, comparison.scaling);
     }
+    // What weakens any surrogate test of this series.
+    if (call.x.length >= 4) {
+        const SurrogateCaveats caveats = surrogate_caveats(call.x.data, call.x.length);
+        char text[400];
+        if (end_mismatch_text(caveats, text, sizeof text)) note(record, "endMismatch", "%s", text);
+        if (non_stationarity_text(caveats, text, sizeof text)) {
+            note(record, "surrogatesStationary", "%s", text);
+        }
+    }
     if (n < fewest) {
         note(record, "fewSurrogates",
              "%d surrogates cannot show a difference at the 5 %% level (%s): at least %d are "

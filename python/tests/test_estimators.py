@@ -86,9 +86,17 @@ CASES = {
     "lambda rossler": lambda: phasekit.lyapunov_exponent(series("rossler"), 4),
     "lambda noise": lambda: phasekit.lyapunov_exponent(series("noise"), 1, dimension=5),
     "K lorenz own bound": lambda: phasekit.kolmogorov_entropy(series("lorenz"), 20),
+    "D2 sine surrogates": lambda: phasekit.correlation_dimension(series("sine"), surrogates=3,
+                                                                 seed=5),
+    "K noisy_sine surrogates": lambda: phasekit.kolmogorov_entropy(
+        series("noisy_sine"), 1, bound=None, surrogates=3),
+    "dimension noisy_sine surrogates": lambda: phasekit.estimate_dimension(
+        series("noisy_sine"), 10, surrogates=3),
 }
 NEEDS_NEIGHBOURS = {"dimension lorenz", "dimension noise", "lambda lorenz", "lambda rossler",
-                    "lambda noise", "K lorenz own bound"}
+                    "lambda noise", "K lorenz own bound", "dimension noisy_sine surrogates"}
+# The comparison's fields of INFO, as the Python result's comparison holds them.
+COMPARISON = {"surrogate_estimates": "estimates", "surrogate_p": "p", "differs": "differs"}
 
 
 @functools.lru_cache(maxsize=None)
@@ -110,7 +118,10 @@ def compare(result, expected, skip=()):
         if field == "notes":
             assert len(result.notes) == int(values[0]), result.notes
             continue
-        got = getattr(result, field)
+        got = (getattr(result.comparison, COMPARISON[field]) if field in COMPARISON
+               else getattr(result, field))
+        if field == "differs":
+            got = float(got)
         if field == "range":  # indices: the Octave ones count from 1
             got = [] if got is None else [i + 1 for i in got]
         if field == "converged":
