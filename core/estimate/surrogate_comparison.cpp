@@ -156,8 +156,8 @@ void compare_with_surrogates(const EstimateCall& call, Record& record,
     char standing[200];
     if (data_missing) {
         std::snprintf(standing, sizeof standing,
-                      "the data give no estimate, and %d of %d IAAFT surrogates none either",
-                      missing, n);
+                      "the data give no estimate; %d of %d IAAFT surrogates give one",
+                      n - missing, n);
     } else {
         std::snprintf(standing, sizeof standing,
                       "of %d IAAFT surrogates, %d give an estimate at or below the data's %.4g "
