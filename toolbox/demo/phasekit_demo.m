@@ -26,7 +26,10 @@ function results = phasekit_demo(varargin)
 %   and estimates the correlation dimension (CORRELATION_DIMENSION), the
 %   largest Lyapunov exponent (LYAPUNOV_EXPONENT) and the Kolmogorov
 %   entropy (KOLMOGOROV_ENTROPY); it prints each with its spread and
-%   verdict, and writes SERIES-results.csv (each estimate with the delay,
+%   verdict, then one line that answers "chaos, or linear noise?"
+%   (NONLINEARITY_TEST: the nonlinear prediction error at the delay found,
+%   against 39 IAAFT surrogates, drawn as SERIES-nonlinearity.png), and
+%   writes SERIES-results.csv (each estimate with the delay,
 %   dimensions, Theiler window, range and thinning it used, its spread,
 %   verdict and notes), SERIES-results.json (the same with the curves
 %   behind each number) and the plots into the folder. Each stage prints
@@ -252,7 +255,7 @@ end
 
 % --- The analysis ------------------------------------------------------------
 
-function r = analyse(s)
+function r = analyse(s, nonlinearity)
 % Every estimate is tried once; one that refuses keeps its message, so the
 % rest of the analysis still runs and the report says why a number is
 % missing. Each stage prints its name as it starts and its time as it ends.
@@ -288,9 +291,11 @@ end
 % is the sum of the positive exponents, allowing for its error.
 [r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, thinning{:}));
 % Chaos, or linear noise? The nonlinear prediction error at the delay
-% found, against that of 39 IAAFT surrogates.
-r.nonlinearity_delay = tau;
-[~, r.nonlinearity] = stage('nonlinearity test', @() nonlinearity_test(x, 'Delay', tau));
+% found, against that of 39 IAAFT surrogates (not in the validation).
+if nargin < 2 || nonlinearity
+  r.nonlinearity_delay = tau;
+  [~, r.nonlinearity] = stage('nonlinearity test', @() nonlinearity_test(x, 'Delay', tau));
+end
 end
 
 function [value, info] = stage(name, estimate)
@@ -365,7 +370,7 @@ for k = 1:size(rows, 1)
     fprintf('      note: %s\n', notes{j});
   end
 end
-fprintf('\n  chaos or linear noise? %s\n', nonlinearity_answer(r.nonlinearity));
+fprintf('\n  nonlinearity test: chaos or linear noise? %s\n', nonlinearity_answer(r.nonlinearity));
 caveats = field_or_empty(r.nonlinearity, 'caveats');
 for j = 1:numel(caveats)
   fprintf('      note: %s\n', caveats{j});
@@ -869,7 +874,7 @@ for k = 1:numel(systems)
   values = NaN(5, numel(quantities));
   for start = 1:5
     s = known_system(systems{k}, start);
-    r = analyse(s);
+    r = analyse(s, false);
     values(start, :) = [r.dimension r.D2 r.lambda r.K];
   end
   published = [s.published.embedding s.published.dimension s.published.lyapunov NaN];
