@@ -95,6 +95,13 @@ EstimateCall surrogate_call(const EstimateCall& call, const Record& data) {
     fix_option(nested, data, "Delay", "delay");
     fix_option(nested, data, "Theiler", "theiler");
     fix_option(nested, data, "Dimension", "dimension");
+    // The entropy's bound check changes no estimate: not made again.
+    const std::int32_t bound = option_index(*nested.entry, Host::matlab, "Bound");
+    if (bound >= 0) {
+        nested.options[bound] = OptionSlot{};
+        nested.options[bound].given = true;
+        nested.options[bound].empty = true;
+    }
     nested.routines.surrogate_estimates = nullptr;
     return nested;
 }

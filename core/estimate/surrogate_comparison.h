@@ -29,7 +29,8 @@ bool check_surrogate_request(const Context& context, SurrogateRequest* request);
 // series, without the comparison, and with the choices that follow from
 // the data's time scale (the delay, the Theiler window, the exponent's
 // embedding dimension) fixed to those the data's estimate used, so that
-// all n + 1 estimates are made in the same embedding.
+// all n + 1 estimates are made in the same embedding; the entropy's check
+// against a bound, which changes no estimate, is left out.
 EstimateCall surrogate_call(const EstimateCall& call, const Record& data);
 
 // The estimates of surrogates first ... end-1 (IAAFT, stream k of the

@@ -216,6 +216,12 @@ TEST(SurrogateComparison, EstimatesEachSurrogateInTheDatasEmbedding) {
     EXPECT_EQ(number("Steps"), 30);
     EXPECT_TRUE(std::isnan(number("Surrogates")));
     EXPECT_TRUE(std::isnan(number("Seed")));
+    // The entropy checks no bound on a surrogate.
+    EstimateCall entropy = call_of("kolmogorov_entropy", x);
+    const EstimateCall nested_entropy = surrogate_call(entropy, data);
+    const OptionSlot& bound =
+        nested_entropy.options[option_index(*entropy.entry, Host::matlab, "Bound")];
+    EXPECT_TRUE(bound.given && bound.empty);
     record_release(data);
 }
 
