@@ -398,3 +398,36 @@ def test_the_cc_delay_is_estimate_windows():
 def test_the_docstring_examples_run():
     failures, attempted = doctest.testmod(estimators, raise_on_error=False, report=True)
     assert attempted >= 12 and failures == 0
+
+
+# --- The comparison with surrogates.
+
+def test_the_surrogates_are_shared_among_workers_with_the_same_bits():
+    x = series("sine")[:3000].copy()
+    kept = x.copy()
+    one = phasekit.correlation_dimension(x, surrogates=4, seed=3)
+    shared = phasekit.correlation_dimension(x, surrogates=4, seed=3, workers=3, progress=True)
+    assert np.array_equal(x, kept)
+    assert bits_of(shared.comparison.estimates) == bits_of(one.comparison.estimates)
+    assert bits_of(shared.estimate) == bits_of(one.estimate)
+    assert shared.comparison.verdict == one.comparison.verdict
+    fewer = phasekit.correlation_dimension(x, surrogates=2, seed=3, workers=2)
+    assert bits_of(fewer.comparison.estimates) == bits_of(one.comparison.estimates[:2])
+    assert phasekit.correlation_dimension(x).comparison is None
+
+
+@pytest.mark.parametrize("options, reason", [
+    ({"surrogates": 0}, "badOption"),
+    ({"surrogates": 2.5}, "badOption"),
+    ({"seed": 4}, "badOption"),
+    ({"surrogates": 3, "seed": -1}, "badSeed"),
+    ({"surrogates": 3, "seed": 2 ** 54}, "badSeed"),
+])
+def test_a_bad_comparison_is_refused_before_any_work(options, reason):
+    with pytest.raises(phasekit.ArgumentError) as refused:
+        phasekit.kolmogorov_entropy(series("noise")[:300], 1, **options)
+    assert refused.value.identifier == f"phasekit:kolmogorov_entropy:{reason}"
+    with pytest.raises(TypeError):
+        phasekit.lyapunov_exponent(series("noise"), 1, surrogates="19")
+    with pytest.raises(TypeError):
+        phasekit.estimate_delay(series("noise"), surrogates=19)
