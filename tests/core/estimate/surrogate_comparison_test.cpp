@@ -229,7 +229,7 @@ TEST(SurrogateComparison, EstimatesEachSurrogateInTheDatasEmbedding) {
 // [1, 4) and of a call asking for two: surrogate k of a seed is the same.
 TEST(SurrogateComparison, GivesEachSurrogatesEstimateWhateverTheSplit) {
     // A sine: its surrogates, noisier, still have a dimension.
-    std::vector<double> x(3000);
+    std::vector<double> x(5000);
     for (std::size_t t = 0; t < x.size(); ++t) x[t] = std::sin(0.15 * static_cast<double>(t));
     const std::vector<double> kept = x;
     EstimateCall call = call_of("correlation_dimension", x);
@@ -246,6 +246,8 @@ TEST(SurrogateComparison, GivesEachSurrogatesEstimateWhateverTheSplit) {
     const RecordField* estimates = record_find(whole, "surrogate_estimates");
     ASSERT_EQ(estimates->rows, 4);
     const std::vector<double> all(estimates->values, estimates->values + 4);
+    // Surrogates 0 and 1 have a dimension, so that a mixed-up stream shows.
+    ASSERT_TRUE(std::isfinite(all[0]) && std::isfinite(all[1]) && all[0] != all[1]);
     std::vector<double> parts(4);
     const SurrogateRequest request{4, 7};
     estimate_surrogates(call, plain, request, 0, 1, parts.data(), {});
