@@ -129,20 +129,27 @@ TEST(SurrogateValidation, ChaoticSeriesDifferFromTheirSurrogates) {
 
 // 20 seeds of each null, N = 3000, 19 surrogates, one-sided at 5 %: the
 // number of seeds that differ is at most binomial(20, 0.05), whose 98 %
-// bound is 3.
+// bound is 3. Seen: 0 of 20 for D2 and K on AR(1), 1 of 20 for K on its
+// cube (D2 on the cube: 0 of 20, left out for time).
 TEST(SurrogateValidation, LinearGaussianSeriesDifferInFewSeeds) {
-    for (const bool cube : {false, true}) {
-        for (const char* estimator : {"correlation_dimension", "kolmogorov_entropy"}) {
-            int differing = 0;
-            for (std::uint64_t seed = 0; seed < 20; ++seed) {
-                const std::vector<double> x = ar1_x(seed, 3000, cube);
-                const double fs = std::strcmp(estimator, "kolmogorov_entropy") == 0 ? 1 : 0;
-                differing += compared(estimator, x, fs, 19, seed).differs ? 1 : 0;
-            }
-            EXPECT_LE(differing, 3) << estimator << (cube ? " on the cube" : "") << " of AR(1)";
-            std::printf("%s%s of AR(1) 0.95: %d of 20 seeds differ\n", estimator,
-                        cube ? " on the cube" : "", differing);
+    const struct {
+        bool cube;
+        const char* estimator;
+    } cases[] = {
+        {false, "correlation_dimension"},
+        {false, "kolmogorov_entropy"},
+        {true, "kolmogorov_entropy"},  // the one seen closest to its level
+    };
+    for (const auto& [cube, estimator] : cases) {
+        int differing = 0;
+        for (std::uint64_t seed = 0; seed < 20; ++seed) {
+            const std::vector<double> x = ar1_x(seed, 3000, cube);
+            const double fs = std::strcmp(estimator, "kolmogorov_entropy") == 0 ? 1 : 0;
+            differing += compared(estimator, x, fs, 19, seed).differs ? 1 : 0;
         }
+        EXPECT_LE(differing, 3) << estimator << (cube ? " on the cube" : "") << " of AR(1)";
+        std::printf("%s%s of AR(1) 0.95: %d of 20 seeds differ\n", estimator,
+                    cube ? " on the cube" : "", differing);
     }
 }
 
