@@ -1,4 +1,4 @@
-#include "corrsum/box_counts.h"
+#include "pairs/box_counts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "common/poll_pacer.h"
 #include "common/workspace.h"
-#include "corrsum/box_follow.h"
+#include "pairs/box_follow.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
 
@@ -80,8 +80,6 @@ class ExceededTable {
     const std::uint8_t* entries() const { return entries_; }
     int shift() const { return shift_; }
     std::int64_t base() const { return base_; }
-    const double* radii() const { return r_; }
-    std::int32_t radius_count() const { return nf_; }
 
     // The start of the first interval: a power of two at most r[0], which
     // exceeds no radius.
@@ -1265,26 +1263,14 @@ bool boxes_pay_for(const double* y, std::int32_t N, std::int32_t tau, const std:
     return boxes_pay(y, N, tau, dims, nd, radii, nf, w, LagRange{w, kEveryLag});
 }
 
-bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
-                                  const std::int32_t* dims, std::int32_t nd,
-                                  const double* radii, std::int32_t nr, std::int32_t w,
-                                  std::int64_t* far) {
-    if (!boxes_pay_for(y, N, tau, dims, nd, radii, nr, w)) return false;
-    far_pair_counts_by_boxes(y, N, tau, dims, nd, radii, nr, w, far);
-    return true;
-}
-
-bool far_pair_counts_in_lags_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
-                                          const std::int32_t* dims, std::int32_t nd,
-                                          const double* radii, std::int32_t nr, std::int32_t w,
-                                          LagRange lags, std::int64_t* far) {
+bool boxes_pay_for_lags(const double* y, std::int32_t N, std::int32_t tau,
+                        const std::int32_t* dims, std::int32_t nd, const double* radii,
+                        std::int32_t nr, std::int32_t w, LagRange lags) {
     if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
     const std::int32_t nf = finite_radii(radii, nr);
     if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
     if (lags.first < w) lags.first = w;
-    if (!boxes_pay(y, N, tau, dims, nd, radii, nf, w, lags)) return false;
-    count_in_lags(y, N, tau, dims, nd, radii, nr, lags, far, CountingPath::avx512);
-    return true;
+    return boxes_pay(y, N, tau, dims, nd, radii, nf, w, lags);
 }
 
 }  // namespace phasekit
