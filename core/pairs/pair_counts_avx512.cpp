@@ -127,11 +127,12 @@ HighWordRadii high_word_radii(const double* radii, std::int32_t n) {
     return r;
 }
 
-// |a[j] - a[j + k]| for j < 8, a NaN difference turned into -inf.
+// |a[j] - a[j + k]| for j < 8, a NaN difference turned into -inf: the
+// maximum instruction returns its second operand when the first is NaN.
 PHASEKIT_TARGET_AVX512 inline __m512d absolute_difference(const double* a, std::int64_t k,
                                                          __m512d lowest) {
     const __m512d d = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(a), _mm512_loadu_pd(a + k)));
-    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(d, d, _CMP_UNORD_Q), d, lowest);
+    return _mm512_max_pd(d, lowest);
 }
 
 // The halvings that find a count of 0 ... R: the least L with 2^L > R.
@@ -165,40 +166,45 @@ PHASEKIT_TARGET_AVX512 void lag_bytes512_high_words(const double* base, std::int
     const __m512i middle = _mm512_set1_epi32(radii.highs[(1 << (L - 1)) - 1]);
     __m512d held[R];
     for (int q = 0; q < R; ++q) held[q] = _mm512_set1_pd(radii.radii[q]);
+    // The dwords that hold, after the two packs below, the bytes of the
+    // first and of the second sixteen differences.
+    const __m512i packed = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     std::int64_t i = 0;
     for (; i + 32 <= n1; i += 32) {
-        __m128i part[2];
+        __m512i n[2];
         for (int v = 0; v < 2; ++v) {
             const double* a = base + i + 16 * v;
             const __m512d d0 = absolute_difference(a, k, lowest);
             const __m512d d1 = absolute_difference(a + 8, k, lowest);
             const __m512i w0 = _mm512_castpd_si512(d0), w1 = _mm512_castpd_si512(d1);
             const __m512i h = _mm512_permutex2var_epi32(w0, odd, w1);
-            __m512i n = _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(h, middle),
+            __m512i c = _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(h, middle),
                                                _mm512_set1_epi32(1 << (L - 1)));
             for (int step = L - 2; step >= 0; --step)
-                n = _mm512_mask_add_epi32(
-                    n, _mm512_cmpgt_epi32_mask(h, t_at<R>(n, step, highs_a, highs_b)), n,
+                c = _mm512_mask_add_epi32(
+                    c, _mm512_cmpgt_epi32_mask(h, t_at<R>(c, step, highs_a, highs_b)), c,
                     _mm512_set1_epi32(1 << step));
             const __mmask16 level =
-                _mm512_cmpeq_epi32_mask(_mm512_permutex2var_epi32(highs_a, n, highs_b), h);
+                _mm512_cmpeq_epi32_mask(_mm512_permutex2var_epi32(highs_a, c, highs_b), h);
             if (level != 0) {
                 if (radii.distinct) {
                     const __m512i low_d = _mm512_permutex2var_epi32(w0, even, w1);
-                    const __m512i low_r = _mm512_permutex2var_epi32(lows_a, n, lows_b);
-                    n = _mm512_mask_add_epi32(n, _mm512_mask_cmpgt_epu32_mask(level, low_d, low_r),
-                                              n, one);
+                    const __m512i low_r = _mm512_permutex2var_epi32(lows_a, c, lows_b);
+                    c = _mm512_mask_add_epi32(c, _mm512_mask_cmpgt_epu32_mask(level, low_d, low_r),
+                                              c, one);
                 } else {
-                    const __m128i c0 = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d0, held, radii.radii, R));
-                    const __m128i c1 = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d1, held, radii.radii, R));
-                    part[v] = _mm_unpacklo_epi64(c0, c1);
-                    continue;
+                    // The counts of the double compares, in the lanes of h.
+                    c = _mm512_permutex2var_epi32(bucket8<R>(d0, held, radii.radii, R), even,
+                                                  bucket8<R>(d1, held, radii.radii, R));
                 }
             }
-            part[v] = _mm512_maskz_cvtepi32_epi8(0xFFFF, n);
+            n[v] = c;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i),
-                            _mm256_inserti128_si256(_mm256_castsi128_si256(part[0]), part[1], 1));
+        // Words, then bytes, within each 128-bit lane (every count is below
+        // 32), then the dwords in the order of the differences.
+        const __m512i words = _mm512_packus_epi32(n[0], n[1]);
+        const __m512i bytes = _mm512_permutexvar_epi32(packed, _mm512_packus_epi16(words, words));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), _mm512_castsi512_si256(bytes));
     }
     if (i < n1) lag_bytes512<0>(base + i, k, n1 - i, radii.radii, radii.n, S + i);
 }
