@@ -70,7 +70,10 @@ double estimator_bytes(const EstimateCall& call) {
     std::int32_t highest = n_dims;
     if (dims != nullptr) {
         for (std::int32_t j = 0; j < dims->length; ++j) {
-            if (dims->list[j] > highest) highest = static_cast<std::int32_t>(dims->list[j]);
+            // A dimension past 32 bits (refused later) counts as the largest.
+            if (dims->list[j] > highest)
+                highest = dims->list[j] < 2147483647.0 ? static_cast<std::int32_t>(dims->list[j])
+                                                       : 2147483647;
         }
     }
     if (entropy) {
