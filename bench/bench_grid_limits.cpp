@@ -13,7 +13,11 @@
 //  - The whole grid call on one core, N = 50000, 10 radii 0.05 .. 0.5 and
 //    20 radii 0.025 .. 0.5 of the range (the lag scan): its compares per
 //    second (the pairs of each dimension x radii) against the limit loop's
-//    for as many radii.
+//    for as many radii; beside it, the work the limit loop leaves out: the
+//    grid's own piece that turns the differences of each lag into bytes
+//    (the number of radii each exceeds), timed alone in the first-level
+//    cache, and the most the grid could reach with both (the limit loop's
+//    compares plus those bytes).
 //  - The small-radius grid (N = 100000, 20 radii 0.001 .. 0.05, boxes): the
 //    whole call on one thread, then its boxes built once and counted in
 //    four shares per thread on 1, 2, 4, 8 and all threads (as the Python
@@ -21,8 +25,13 @@
 //  - The large grid (N = 100000, 10 radii 0.05 .. 0.5): the whole call on
 //    one thread, then four parts of equal work of the lags per thread on
 //    the same thread counts.
+// Each split prints the time its boxes took to build (on one thread), how
+// evenly its threads ended (their mean busy time over the longest), and,
+// at the top thread count, as many whole calls run at once (nothing shared
+// but the machine: its clock, caches and memory), the ceiling of any split.
 // Every split's grid is compared bit for bit with the whole call's; the
-// load average of the machine is printed beside every scaling figure.
+// load average of the machine is printed beside every scaling figure. An
+// argument N adds the small-radius grid on a series of length N.
 #include <sched.h>
 #include <stdlib.h>
 
@@ -217,7 +226,7 @@ double limit_rate(bool wide) {
     for (std::uint8_t& b : S) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24) % (R + 1);
     constexpr int kReps = 2000;
     std::int64_t sink = 0;
-    const double t = best_of(3, [&] {
+    const double t = best_of(25, [&] {
         sink += wide ? limit_loop512<R>(S.data(), W.data(), kSpan, kReps)
                      : limit_loop<R>(S.data(), W.data(), kSpan, kReps);
     });
@@ -246,7 +255,7 @@ double bytes_rate(int radii, phasekit::CountingPath path) {
     const std::vector<double> r = radii_between(0.5 / radii, 0.5, radii, false);
     std::vector<std::uint8_t> S(kPositions + 64);
     constexpr int kReps = 4000;
-    const double t = best_of(3, [&] {
+    const double t = best_of(25, [&] {
         for (int rep = 0; rep < kReps; ++rep)
             pieces.bytes(y.data(), kLag, kPositions, r.data(), radii, S.data());
         benchmark::DoNotOptimize(S.data());
