@@ -142,13 +142,12 @@ constexpr int search_steps(int R) {
     return L;
 }
 
-// The t at n + 2^step - 1 of each lane (below 32, and below 16 for R < 16).
+// The t at n + 2^step - 1 of each lane, from the table of the t moved
+// down by 2^step - 1 (the rest INT32_MAX): one look-up per halving.
 template <int R>
-PHASEKIT_TARGET_AVX512 inline __m512i t_at(__m512i n, int step, __m512i highs_a,
-                                          __m512i highs_b) {
-    const __m512i at = _mm512_add_epi32(n, _mm512_set1_epi32((1 << step) - 1));
-    return R < 16 ? _mm512_permutexvar_epi32(at, highs_a)
-                  : _mm512_permutex2var_epi32(highs_a, at, highs_b);
+PHASEKIT_TARGET_AVX512 inline __m512i t_at(__m512i n, __m512i below_a, __m512i below_b) {
+    return R < 16 ? _mm512_permutexvar_epi32(n, below_a)
+                  : _mm512_permutex2var_epi32(below_a, n, below_b);
 }
 
 template <int R>
@@ -162,8 +161,19 @@ PHASEKIT_TARGET_AVX512 void lag_bytes512_high_words(const double* base, std::int
     const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i one = _mm512_set1_epi32(1);
-    // The first halving compares every lane with one t.
+    // The first halving compares every lane with one t; halving `step`
+    // looks up t[n + 2^step - 1] (below 2^L - 2^step <= 32, and below 16
+    // for R < 16) in the table moved down by 2^step - 1.
     const __m512i middle = _mm512_set1_epi32(radii.highs[(1 << (L - 1)) - 1]);
+    __m512i below_a[L > 1 ? L - 1 : 1], below_b[L > 1 ? L - 1 : 1];
+    for (int step = 0; step + 1 < L; ++step) {
+        alignas(64) std::int32_t moved[32];
+        for (int j = 0; j < 32; ++j)
+            moved[j] = j + (1 << step) - 1 < 32 ? radii.highs[j + (1 << step) - 1]
+                                                 : std::numeric_limits<std::int32_t>::max();
+        below_a[step] = _mm512_load_si512(moved);
+        below_b[step] = _mm512_load_si512(moved + 16);
+    }
     __m512d held[R];
     for (int q = 0; q < R; ++q) held[q] = _mm512_set1_pd(radii.radii[q]);
     // The dwords that hold, after the two packs below, the bytes of the
@@ -182,7 +192,7 @@ PHASEKIT_TARGET_AVX512 void lag_bytes512_high_words(const double* base, std::int
                                                _mm512_set1_epi32(1 << (L - 1)));
             for (int step = L - 2; step >= 0; --step)
                 c = _mm512_mask_add_epi32(
-                    c, _mm512_cmpgt_epi32_mask(h, t_at<R>(c, step, highs_a, highs_b)), c,
+                    c, _mm512_cmpgt_epi32_mask(h, t_at<R>(c, below_a[step], below_b[step])), c,
                     _mm512_set1_epi32(1 << step));
             const __mmask16 level =
                 _mm512_cmpeq_epi32_mask(_mm512_permutex2var_epi32(highs_a, c, highs_b), h);
