@@ -462,8 +462,8 @@ class PlaneBoxes {
     // (points differing by more than r_max in a leading coordinate lie
     // in boxes further apart); and pair(a, b) for every pair with a point
     // whose leading coordinates are not both finite. Both return the
-    // coordinates they walked. A share takes the home boxes of its part of
-    // the pairs tested from them, and its part of the wild points.
+    // coordinates they walked. A share takes the boxed points (slots) of its
+    // part of the pairs tested from them, and its part of the wild points.
     template <typename Run, typename Pair>
     void for_each_candidate(LagRange lags, Share share, PollPacer& pacer, Run&& run,
                             Pair&& pair) const {

@@ -36,7 +36,6 @@ namespace phasekit {
 // (M_m <= 1 or M_m <= w) gets nothing added. The candidates are followed by
 // `path` or the widest narrower path this processor has (portable, or
 // 256-bit vectors); every path gives the same counts.
-
 void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               const std::int32_t* dims, std::int32_t nd, const double* radii,
                               std::int32_t nr, std::int32_t w, std::int64_t* far,
@@ -48,8 +47,8 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
 // (box_block_bytes long, 8-byte aligned, for the same arguments and
 // series), which every share only reads, so that any number of shares can
 // count at once. Share s of S (0 <= s < S) counts the candidates of the
-// boxes holding its part of the pairs tested, its part of the sorted
-// samples and of the window's pairs; the counts of shares 0 ... S - 1 add
+// boxed points holding its part of the pairs tested (a crowded box may be
+// shared), its part of the sorted samples and of the window's pairs; the counts of shares 0 ... S - 1 add
 // up, as integers, to those of far_pair_counts_by_boxes. One share alone
 // may hold negative counts: share 0 adds every pair, each share takes away
 // the near pairs it finds. box_block_matches tells whether a block is one
