@@ -102,6 +102,7 @@ own_file() {
             if (i >= 5000 && i % 5 == 0) printf "2020-01-%06d,%.6f\n", i, x } }'
 }
 
+# Each step must succeed (set -e does not hold inside `if run_check`).
 run_check() {
     case $1 in
     python)
@@ -111,31 +112,33 @@ run_check() {
         own_file > "$root/root/phasekit/mydata.csv"
         own_file > "$root/home/tester/phasekit/mydata.csv"
         chroot "$root" chown tester:tester /home/tester/phasekit/mydata.csv
-        echo "== as a user, before anything is installed"
-        printf '%s\n' "$install" | head -n 1 | as_user && return 1
+        echo "== as a user, before anything is installed: the apt-get line"
+        ! printf '%s\n' "$install" | head -n 1 | as_user || return 1
         echo "== as root"
-        printf '%s\n%s\n' "$install" "$own" | as_root
-        ls /dev/null "$root"/root/phasekit/demo-output/*-results.csv
+        printf '%s\n%s\n' "$install" "$own" | as_root || return 1
+        ls "$root"/root/phasekit/demo-output/*-results.csv || return 1
         echo "== as a user (the first line as root)"
-        printf '%s\n' "$install" | head -n 1 | as_root
-        printf '%s\n%s\n' "$install" "$own" | sed 1d | as_user
-        ls "$root"/home/tester/phasekit/demo-output/*-results.csv
+        printf '%s\n' "$install" | head -n 1 | as_root || return 1
+        printf '%s\n%s\n' "$install" "$own" | sed 1d | as_user || return 1
+        ls "$root"/home/tester/phasekit/demo-output/*-results.csv || return 1
         ;;
     octave)
-        echo "== as a user, before anything is installed"
-        readme_block "make demo    #" | head -n 1 | as_user && return 1
+        demo=$(readme_block "make demo    #" | head -n 1)
+        [ -n "$demo" ] || { echo "README: no make demo line found"; return 1; }
+        echo "== as a user, before anything is installed: the apt-get line"
+        ! echo "$demo" | as_user || return 1
         echo "== as root"
-        readme_block "make demo    #" | head -n 1 | as_root
-        ls "$root"/root/phasekit/demo-output/*-results.csv
-        echo "== the Octave package, as a user"
-        readme_block "make demo    #" | head -n 1 | as_user
+        echo "$demo" | as_root || return 1
+        ls "$root"/root/phasekit/demo-output/*-results.csv || return 1
+        echo "== as a user: make demo, then the Octave package"
+        echo "$demo" | as_user || return 1
         printf '%s\n' "make octave-package" \
             "octave-cli -q --eval \"pkg install dist/phasekit-*.tar.gz; pkg load phasekit; help phasekit; phasekit_demo('lorenz')\"" |
-            as_user
+            as_user || return 1
         ;;
     test)
         echo "== .ci/run as root"
-        echo "sh .ci/run" | as_root
+        echo "sh .ci/run" | as_root || return 1
         ;;
     esac
 }
