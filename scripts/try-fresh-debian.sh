@@ -6,8 +6,10 @@
 # as an ordinary user (`tester`) where the README addresses one.
 #   sh scripts/try-fresh-debian.sh [CHECK ...]    as root; needs debootstrap
 # CHECK is one of
-#   python  the Python install and demo blocks of "Python"
-#   octave  `make demo`, then the Octave package installed and its demo run
+#   python  the Python install and demo blocks of "Python", with a file of
+#           one's own (a header, a date column and a Lorenz series)
+#   octave  the quick start's `make demo`, then `make` with dist/octave and
+#           the Octave package, each with its index and demo
 #   test    CI's entry point (.ci/run: install-deps.sh test, then make test)
 # (default: python octave). Each check starts from a pristine root under
 # PHASEKIT_FRESH_ROOT (default /var/tmp/phasekit-fresh), where the bare
@@ -123,17 +125,22 @@ run_check() {
         ls "$root"/home/tester/phasekit/demo-output/*-results.csv || return 1
         ;;
     octave)
-        demo=$(readme_block "make demo    #" | head -n 1)
-        [ -n "$demo" ] || { echo "README: no make demo line found"; return 1; }
+        quick=$(readme_block "sh scripts/install-deps.sh demo" | head -n 2)
+        [ "$(printf '%s\n' "$quick" | wc -l)" -eq 2 ] || { echo "README: no quick start found"; return 1; }
         echo "== as a user, before anything is installed: the apt-get line"
-        ! echo "$demo" | as_user || return 1
-        echo "== as root"
-        echo "$demo" | as_root || return 1
+        ! printf '%s\n' "$quick" | head -n 1 | as_user || return 1
+        echo "== as root: the quick start's install and make demo"
+        printf '%s\n' "$quick" | as_root || return 1
         ls "$root"/root/phasekit/demo-output/*-results.csv || return 1
-        echo "== as a user: make demo, then the Octave package"
-        echo "$demo" | as_user || return 1
-        printf '%s\n' "make octave-package" \
-            "octave-cli -q --eval \"pkg install dist/phasekit-*.tar.gz; pkg load phasekit; help phasekit; phasekit_demo('lorenz')\"" |
+        echo "== as a user: make demo (the first line as root)"
+        printf '%s\n' "$quick" | head -n 1 | as_root || return 1
+        printf '%s\n' "$quick" | sed 1d | as_user || return 1
+        echo "== as a user: the dist/octave folder and the Octave package"
+        printf '%s\n' "make" \
+            "octave-cli -q --eval \"addpath('dist/octave'); help phasekit; which phasekit_demo\"" \
+            "make octave-package" \
+            "octave-cli -q --eval \"pkg install dist/phasekit-*.tar.gz\"" \
+            "cd /tmp && octave-cli -q --eval \"pkg load phasekit; help phasekit; phasekit_demo('lorenz')\"" |
             as_user || return 1
         ;;
     test)
