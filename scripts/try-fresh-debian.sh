@@ -14,7 +14,8 @@
 # (default: python octave). Each check starts from a pristine root under
 # PHASEKIT_FRESH_ROOT (default /var/tmp/phasekit-fresh), where the bare
 # system is kept as a tarball after the first run; its log is
-# PHASEKIT_FRESH_ROOT/CHECK.log. Needs the Debian mirror; not run by CI.
+# PHASEKIT_FRESH_ROOT/CHECK.log. JOBS, if set, is passed on to make. Needs
+# the Debian mirror; not run by CI.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 top=${PHASEKIT_FRESH_ROOT:-/var/tmp/phasekit-fresh}
@@ -90,7 +91,7 @@ readme_block() {
 # /home/tester/phasekit with a login's environment.
 commands() { cat > "$root/tmp/commands.sh"; chmod 644 "$root/tmp/commands.sh"; }
 as_root() { commands; chroot "$root" env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-                TERM=dumb sh -c 'cd /root/phasekit && sh -ex /tmp/commands.sh'; }
+                TERM=dumb ${JOBS:+JOBS=$JOBS} sh -c 'cd /root/phasekit && sh -ex /tmp/commands.sh'; }
 as_user() { commands; chroot "$root" env -i HOME=/home/tester PATH=/usr/bin:/bin TERM=dumb \
                 setpriv --reuid=tester --regid=tester --init-groups \
                 sh -c 'cd /home/tester/phasekit && sh -ex /tmp/commands.sh'; }
