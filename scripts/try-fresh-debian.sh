@@ -102,7 +102,9 @@ own_file() {
         for (i = 0; i < 30000; i++) {
             dx = 10 * (y - x); dy = x * (28 - z) - y; dz = x * y - 8 / 3 * z
             x += h * dx; y += h * dy; z += h * dz
-            if (i >= 5000 && i % 5 == 0) printf "2020-01-%06d,%.6f\n", i, x } }'
+            if (i >= 5000 && i % 5 == 0) {
+                t = (i - 5000) / 5
+                printf "2020-01-01T%02d:%02d:%02d,%.6f\n", t / 3600, t / 60 % 60, t % 60, x } } }'
 }
 
 # Each step must succeed (set -e does not hold inside `if run_check`).
