@@ -78,6 +78,17 @@ int check_names_beyond_ansi(standin::MexFunction read_series) {
     }
     standin::release_outputs(o);
     standin::destroy_array(in);
+    // A lone surrogate names no file: refused as a name, not looked up.
+    in = char_row(folder + L"\\" + std::wstring(1, wchar_t(0xD800)) + L".csv");
+    o = standin::call_plugin(read_series, 1, {in});
+    if (o.identifier != "phasekit:read_series:cannotRead" ||
+        o.message.find("its name is not UTF-8 text") == std::string::npos) {
+        std::fprintf(stderr, "FAIL read_series of a lone surrogate: %s %s\n", o.identifier.c_str(),
+                     o.message.c_str());
+        ++failures;
+    }
+    standin::release_outputs(o);
+    standin::destroy_array(in);
     RemoveDirectoryW(folder.c_str());
     if (failures == 0) {
         std::printf("read_series: files named beyond the ANSI code page read (%s, ...)\n",
