@@ -7,7 +7,8 @@
 #   sh scripts/try-fresh-debian.sh [CHECK ...]    as root; needs debootstrap
 # CHECK is one of
 #   python  the Python install and demo blocks of "Python", with a file of
-#           one's own (a header, a date column and a Lorenz series)
+#           one's own (a header, a date column and a Lorenz series): as root
+#           with `pip install .`, as a user through the wheel
 #   octave  the quick start's `make demo`, then `make` with dist/octave and
 #           the Octave package, each with its index and demo
 #   test    CI's entry point (.ci/run: install-deps.sh test, then make test)
@@ -113,7 +114,9 @@ run_check() {
     python)
         install=$(readme_block "sh scripts/install-deps.sh python")
         own=$(readme_block "phasekit-demo mydata.csv")
-        [ -n "$install" ] && [ -n "$own" ] || { echo "README: no Python blocks found"; return 1; }
+        wheel=$(readme_block "/usr/bin/python3 -m build --wheel")
+        [ "$(printf '%s\n' "$install" | wc -l)" -eq 4 ] && [ -n "$own" ] && [ -n "$wheel" ] ||
+            { echo "README: the Python blocks are not found as expected"; return 1; }
         own_file > "$root/root/phasekit/mydata.csv"
         own_file > "$root/home/tester/phasekit/mydata.csv"
         chroot "$root" chown tester:tester /home/tester/phasekit/mydata.csv
@@ -122,9 +125,10 @@ run_check() {
         echo "== as root"
         printf '%s\n%s\n' "$install" "$own" | as_root || return 1
         ls "$root"/root/phasekit/demo-output/*-results.csv || return 1
-        echo "== as a user (the first line as root)"
+        echo "== as a user (the first line as root), through the wheel"
         printf '%s\n' "$install" | head -n 1 | as_root || return 1
-        printf '%s\n%s\n' "$install" "$own" | sed 1d | as_user || return 1
+        printf '%s\n%s\n%s\n%s\n' "$(printf '%s\n' "$install" | sed -n 2p)" "$wheel" \
+            "$(printf '%s\n' "$install" | sed -n 4p)" "$own" | as_user || return 1
         ls "$root"/home/tester/phasekit/demo-output/*-results.csv || return 1
         ;;
     octave)
