@@ -1,7 +1,7 @@
 // The Windows plug-ins, loaded by file name into the stand-in host built
 // for Windows, on the case table (tests/cases/cases.txt):
 //   - every result bit for bit the table's expectation with the own cos,
-//     pow and log (the "win64" lines where those differ from the C
+//     pow, log and exp (the "win64" lines where those differ from the C
 //     library's), every error with its identifier and message bytes;
 //   - the host-level promises (inputs unchanged, everything reclaimed,
 //     nothing obtained before a refusal);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     std::printf("%zu plug-ins loaded by file name; %zu cases called twice each, %zu of them "
                 "ending through the error exit\n",
                 loaded.size(), table.size(), raised);
-    std::printf("cases whose Windows bits differ from the Linux build's (own cos, pow and log): "
+    std::printf("cases whose Windows bits differ from the Linux build's (own cos, pow, log and exp): "
                 "%zu of %zu\n",
                 own_libm_cases, table.size());
     if (loaded.count("read_series") != 0) {
