@@ -157,6 +157,47 @@ TEST(Fft, MatchesTheDefinitionOnRandomSeriesOfAnyLength) {
     }
 }
 
+// Every path of the fast transform gives the bits of the butterflies taken
+// one at a time (fft_order_definition), forward and inverse, on lengths of
+// every kind: each radix, the leaves alone, blocks shorter than a vector,
+// the summed radices and Bluestein's chirp; zeros of both signs and
+// subnormal values among the samples.
+TEST(Fft, EveryPathGivesTheOrderDefinitionsBits) {
+    testing::RandomDraws draws(31);
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t n = 1; n <= 130; ++n) lengths.push_back(n);
+    for (int trial = 0; trial < 40; ++trial) lengths.push_back(draws.uniform(131, 6000));
+    for (std::int32_t n : {4096, 3125, 6250, 4 * 4 * 2 * 5 * 5 * 5 * 5, 7 * 11 * 13 * 4,
+                           29 * 31 * 8, 1009, 2 * 2003, 3 * 3 * 3 * 3 * 3 * 3 * 3})
+        lengths.push_back(n);
+    for (std::int32_t n : lengths) {
+        std::vector<double> a(2 * static_cast<std::size_t>(n));
+        for (double& v : a) {
+            const int kind = draws.uniform(0, 15);
+            v = kind == 0 ? 0.0 : kind == 1 ? -0.0 : kind == 2 ? 0x1p-1060 * draws.unit()
+                                                                : draws.unit() - 0.5;
+        }
+        for (int sign : {-1, +1}) {
+            std::vector<double> expected = a;
+            fft_order_definition(expected.data(), n, sign);
+            for (FftPath path : {FftPath::scalar, FftPath::vector128, FftPath::avx2}) {
+                if (!fft_path_available(path)) continue;
+                FftPlan* plan = fft_plan_create_on(n, path);
+                std::vector<double> b = a;
+                if (sign < 0) {
+                    fft_forward(plan, b.data());
+                } else {
+                    fft_inverse(plan, b.data());
+                }
+                fft_plan_destroy(plan);
+                EXPECT_TRUE(SameBits(b, expected))
+                    << "n " << n << " sign " << sign << " path " << static_cast<int>(path);
+            }
+        }
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
 // The roots' bits are fixed by the documented polynomials (written out by
 // an independent implementation of them).
 TEST(Deviates, RootsOfUnityAreTheDocumentedPolynomialsBits) {
