@@ -75,5 +75,10 @@ void dft_definition(double* out, const double* in, std::int32_t n, int sign);
 // values of `a`, sign -1 forward, +1 inverse, one butterfly at a time in
 // the order of the depth-first recursion, its roots from its own table.
 void fft_order_definition(double* a, std::int32_t n, int sign);
+// The same with its plan kept (for benchmarks against the fast transform).
+struct FftOrderPlan;
+FftOrderPlan* fft_order_plan_create(std::int32_t n);
+void fft_order_plan_destroy(FftOrderPlan* plan);
+void fft_order_transform(const FftOrderPlan* plan, double* a, int sign);
 
 }  // namespace phasekit

@@ -306,14 +306,34 @@ void inverse(const OrderPlan* plan, double* a) {
 
 }  // namespace
 
-void fft_order_definition(double* a, std::int32_t n, int sign) {
-    OrderPlan* plan = plan_create(n);
+struct FftOrderPlan {
+    OrderPlan* plan;
+};
+
+FftOrderPlan* fft_order_plan_create(std::int32_t n) {
+    auto* order = static_cast<FftOrderPlan*>(work_malloc(sizeof(FftOrderPlan)));
+    order->plan = plan_create(n);
+    return order;
+}
+
+void fft_order_plan_destroy(FftOrderPlan* plan) {
+    if (plan == nullptr) return;
+    plan_destroy(plan->plan);
+    work_free(plan);
+}
+
+void fft_order_transform(const FftOrderPlan* plan, double* a, int sign) {
     if (sign < 0) {
-        forward(plan, a);
+        forward(plan->plan, a);
     } else {
-        inverse(plan, a);
+        inverse(plan->plan, a);
     }
-    plan_destroy(plan);
+}
+
+void fft_order_definition(double* a, std::int32_t n, int sign) {
+    FftOrderPlan* plan = fft_order_plan_create(n);
+    fft_order_transform(plan, a, sign);
+    fft_order_plan_destroy(plan);
 }
 
 void dft_definition(double* out, const double* in, std::int32_t n, int sign) {

@@ -159,34 +159,66 @@ inline void butterfly(const FftPlan& plan, const Level& level, const Cx<V>* a, C
 
 constexpr std::int32_t radix_slots(int P) { return P > 0 ? P : kLargestDirectRadix; }
 
-// The butterflies of the leaves (the last level): leaf b (b = 0 ... n/p - 1,
-// in order) reads in[b + r n/p], r = 0 ... p-1, and writes its p outputs
-// at the position the recursion gives it, sum_l r_l m_l over the digits
-// r_l of b in the radices of the levels above (the first the lowest).
+// One leaf: b reads in[b + r count], r = 0 ... p-1 (count = n/p), and
+// writes its p outputs at `position`.
+template <int P>
+inline void leaf(const FftPlan& plan, const Level& level, const double* in, std::int64_t count,
+                 bool inverse, std::int64_t b, double* re, double* im) {
+    const std::int32_t p = P > 0 ? P : level.p;
+    Cx<double> a[radix_slots(P)], out[radix_slots(P)];
+    for (std::int32_t r = 0; r < p; ++r) {
+        const double* v = in + 2 * (b + r * count);
+        a[r] = Cx<double>{v[0], inverse ? -v[1] : v[1]};
+    }
+    butterfly<double, P>(plan, level, a, out);
+    for (std::int32_t k = 0; k < p; ++k) {
+        re[k] = out[k].re;
+        im[k] = out[k].im;
+    }
+}
+
+// The butterflies of the leaves (the last level). Leaf b (b = 0 ... n/p -
+// 1) writes its outputs at the position the recursion gives it, sum_l r_l
+// m_l over the digits r_l of b in the radices of the levels above (r_0 the
+// lowest). They go in tiles over the lowest digit (consecutive reads) and
+// the highest (consecutive writes), the digits between in order.
 template <int P>
 void leaves(const FftPlan& plan, const double* in, bool inverse, double* re, double* im) {
     const std::int32_t top = plan.level_count - 1;
-    const Level& leaf = plan.levels[top];
-    const std::int32_t p = P > 0 ? P : leaf.p;
-    const std::int64_t count = plan.n / p;
+    const Level& last = plan.levels[top];
+    const std::int64_t count = plan.n / (P > 0 ? P : last.p);
+    if (top < 2) {
+        // At most one digit: b is its position over m_0 (or the one leaf).
+        const std::int64_t step = top == 1 ? plan.levels[0].m : 0;
+        for (std::int64_t b = 0; b < count; ++b) {
+            leaf<P>(plan, last, in, count, inverse, b, re + b * step, im + b * step);
+        }
+        return;
+    }
+    const Level& low = plan.levels[0];
+    const Level& high = plan.levels[top - 1];
+    const std::int64_t high_weight = count / high.p;  // of the highest digit in b
     std::int32_t digit[64] = {};
-    std::int64_t position = 0;
-    for (std::int64_t b = 0; b < count; ++b) {
-        Cx<double> a[radix_slots(P)], out[radix_slots(P)];
-        for (std::int32_t r = 0; r < p; ++r) {
-            const double* v = in + 2 * (b + r * count);
-            a[r] = Cx<double>{v[0], inverse ? -v[1] : v[1]};
+    std::int64_t base = 0, position = 0;
+    const std::int64_t tiles = count / (static_cast<std::int64_t>(low.p) * high.p);
+    for (std::int64_t t = 0; t < tiles; ++t) {
+        for (std::int32_t h = 0; h < high.p; ++h) {
+            for (std::int32_t l = 0; l < low.p; ++l) {
+                const std::int64_t at = position + l * low.m + h * high.m;
+                leaf<P>(plan, last, in, count, inverse, base + l + h * high_weight, re + at, im + at);
+            }
         }
-        butterfly<double, P>(plan, leaf, a, out);
-        for (std::int32_t k = 0; k < p; ++k) {
-            re[position + k] = out[k].re;
-            im[position + k] = out[k].im;
-        }
-        for (std::int32_t l = 0; l < top; ++l) {
-            position += plan.levels[l].m;
-            if (++digit[l] < plan.levels[l].p) break;
-            digit[l] = 0;
-            position -= plan.levels[l].p * plan.levels[l].m;
+        // The next digits 1 ... top-2 (b counts them in steps of p_0).
+        std::int64_t weight = low.p;
+        for (std::int32_t d = 1; d < top - 1; ++d) {
+            const Level& level = plan.levels[d];
+            base += weight;
+            position += level.m;
+            if (++digit[d] < level.p) break;
+            digit[d] = 0;
+            base -= level.p * weight;
+            position -= level.p * level.m;
+            weight *= level.p;
         }
     }
 }

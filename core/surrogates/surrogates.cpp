@@ -30,39 +30,61 @@ std::int32_t surrogate_kind_of(const char* name) {
 
 namespace {
 
-// order[i] = the index of the i-th smallest value, ties by index.
-void rank_order(std::int32_t* order, const double* v, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order, order + n, [v](std::int32_t a, std::int32_t b) {
-        return v[a] < v[b] || (v[a] == v[b] && a < b);
-    });
+// A value and its index: the key of the rank order, (value, then index),
+// which is strict, so that every way of sorting gives one result.
+struct Ranked {
+    double value;
+    std::int32_t index;
+};
+inline bool before(const Ranked& a, const Ranked& b) {
+    return a.value < b.value || (a.value == b.value && a.index < b.index);
 }
 
-// The same order, found from a guess (a permutation near it, as the order
-// of the iteration before): insertion into the guess, given up for a full
-// sort once it has moved more than 8 n entries. The order (value, then
-// index) is strict, so both ways give one result.
-void rank_order_from(std::int32_t* order, const std::int32_t* guess, const double* v,
-                     std::int32_t n) {
-    std::memcpy(order, guess, sizeof(std::int32_t) * static_cast<std::size_t>(n));
-    const auto before = [v](std::int32_t a, std::int32_t b) {
-        return v[a] < v[b] || (v[a] == v[b] && a < b);
-    };
+// order[i] = the index of the i-th smallest value, ties by index; `keys`
+// is working memory of n entries.
+void rank_order(std::int32_t* order, const double* v, std::int32_t n, Ranked* keys) {
+    for (std::int32_t i = 0; i < n; ++i) keys[i] = Ranked{v[i], i};
+    std::sort(keys, keys + n, before);
+    for (std::int32_t i = 0; i < n; ++i) order[i] = keys[i].index;
+}
+
+// The keys of v sorted, from the order the values had before (near
+// theirs, as the order of the iteration before): the values gathered in
+// that order in one pass of independent loads, then insertion among them,
+// given up for a full sort once it has moved more than 8 n entries.
+void sort_keys_from(Ranked* keys, const std::int32_t* order, const double* v, std::int32_t n) {
+    for (std::int32_t i = 0; i < n; ++i) keys[i] = Ranked{v[order[i]], order[i]};
     std::int64_t budget = 8 * static_cast<std::int64_t>(n);
     for (std::int32_t i = 1; i < n; ++i) {
-        const std::int32_t moving = order[i];
+        if (!before(keys[i], keys[i - 1])) continue;
+        const Ranked moving = keys[i];
         std::int32_t j = i;
-        while (j > 0 && before(moving, order[j - 1])) {
-            order[j] = order[j - 1];
+        while (j > 0 && before(moving, keys[j - 1])) {
+            keys[j] = keys[j - 1];
             --j;
         }
-        order[j] = moving;
+        keys[j] = moving;
         budget -= i - j;
         if (budget < 0) {
-            std::sort(order, order + n, before);
+            std::sort(keys, keys + n, before);
             return;
         }
     }
+}
+
+// The order of the sorted keys into `order`, and the sorted values laid
+// out in it into `out`, which holds them laid out in the order before:
+// only the ranks whose index changed are written. Whether any did.
+bool lay_out_changes(std::int32_t* order, double* out, const Ranked* keys, const double* sorted,
+                     std::int32_t n) {
+    bool changed = false;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (keys[i].index == order[i]) continue;
+        order[i] = keys[i].index;
+        out[order[i]] = sorted[i];
+        changed = true;
+    }
+    return changed;
 }
 
 // Working memory shared by the surrogates of one call.
@@ -74,8 +96,8 @@ struct Work {
     double* half = nullptr;      // 2 terms: the spectrum being worked on
     double* sorted = nullptr;      // n: x ascending
     double* values = nullptr;      // n
-    std::int32_t* order = nullptr;     // n
-    std::int32_t* previous = nullptr;  // n
+    std::int32_t* order = nullptr;  // n
+    Ranked* keys = nullptr;         // n
 };
 
 double* doubles(std::size_t count) { return static_cast<double*>(work_malloc(sizeof(double) * count)); }
@@ -117,12 +139,12 @@ void aaft_into(double* out, const Work& w, const double* x, CounterRandom& rando
     for (std::int32_t j = 0; j < n; ++j) w.values[j] = next_gaussian(random);
     std::sort(w.values, w.values + n);
     // The Gaussian series in the rank order of x.
-    rank_order(w.order, x, n);
+    rank_order(w.order, x, n, w.keys);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.values[i];
     transform_real(w, out);
     std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
     randomise_phases(w, w.spectrum, random, w.values);
-    rank_order(w.order, w.values, n);
+    rank_order(w.order, w.values, n, w.keys);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
 }
 
@@ -150,18 +172,17 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
         // The ranks of the inverse (a positive factor 1/n would not change
         // them).
         real_fft_inverse(w.plan, c, w.values);
+        bool changed = true;
         if (done == 0) {
-            rank_order(w.order, w.values, n);
+            rank_order(w.order, w.values, n, w.keys);
+            for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
         } else {
-            rank_order_from(w.order, w.previous, w.values, n);
+            sort_keys_from(w.keys, w.order, w.values, n);
+            changed = lay_out_changes(w.order, out, w.keys, w.sorted, n);
         }
-        for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
         ++done;
         pacer.advance(static_cast<double>(n) * 40.0);
-        if (done > 1 && std::memcmp(w.order, w.previous, sizeof(std::int32_t) * static_cast<std::size_t>(n)) == 0) {
-            break;
-        }
-        std::swap(w.order, w.previous);
+        if (!changed) break;
     }
     return done;
 }
@@ -181,7 +202,7 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
         w.half = doubles(2 * static_cast<std::size_t>(w.terms));
         w.values = doubles(n);
         w.order = counts(n);
-        w.previous = counts(n);
+        w.keys = static_cast<Ranked*>(work_malloc(sizeof(Ranked) * static_cast<std::size_t>(n)));
         transform_real(w, x);
         std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
         if (kind == SurrogateKind::iaaft) {
@@ -217,7 +238,7 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
     work_free(w.sorted);
     work_free(w.values);
     work_free(w.order);
-    work_free(w.previous);
+    work_free(w.keys);
 }
 
 }  // namespace phasekit
