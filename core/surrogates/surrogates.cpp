@@ -9,6 +9,7 @@
 #include "fft/fft.h"
 #include "random/counter_random.h"
 #include "random/deviates.h"
+#include "surrogates/magnitudes.h"
 
 namespace phasekit {
 
@@ -156,19 +157,7 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
     std::int32_t done = 0;
     while (done < cap) {
         transform_real(w, out);
-        for (std::int32_t k = 0; k < w.terms; ++k) {
-            const double re = c[2 * k], im = c[2 * k + 1];
-            const double magnitude = std::sqrt(re * re + im * im);
-            const double wanted = w.spectrum[k];
-            if (magnitude > 0.0) {
-                const double factor = wanted / magnitude;
-                c[2 * k] = re * factor;
-                c[2 * k + 1] = im * factor;
-            } else {
-                c[2 * k] = wanted;
-                c[2 * k + 1] = 0.0;
-            }
-        }
+        impose_magnitudes(c, w.spectrum, w.terms);
         // The ranks of the inverse (a positive factor 1/n would not change
         // them).
         real_fft_inverse(w.plan, c, w.values);
