@@ -10,6 +10,7 @@
 #include "random/counter_random.h"
 #include "random/deviates.h"
 #include "surrogates/magnitudes.h"
+#include "surrogates/rank_order.h"
 
 namespace phasekit {
 
@@ -31,52 +32,16 @@ std::int32_t surrogate_kind_of(const char* name) {
 
 namespace {
 
-// A value and its index: the key of the rank order, (value, then index),
-// which is strict, so that every way of sorting gives one result.
-struct Ranked {
-    double value;
-    std::int32_t index;
-};
-inline bool before(const Ranked& a, const Ranked& b) {
-    return a.value < b.value || (a.value == b.value && a.index < b.index);
-}
-
-// order[i] = the index of the i-th smallest value, ties by index; `keys`
-// is working memory of n entries.
-void rank_order(std::int32_t* order, const double* v, std::int32_t n, Ranked* keys) {
-    for (std::int32_t i = 0; i < n; ++i) keys[i] = Ranked{v[i], i};
-    std::sort(keys, keys + n, before);
+// order[i] = the index of the i-th smallest value, ties by index.
+void rank_order(std::int32_t* order, const double* v, std::int32_t n, RankKey* keys, RankKey* spare) {
+    sort_rank_keys(keys, spare, v, n);
     for (std::int32_t i = 0; i < n; ++i) order[i] = keys[i].index;
-}
-
-// The keys of v sorted, from the order the values had before (near
-// theirs, as the order of the iteration before): the values gathered in
-// that order in one pass of independent loads, then insertion among them,
-// given up for a full sort once it has moved more than 8 n entries.
-void sort_keys_from(Ranked* keys, const std::int32_t* order, const double* v, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) keys[i] = Ranked{v[order[i]], order[i]};
-    std::int64_t budget = 8 * static_cast<std::int64_t>(n);
-    for (std::int32_t i = 1; i < n; ++i) {
-        if (!before(keys[i], keys[i - 1])) continue;
-        const Ranked moving = keys[i];
-        std::int32_t j = i;
-        while (j > 0 && before(moving, keys[j - 1])) {
-            keys[j] = keys[j - 1];
-            --j;
-        }
-        keys[j] = moving;
-        budget -= i - j;
-        if (budget < 0) {
-            std::sort(keys, keys + n, before);
-            return;
-        }
-    }
 }
 
 // The order of the sorted keys into `order`, and the sorted values laid
 // out in it into `out`, which holds them laid out in the order before:
 // only the ranks whose index changed are written. Whether any did.
-bool lay_out_changes(std::int32_t* order, double* out, const Ranked* keys, const double* sorted,
+bool lay_out_changes(std::int32_t* order, double* out, const RankKey* keys, const double* sorted,
                      std::int32_t n) {
     bool changed = false;
     for (std::int32_t i = 0; i < n; ++i) {
@@ -98,7 +63,8 @@ struct Work {
     double* sorted = nullptr;      // n: x ascending
     double* values = nullptr;      // n
     std::int32_t* order = nullptr;  // n
-    Ranked* keys = nullptr;         // n
+    RankKey* keys = nullptr;         // n
+    RankKey* spare = nullptr;        // n: the radix sort's other half
 };
 
 double* doubles(std::size_t count) { return static_cast<double*>(work_malloc(sizeof(double) * count)); }
@@ -140,12 +106,12 @@ void aaft_into(double* out, const Work& w, const double* x, CounterRandom& rando
     for (std::int32_t j = 0; j < n; ++j) w.values[j] = next_gaussian(random);
     std::sort(w.values, w.values + n);
     // The Gaussian series in the rank order of x.
-    rank_order(w.order, x, n, w.keys);
+    rank_order(w.order, x, n, w.keys, w.spare);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.values[i];
     transform_real(w, out);
     std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
     randomise_phases(w, w.spectrum, random, w.values);
-    rank_order(w.order, w.values, n, w.keys);
+    rank_order(w.order, w.values, n, w.keys, w.spare);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
 }
 
@@ -163,10 +129,10 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
         real_fft_inverse(w.plan, c, w.values);
         bool changed = true;
         if (done == 0) {
-            rank_order(w.order, w.values, n, w.keys);
+            rank_order(w.order, w.values, n, w.keys, w.spare);
             for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
         } else {
-            sort_keys_from(w.keys, w.order, w.values, n);
+            sort_rank_keys_from(w.keys, w.spare, w.order, w.values, n);
             changed = lay_out_changes(w.order, out, w.keys, w.sorted, n);
         }
         ++done;
@@ -191,7 +157,8 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
         w.half = doubles(2 * static_cast<std::size_t>(w.terms));
         w.values = doubles(n);
         w.order = counts(n);
-        w.keys = static_cast<Ranked*>(work_malloc(sizeof(Ranked) * static_cast<std::size_t>(n)));
+        w.keys = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
+        w.spare = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
         transform_real(w, x);
         std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
         if (kind == SurrogateKind::iaaft) {
@@ -228,6 +195,7 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
     work_free(w.values);
     work_free(w.order);
     work_free(w.keys);
+    work_free(w.spare);
 }
 
 }  // namespace phasekit

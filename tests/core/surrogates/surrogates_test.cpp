@@ -13,6 +13,7 @@
 #include "random/deviates.h"
 #include "random_draws.h"
 #include "surrogates/discriminating_statistics.h"
+#include "surrogates/rank_order.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
 
@@ -196,6 +197,50 @@ TEST(Fft, EveryPathGivesTheOrderDefinitionsBits) {
         }
     }
     EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+// The rank order by keys (radix sort from scratch, insertion from a guess
+// near it or far from it) is the comparison sort of (value, then index):
+// ties among repeated values, -0 against +0, negative and subnormal values,
+// infinities.
+TEST(RankOrder, KeysSortAsTheValuesThenTheIndices) {
+    testing::RandomDraws draws(37);
+    const double specials[] = {0.0, -0.0, 0x1p-1070, -0x1p-1070, 1.5, -1.5,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::int32_t n = trial < 10 ? trial + 1 : draws.uniform(11, 3000);
+        std::vector<double> v(n);
+        for (double& x : v) {
+            x = draws.uniform(0, 3) == 0 ? specials[draws.uniform(0, 7)]
+                                         : std::ldexp(draws.unit() - 0.5, draws.uniform(-60, 60));
+        }
+        std::vector<std::int32_t> expected(n);
+        for (std::int32_t i = 0; i < n; ++i) expected[i] = i;
+        std::sort(expected.begin(), expected.end(), [&v](std::int32_t a, std::int32_t b) {
+            return v[a] < v[b] || (v[a] == v[b] && a < b);
+        });
+        std::vector<RankKey> keys(n), spare(n);
+        const auto indices = [&keys] {
+            std::vector<std::int32_t> order;
+            for (const RankKey& k : keys) order.push_back(k.index);
+            return order;
+        };
+        sort_rank_keys(keys.data(), spare.data(), v.data(), n);
+        EXPECT_EQ(indices(), expected) << n;
+        // A guess a few swaps of neighbours away, and one shuffled far
+        // enough to give insertion up.
+        std::vector<std::int32_t> near = expected, far = expected;
+        for (int swaps = 0; swaps < n / 10 + 1 && n > 1; ++swaps) {
+            const int i = draws.uniform(0, n - 2);
+            std::swap(near[i], near[i + 1]);
+        }
+        std::shuffle(far.begin(), far.end(), draws.rng);
+        for (const auto& guess : {near, far}) {
+            sort_rank_keys_from(keys.data(), spare.data(), guess.data(), v.data(), n);
+            EXPECT_EQ(indices(), expected) << n;
+        }
+    }
 }
 
 // The roots' bits are fixed by the documented polynomials (written out by
