@@ -13,6 +13,7 @@
 #include "random/deviates.h"
 #include "random_draws.h"
 #include "surrogates/discriminating_statistics.h"
+#include "surrogates/magnitudes.h"
 #include "surrogates/rank_order.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
@@ -240,6 +241,29 @@ TEST(RankOrder, KeysSortAsTheValuesThenTheIndices) {
             sort_rank_keys_from(keys.data(), spare.data(), guess.data(), v.data(), n);
             EXPECT_EQ(indices(), expected) << n;
         }
+    }
+}
+
+// The amplitude step's vectors give the bits of its one-at-a-time loop
+// (zero terms, which take phase 0, and tails shorter than a vector
+// included), and that loop its formula on written-out terms.
+TEST(Magnitudes, EveryPathGivesTheTermByTermBits) {
+    // 10 / 5 = 2 exactly; zero terms become (wanted, 0), -0 among them.
+    std::vector<double> c = {3.0, -4.0, 0.0, 0.0, -0.0, 0.0};
+    const std::vector<double> wanted = {10.0, 2.0, 3.0};
+    impose_magnitudes_portable(c.data(), wanted.data(), 3);
+    EXPECT_TRUE(SameBits(c, std::vector<double>{6.0, -8.0, 2.0, 0.0, 3.0, 0.0}));
+    if (!impose_magnitudes_avx2_available()) return;
+    testing::RandomDraws draws(41);
+    for (int trial = 0; trial < 40; ++trial) {
+        const std::int32_t terms = draws.uniform(1, 300);
+        std::vector<double> spectrum(2 * static_cast<std::size_t>(terms)), goal(terms);
+        for (double& v : spectrum) v = draws.uniform(0, 5) == 0 ? 0.0 : draws.unit() - 0.5;
+        for (double& g : goal) g = draws.uniform(0, 7) == 0 ? 0.0 : 10.0 * draws.unit();
+        std::vector<double> portable = spectrum, wide = spectrum;
+        impose_magnitudes_portable(portable.data(), goal.data(), terms);
+        impose_magnitudes_avx2(wide.data(), goal.data(), terms);
+        EXPECT_TRUE(SameBits(wide, portable)) << terms;
     }
 }
 
