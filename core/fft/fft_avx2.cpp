@@ -7,8 +7,12 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #define PHASEKIT_FFT_FOUR_LANES 1
 #include "fft/fft_levels.h"
 
@@ -20,7 +24,11 @@ void transform_avx2(const FftPlan* plan, const double* in, double* out, bool inv
 
 }  // namespace phasekit::fft_detail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace phasekit::fft_detail {
 

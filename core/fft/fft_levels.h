@@ -24,7 +24,6 @@ namespace phasekit::fft_detail {
 namespace {
 
 typedef double Vector2 __attribute__((vector_size(16)));
-typedef long long Index2 __attribute__((vector_size(16)));
 
 template <class V>
 struct Lanes;
@@ -52,14 +51,13 @@ struct Lanes<Vector2> {
     }
     static void store(double* p, Vector2 v) { std::memcpy(p, &v, sizeof v); }
     static void store_interleaved(double* p, Vector2 re, Vector2 im) {
-        store(p, __builtin_shuffle(re, im, Index2{0, 2}));
-        store(p + 2, __builtin_shuffle(re, im, Index2{1, 3}));
+        store(p, __builtin_shufflevector(re, im, 0, 2));
+        store(p + 2, __builtin_shufflevector(re, im, 1, 3));
     }
 };
 
 #ifdef PHASEKIT_FFT_FOUR_LANES
 typedef double Vector4 __attribute__((vector_size(32)));
-typedef long long Index4 __attribute__((vector_size(32)));
 
 template <>
 struct Lanes<Vector4> {
@@ -72,8 +70,8 @@ struct Lanes<Vector4> {
     }
     static void store(double* p, Vector4 v) { std::memcpy(p, &v, sizeof v); }
     static void store_interleaved(double* p, Vector4 re, Vector4 im) {
-        store(p, __builtin_shuffle(re, im, Index4{0, 4, 1, 5}));
-        store(p + 4, __builtin_shuffle(re, im, Index4{2, 6, 3, 7}));
+        store(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+        store(p + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
     }
 };
 #endif
