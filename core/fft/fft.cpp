@@ -66,17 +66,25 @@ double* doubles(std::int64_t count) {
     return static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(count > 0 ? count : 1)));
 }
 
-fft_detail::TransformRoutine routine_of(FftPath path) {
+// The routines of each path (a path this build lacks runs the 128-bit one).
+struct PathRoutines {
+    fft_detail::TransformRoutine transform;
+    fft_detail::SplitRoutine split_forward, split_inverse;
+};
+
+PathRoutines routines_of(FftPath path) {
     switch (path) {
-        case FftPath::scalar: return fft_detail::transform_scalar;
-        case FftPath::vector128: return fft_detail::transform_vector128;
-        case FftPath::avx2:
+        case FftPath::scalar:
+            return {fft_detail::transform_scalar, fft_detail::split_forward_scalar,
+                    fft_detail::split_inverse_scalar};
 #if defined(__GNUC__) && defined(__x86_64__)
-            return fft_detail::transform_avx2;
-#else
-            return fft_detail::transform_vector128;
+        case FftPath::avx2:
+            return {fft_detail::transform_avx2, fft_detail::split_forward_avx2,
+                    fft_detail::split_inverse_avx2};
 #endif
-        default: return routine_of(fft_widest_path());
+        default:
+            return {fft_detail::transform_vector128, fft_detail::split_forward_vector128,
+                    fft_detail::split_inverse_vector128};
     }
 }
 
@@ -99,7 +107,7 @@ void fill_plan(FftPlan* plan, std::int32_t n, FftPath path) {
     }
     plan->work_re = doubles(n);
     plan->work_im = doubles(n);
-    plan->routine = routine_of(path);
+    plan->routine = routines_of(path).transform;
     std::int64_t length = n;
     for (std::int32_t f = 0; f < plan->level_count; ++f) {
         Level& level = plan->levels[f];
@@ -189,6 +197,7 @@ FftPath fft_widest_path() {
 
 FftPlan* fft_plan_create_on(std::int32_t n, FftPath path) {
     FftPlan* plan = static_cast<FftPlan*>(work_malloc(sizeof(FftPlan)));
+    plan->path = path;
     if (factors_directly(n)) {
         fill_plan(plan, n, path);
         return plan;
@@ -252,6 +261,22 @@ void transform_vector128(const FftPlan* plan, const double* in, double* out, boo
     transform_with<Vector2>(plan, in, out, inverse);
 }
 
+void split_forward_scalar(const double* z, const double* roots, std::int64_t h, double* X) {
+    split_forward_with<double>(z, roots, h, X);
+}
+
+void split_forward_vector128(const double* z, const double* roots, std::int64_t h, double* X) {
+    split_forward_with<Vector2>(z, roots, h, X);
+}
+
+void split_inverse_scalar(const double* X, const double* roots, std::int64_t h, double* z) {
+    split_inverse_with<double>(X, roots, h, z);
+}
+
+void split_inverse_vector128(const double* X, const double* roots, std::int64_t h, double* z) {
+    split_inverse_with<Vector2>(X, roots, h, z);
+}
+
 }  // namespace fft_detail
 
 }  // namespace phasekit
@@ -263,6 +288,7 @@ struct RealFftPlan {
     FftPlan* complex;  // of length n/2 (even n) or n (odd n)
     double* roots;     // (cos, sin) of 2 pi k / n, k = 0 ... n/2 (even n)
     double* work;      // 2 (n/2 + 1) or 2 n doubles
+    fft_detail::SplitRoutine split_forward, split_inverse;
 };
 
 namespace {
@@ -271,13 +297,18 @@ inline Complex conj(Complex a) { return {a.re, -a.im}; }
 
 }  // namespace
 
-RealFftPlan* real_fft_plan_create(std::int32_t n) {
+RealFftPlan* real_fft_plan_create(std::int32_t n) { return real_fft_plan_create_on(n, fft_widest_path()); }
+
+RealFftPlan* real_fft_plan_create_on(std::int32_t n, FftPath path) {
     auto* plan = static_cast<RealFftPlan*>(work_malloc(sizeof(RealFftPlan)));
     plan->n = n;
     plan->roots = nullptr;
     const bool even = n % 2 == 0;
     const std::int32_t h = n / 2;
-    plan->complex = fft_plan_create(even ? h : n);
+    plan->complex = fft_plan_create_on(even ? h : n, path);
+    const PathRoutines routines = routines_of(path);
+    plan->split_forward = routines.split_forward;
+    plan->split_inverse = routines.split_inverse;
     plan->work = static_cast<double*>(
         work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(even ? h + 1 : n)));
     if (even) {
@@ -310,15 +341,9 @@ void real_fft_forward(const RealFftPlan* plan, const double* x, double* X) {
         return;
     }
     apply(plan->complex, x, z, false);
-    for (std::int64_t k = 0; k <= h; ++k) {
-        const Complex a = load(z, k == h ? 0 : k);
-        const Complex b = conj(load(z, k == 0 ? 0 : h - k));
-        const Complex even{0.5 * (a.re + b.re), 0.5 * (a.im + b.im)};
-        // (a - b) / (2i)
-        const Complex d = sub(a, b);
-        const Complex odd{0.5 * d.im, -(0.5 * d.re)};
-        store(X, k, add(even, times_conj_root(odd, load(plan->roots, k))));
-    }
+    // E_k = (Z_k + conj(Z_{h-k})) / 2, O_k = (Z_k - conj(Z_{h-k})) / (2i),
+    // X_k = E_k + O_k exp(-2 pi i k / n) (Z_h read as Z_0).
+    plan->split_forward(z, plan->roots, h, X);
     X[1] = 0.0;
     X[2 * h + 1] = 0.0;
 }
@@ -340,13 +365,7 @@ void real_fft_inverse(const RealFftPlan* plan, double* X, double* x) {
     X[2 * h + 1] = 0.0;
     // 2 E_k = X_k + conj(X_{h-k}), 2 O_k = (X_k - conj(X_{h-k})) exp(2 pi i k / n),
     // Z_k = 2 E_k + i 2 O_k, whose inverse of length h is n x packed.
-    for (std::int64_t k = 0; k < h; ++k) {
-        const Complex a = load(X, k);
-        const Complex b = conj(load(X, h - k));
-        const Complex even = add(a, b);
-        const Complex odd = times(sub(a, b), load(plan->roots, k));
-        store(z, k, add(even, plus_i(odd)));
-    }
+    plan->split_inverse(X, plan->roots, h, z);
     apply(plan->complex, z, x, true);
 }
 

@@ -57,6 +57,7 @@ void fft_inverse(const FftPlan* plan, double* a);
 // n is taken whole.
 struct RealFftPlan;
 RealFftPlan* real_fft_plan_create(std::int32_t n);
+RealFftPlan* real_fft_plan_create_on(std::int32_t n, FftPath path);
 void real_fft_plan_destroy(RealFftPlan* plan);
 // x: n doubles; X: n/2 + 1 complex values (n + 2 doubles); the imaginary
 // parts of X[0] and, for even n, X[n/2] are 0.
@@ -80,5 +81,11 @@ struct FftOrderPlan;
 FftOrderPlan* fft_order_plan_create(std::int32_t n);
 void fft_order_plan_destroy(FftOrderPlan* plan);
 void fft_order_transform(const FftOrderPlan* plan, double* a, int sign);
+
+// The real transform's definition of bits: real_fft_forward and
+// real_fft_inverse (the same arguments, n >= 1) over fft_order_definition,
+// one term at a time.
+void real_fft_forward_order_definition(const double* x, double* X, std::int32_t n);
+void real_fft_inverse_order_definition(double* X, double* x, std::int32_t n);
 
 }  // namespace phasekit

@@ -22,6 +22,14 @@ void transform_avx2(const FftPlan* plan, const double* in, double* out, bool inv
     transform_with<Vector4>(plan, in, out, inverse);
 }
 
+void split_forward_avx2(const double* z, const double* roots, std::int64_t h, double* X) {
+    split_forward_with<Vector4>(z, roots, h, X);
+}
+
+void split_inverse_avx2(const double* X, const double* roots, std::int64_t h, double* z) {
+    split_inverse_with<Vector4>(X, roots, h, z);
+}
+
 }  // namespace phasekit::fft_detail
 
 #if defined(__clang__)

@@ -336,6 +336,67 @@ void fft_order_definition(double* a, std::int32_t n, int sign) {
     fft_order_plan_destroy(plan);
 }
 
+void real_fft_forward_order_definition(const double* x, double* X, std::int32_t n) {
+    const std::int64_t h = n / 2;
+    if (n % 2 != 0) {
+        double* z = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(n)));
+        for (std::int64_t j = 0; j < n; ++j) store(z, j, Complex{x[j], 0.0});
+        fft_order_definition(z, n, -1);
+        for (std::int64_t k = 0; k <= h; ++k) store(X, k, load(z, k));
+        X[1] = 0.0;
+        work_free(z);
+        return;
+    }
+    double* z = static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(n)));
+    std::memcpy(z, x, sizeof(double) * static_cast<std::size_t>(n));
+    fft_order_definition(z, static_cast<std::int32_t>(h), -1);
+    for (std::int64_t k = 0; k <= h; ++k) {
+        const Complex a = load(z, k == h ? 0 : k);
+        const Complex zb = load(z, k == 0 ? 0 : h - k);
+        const Complex b{zb.re, -zb.im};
+        const Complex even{0.5 * (a.re + b.re), 0.5 * (a.im + b.im)};
+        const Complex d = sub(a, b);
+        const Complex odd{0.5 * d.im, -(0.5 * d.re)};
+        const CosSin w = root_of_unity(k, n);
+        store(X, k, add(even, times_conj_root(odd, Complex{w.cos, w.sin})));
+    }
+    X[1] = 0.0;
+    X[2 * h + 1] = 0.0;
+    work_free(z);
+}
+
+void real_fft_inverse_order_definition(double* X, double* x, std::int32_t n) {
+    const std::int64_t h = n / 2;
+    X[1] = 0.0;
+    if (n % 2 != 0) {
+        double* z = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(n)));
+        store(z, 0, load(X, 0));
+        for (std::int64_t k = 1; k <= h; ++k) {
+            const Complex c = load(X, k);
+            store(z, k, c);
+            store(z, n - k, Complex{c.re, -c.im});
+        }
+        fft_order_definition(z, n, +1);
+        for (std::int64_t j = 0; j < n; ++j) x[j] = z[2 * j];
+        work_free(z);
+        return;
+    }
+    X[2 * h + 1] = 0.0;
+    double* z = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(h > 0 ? h : 1)));
+    for (std::int64_t k = 0; k < h; ++k) {
+        const Complex a = load(X, k);
+        const Complex xb = load(X, h - k);
+        const Complex b{xb.re, -xb.im};
+        const Complex even = add(a, b);
+        const CosSin w = root_of_unity(k, n);
+        const Complex odd = times(sub(a, b), Complex{w.cos, w.sin});
+        store(z, k, add(even, Complex{-odd.im, odd.re}));
+    }
+    fft_order_definition(z, static_cast<std::int32_t>(h), +1);
+    std::memcpy(x, z, sizeof(double) * static_cast<std::size_t>(n));
+    work_free(z);
+}
+
 void dft_definition(double* out, const double* in, std::int32_t n, int sign) {
     for (std::int64_t k = 0; k < n; ++k) {
         Complex sum{0.0, 0.0};

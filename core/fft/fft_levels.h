@@ -38,6 +38,11 @@ struct Lanes<double> {
         p[0] = re;
         p[1] = im;
     }
+    static void load_interleaved(const double* p, double& re, double& im) {
+        re = p[0];
+        im = p[1];
+    }
+    static double reversed(double v) { return v; }
 };
 
 template <>
@@ -54,6 +59,12 @@ struct Lanes<Vector2> {
         store(p, __builtin_shufflevector(re, im, 0, 2));
         store(p + 2, __builtin_shufflevector(re, im, 1, 3));
     }
+    static void load_interleaved(const double* p, Vector2& re, Vector2& im) {
+        const Vector2 a = load(p), b = load(p + 2);
+        re = __builtin_shufflevector(a, b, 0, 2);
+        im = __builtin_shufflevector(a, b, 1, 3);
+    }
+    static Vector2 reversed(Vector2 v) { return __builtin_shufflevector(v, v, 1, 0); }
 };
 
 #ifdef PHASEKIT_FFT_FOUR_LANES
@@ -73,6 +84,12 @@ struct Lanes<Vector4> {
         store(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
         store(p + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
     }
+    static void load_interleaved(const double* p, Vector4& re, Vector4& im) {
+        const Vector4 a = load(p), b = load(p + 4);
+        re = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+        im = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    }
+    static Vector4 reversed(Vector4 v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 };
 #endif
 
@@ -307,6 +324,76 @@ void transform_with(const FftPlan* plan, const double* in, double* out, bool inv
         join_below<V>(*plan, 1, re + r * top.m, im + r * top.m);
     }
     join_block_of_radix<V, true>(*plan, top, re, im, out, inverse);
+}
+
+// The halves of the real transform (fft.cpp, real_fft_forward and
+// real_fft_inverse), terms k = 0 ... h, a vector holding consecutive k
+// and the terms h - k they pair with, reversed.
+template <class V>
+inline Cx<V> load_terms(const double* a, std::int64_t k) {
+    Cx<V> c;
+    Lanes<V>::load_interleaved(a + 2 * k, c.re, c.im);
+    return c;
+}
+// conj(a[h - k - lane]) for each lane.
+template <class V>
+inline Cx<V> load_paired_conj(const double* a, std::int64_t h, std::int64_t k) {
+    using L = Lanes<V>;
+    const Cx<V> c = load_terms<V>(a, h - k - (L::count - 1));
+    return Cx<V>{L::reversed(c.re), -L::reversed(c.im)};
+}
+
+template <class V>
+inline void split_forward_lanes(const double* z, const double* roots, std::int64_t h, double* X,
+                                std::int64_t k) {
+    const V half = Lanes<V>::splat(0.5);
+    const Cx<V> a = load_terms<V>(z, k);
+    const Cx<V> b = load_paired_conj<V>(z, h, k);
+    const Cx<V> even{half * (a.re + b.re), half * (a.im + b.im)};
+    const Cx<V> d = sub(a, b);
+    const Cx<V> odd{half * d.im, -(half * d.re)};
+    const Cx<V> out = add(even, times_conj_root(odd, load_terms<V>(roots, k)));
+    Lanes<V>::store_interleaved(X + 2 * k, out.re, out.im);
+}
+
+template <class V>
+void split_forward_with(const double* z, const double* roots, std::int64_t h, double* X) {
+    // Terms 0 and h pair z_0 with itself.
+    const auto ends = [&](std::int64_t k) {
+        const Cx<double> a{z[0], z[1]};
+        const Cx<double> b{z[0], -z[1]};
+        const Cx<double> even{0.5 * (a.re + b.re), 0.5 * (a.im + b.im)};
+        const Cx<double> d = sub(a, b);
+        const Cx<double> odd{0.5 * d.im, -(0.5 * d.re)};
+        const Cx<double> out = add(even, times_conj_root(odd, Cx<double>{roots[2 * k], roots[2 * k + 1]}));
+        X[2 * k] = out.re;
+        X[2 * k + 1] = out.im;
+    };
+    ends(0);
+    std::int64_t k = 1;
+    for (; k + Lanes<V>::count <= h; k += Lanes<V>::count) split_forward_lanes<V>(z, roots, h, X, k);
+    for (; k < h; ++k) split_forward_lanes<double>(z, roots, h, X, k);
+    if (h > 0) ends(h);
+}
+
+template <class V>
+inline void split_inverse_lanes(const double* X, const double* roots, std::int64_t h, double* z,
+                                std::int64_t k) {
+    const Cx<V> a = load_terms<V>(X, k);
+    const Cx<V> b = load_paired_conj<V>(X, h, k);
+    const Cx<V> even = add(a, b);
+    const Cx<V> d = sub(a, b);
+    const Cx<V> w = load_terms<V>(roots, k);
+    const Cx<V> odd{d.re * w.re - d.im * w.im, d.re * w.im + d.im * w.re};
+    const Cx<V> out = add(even, plus_i(odd));
+    Lanes<V>::store_interleaved(z + 2 * k, out.re, out.im);
+}
+
+template <class V>
+void split_inverse_with(const double* X, const double* roots, std::int64_t h, double* z) {
+    std::int64_t k = 0;
+    for (; k + Lanes<V>::count <= h; k += Lanes<V>::count) split_inverse_lanes<V>(X, roots, h, z, k);
+    for (; k < h; ++k) split_inverse_lanes<double>(X, roots, h, z, k);
 }
 
 }  // namespace

@@ -33,16 +33,28 @@ struct Level {
 using TransformRoutine = void (*)(const FftPlan* plan, const double* in, double* out,
                                   bool inverse);
 
+// The halves of the real transform of even length 2h: from the packed
+// transform z to the terms X_0 ... X_h (forward), or from X to the z
+// whose inverse is the series (inverse); roots as RealFftPlan's.
+using SplitRoutine = void (*)(const double* in, const double* roots, std::int64_t h, double* out);
+
 void transform_vector128(const FftPlan* plan, const double* in, double* out, bool inverse);
 void transform_scalar(const FftPlan* plan, const double* in, double* out, bool inverse);
+void split_forward_scalar(const double* z, const double* roots, std::int64_t h, double* X);
+void split_forward_vector128(const double* z, const double* roots, std::int64_t h, double* X);
+void split_inverse_scalar(const double* X, const double* roots, std::int64_t h, double* z);
+void split_inverse_vector128(const double* X, const double* roots, std::int64_t h, double* z);
 // Defined where the build targets x86-64 (fft_avx2.cpp).
 void transform_avx2(const FftPlan* plan, const double* in, double* out, bool inverse);
+void split_forward_avx2(const double* z, const double* roots, std::int64_t h, double* X);
+void split_inverse_avx2(const double* X, const double* roots, std::int64_t h, double* z);
 bool avx2_available();
 
 }  // namespace fft_detail
 
 struct FftPlan {
     std::int32_t n;
+    FftPath path;
     // The levels, outermost first (level_count 0 for n = 1 and Bluestein).
     std::int32_t level_count;
     fft_detail::Level levels[64];

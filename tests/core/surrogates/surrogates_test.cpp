@@ -244,6 +244,35 @@ TEST(RankOrder, KeysSortAsTheValuesThenTheIndices) {
     }
 }
 
+// The same for the real transform: its halves split from the packed
+// transform on every path, forward and inverse, even and odd lengths.
+TEST(Fft, RealTransformEveryPathGivesTheOrderDefinitionsBits) {
+    testing::RandomDraws draws(43);
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t n = 1; n <= 70; ++n) lengths.push_back(n);
+    for (int trial = 0; trial < 30; ++trial) lengths.push_back(draws.uniform(71, 5000));
+    for (std::int32_t n : lengths) {
+        const std::int32_t terms = n / 2 + 1;
+        std::vector<double> x(n), spectrum(2 * static_cast<std::size_t>(terms));
+        for (double& v : x) v = draws.uniform(0, 15) == 0 ? -0.0 : draws.unit() - 0.5;
+        for (double& v : spectrum) v = draws.uniform(0, 15) == 0 ? 0.0 : draws.unit() - 0.5;
+        std::vector<double> expected_X(spectrum.size()), expected_x(n), X_in = spectrum;
+        real_fft_forward_order_definition(x.data(), expected_X.data(), n);
+        real_fft_inverse_order_definition(X_in.data(), expected_x.data(), n);
+        for (FftPath path : {FftPath::scalar, FftPath::vector128, FftPath::avx2}) {
+            if (!fft_path_available(path)) continue;
+            RealFftPlan* plan = real_fft_plan_create_on(n, path);
+            std::vector<double> X(spectrum.size()), back(n), Y = spectrum;
+            real_fft_forward(plan, x.data(), X.data());
+            real_fft_inverse(plan, Y.data(), back.data());
+            real_fft_plan_destroy(plan);
+            EXPECT_TRUE(SameBits(X, expected_X)) << "n " << n << " path " << static_cast<int>(path);
+            EXPECT_TRUE(SameBits(back, expected_x)) << "n " << n << " path " << static_cast<int>(path);
+        }
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
 // The amplitude step's vectors give the bits of its one-at-a-time loop
 // (zero terms, which take phase 0, and tails shorter than a vector
 // included), and that loop its formula on written-out terms.
