@@ -51,16 +51,9 @@ inline void store(double* a, std::int64_t j, Complex v) {
     a[2 * j] = v.re;
     a[2 * j + 1] = v.im;
 }
-inline Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-inline Complex sub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
-// a times conj(w), w = (cos, sin): the forward root.
-inline Complex times_conj_root(Complex a, Complex w) {
-    return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
-}
 inline Complex times(Complex a, Complex b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
-inline Complex plus_i(Complex a) { return {-a.im, a.re}; }
 
 double* doubles(std::int64_t count) {
     return static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(count > 0 ? count : 1)));
