@@ -38,11 +38,25 @@ inline bool rank_before(const RankKey& a, const RankKey& b) {
 // working memory of n entries.
 void sort_rank_keys(RankKey* keys, RankKey* spare, const double* v, std::int32_t n);
 
-// The same from `order`, the order the values had before (near theirs, as
-// the order of the iteration before): the values gathered in that order in
-// one pass of independent loads, then insertion among them, given up for
-// sort_rank_keys once it has moved more than 8 n entries.
-void sort_rank_keys_from(RankKey* keys, RankKey* spare, const std::int32_t* order,
-                         const double* v, std::int32_t n);
+// Working memory of the rank order of n values: their keys alone (n) and
+// with their indices (n each, the radix sort's two halves).
+struct RankWork {
+    std::uint64_t* keys;
+    RankKey* pairs;
+    RankKey* spare;
+};
+
+// order = the rank order of v, from scratch (sort_rank_keys).
+void rank_order(std::int32_t* order, const double* v, std::int32_t n, const RankWork& work);
+
+// order: in, the order the values had before (near theirs, as the order
+// of the iteration before); out, theirs. The keys are gathered in that
+// order in one pass of independent loads, then keys and indices inserted
+// together, given up for rank_order once more than 8 n entries have moved.
+// Returns the ranks whose index may have changed, as the count of
+// disjoint intervals [changed[2 t], changed[2 t + 1]] in increasing order
+// (`changed`: room for n counts), or -1 when sorted from scratch.
+std::int32_t rank_order_from(std::int32_t* order, const double* v, std::int32_t n,
+                             const RankWork& work, std::int32_t* changed);
 
 }  // namespace phasekit

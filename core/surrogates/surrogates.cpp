@@ -32,27 +32,6 @@ std::int32_t surrogate_kind_of(const char* name) {
 
 namespace {
 
-// order[i] = the index of the i-th smallest value, ties by index.
-void rank_order(std::int32_t* order, const double* v, std::int32_t n, RankKey* keys, RankKey* spare) {
-    sort_rank_keys(keys, spare, v, n);
-    for (std::int32_t i = 0; i < n; ++i) order[i] = keys[i].index;
-}
-
-// The order of the sorted keys into `order`, and the sorted values laid
-// out in it into `out`, which holds them laid out in the order before:
-// only the ranks whose index changed are written. Whether any did.
-bool lay_out_changes(std::int32_t* order, double* out, const RankKey* keys, const double* sorted,
-                     std::int32_t n) {
-    bool changed = false;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (keys[i].index == order[i]) continue;
-        order[i] = keys[i].index;
-        out[order[i]] = sorted[i];
-        changed = true;
-    }
-    return changed;
-}
-
 // Working memory shared by the surrogates of one call.
 struct Work {
     std::int32_t n;
@@ -63,8 +42,8 @@ struct Work {
     double* sorted = nullptr;      // n: x ascending
     double* values = nullptr;      // n
     std::int32_t* order = nullptr;  // n
-    RankKey* keys = nullptr;         // n
-    RankKey* spare = nullptr;        // n: the radix sort's other half
+    RankWork rank{};                // the rank order's working memory
+    std::int32_t* changed = nullptr;  // n: the intervals of ranks that changed
 };
 
 double* doubles(std::size_t count) { return static_cast<double*>(work_malloc(sizeof(double) * count)); }
@@ -106,12 +85,12 @@ void aaft_into(double* out, const Work& w, const double* x, CounterRandom& rando
     for (std::int32_t j = 0; j < n; ++j) w.values[j] = next_gaussian(random);
     std::sort(w.values, w.values + n);
     // The Gaussian series in the rank order of x.
-    rank_order(w.order, x, n, w.keys, w.spare);
+    rank_order(w.order, x, n, w.rank);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.values[i];
     transform_real(w, out);
     std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
     randomise_phases(w, w.spectrum, random, w.values);
-    rank_order(w.order, w.values, n, w.keys, w.spare);
+    rank_order(w.order, w.values, n, w.rank);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
 }
 
@@ -127,17 +106,25 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
         // The ranks of the inverse (a positive factor 1/n would not change
         // them).
         real_fft_inverse(w.plan, c, w.values);
-        bool changed = true;
+        // The sorted values laid out in the new order: where it may differ
+        // from the order before, whose layout `out` holds.
+        std::int32_t intervals = -1;
         if (done == 0) {
-            rank_order(w.order, w.values, n, w.keys, w.spare);
-            for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
+            rank_order(w.order, w.values, n, w.rank);
         } else {
-            sort_rank_keys_from(w.keys, w.spare, w.order, w.values, n);
-            changed = lay_out_changes(w.order, out, w.keys, w.sorted, n);
+            intervals = rank_order_from(w.order, w.values, n, w.rank, w.changed);
+        }
+        if (intervals < 0) {
+            for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
+        }
+        for (std::int32_t t = 0; t < intervals; ++t) {
+            for (std::int32_t i = w.changed[2 * t]; i <= w.changed[2 * t + 1]; ++i) {
+                out[w.order[i]] = w.sorted[i];
+            }
         }
         ++done;
         pacer.advance(static_cast<double>(n) * 40.0);
-        if (!changed) break;
+        if (intervals == 0) break;
     }
     return done;
 }
@@ -157,8 +144,10 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
         w.half = doubles(2 * static_cast<std::size_t>(w.terms));
         w.values = doubles(n);
         w.order = counts(n);
-        w.keys = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
-        w.spare = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
+        w.rank.keys = static_cast<std::uint64_t*>(work_malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(n)));
+        w.rank.pairs = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
+        w.rank.spare = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
+        w.changed = counts(n);
         transform_real(w, x);
         std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
         if (kind == SurrogateKind::iaaft) {
@@ -194,8 +183,10 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
     work_free(w.sorted);
     work_free(w.values);
     work_free(w.order);
-    work_free(w.keys);
-    work_free(w.spare);
+    work_free(w.rank.keys);
+    work_free(w.rank.pairs);
+    work_free(w.rank.spare);
+    work_free(w.changed);
 }
 
 }  // namespace phasekit

@@ -221,25 +221,41 @@ TEST(RankOrder, KeysSortAsTheValuesThenTheIndices) {
         std::sort(expected.begin(), expected.end(), [&v](std::int32_t a, std::int32_t b) {
             return v[a] < v[b] || (v[a] == v[b] && a < b);
         });
-        std::vector<RankKey> keys(n), spare(n);
-        const auto indices = [&keys] {
-            std::vector<std::int32_t> order;
-            for (const RankKey& k : keys) order.push_back(k.index);
-            return order;
-        };
-        sort_rank_keys(keys.data(), spare.data(), v.data(), n);
-        EXPECT_EQ(indices(), expected) << n;
+        std::vector<RankKey> pairs(n), spare(n);
+        std::vector<std::uint64_t> keys(n);
+        const RankWork work{keys.data(), pairs.data(), spare.data()};
+        std::vector<std::int32_t> order(n), changed(n);
+        rank_order(order.data(), v.data(), n, work);
+        EXPECT_EQ(order, expected) << n;
         // A guess a few swaps of neighbours away, and one shuffled far
-        // enough to give insertion up.
+        // enough to give insertion up. The ranks reported as changed hold
+        // every rank whose index changed.
         std::vector<std::int32_t> near = expected, far = expected;
         for (int swaps = 0; swaps < n / 10 + 1 && n > 1; ++swaps) {
             const int i = draws.uniform(0, n - 2);
             std::swap(near[i], near[i + 1]);
         }
         std::shuffle(far.begin(), far.end(), draws.rng);
-        for (const auto& guess : {near, far}) {
-            sort_rank_keys_from(keys.data(), spare.data(), guess.data(), v.data(), n);
-            EXPECT_EQ(indices(), expected) << n;
+        for (const auto& guess : {near, far, expected}) {
+            order = guess;
+            const std::int32_t intervals = rank_order_from(order.data(), v.data(), n, work, changed.data());
+            EXPECT_EQ(order, expected) << n;
+            if (intervals < 0) continue;
+            std::vector<bool> covered(n, false);
+            for (std::int32_t t = 0; t < intervals; ++t) {
+                if (t > 0) {
+                    EXPECT_GT(changed[2 * t], changed[2 * t - 1] + 1);
+                }
+                for (std::int32_t i = changed[2 * t]; i <= changed[2 * t + 1]; ++i) covered[i] = true;
+            }
+            for (std::int32_t i = 0; i < n; ++i) {
+                if (guess[i] != expected[i]) {
+                    EXPECT_TRUE(covered[i]) << n << " rank " << i;
+                }
+            }
+            if (guess == expected) {
+                EXPECT_EQ(intervals, 0);
+            }
         }
     }
 }
