@@ -79,6 +79,12 @@ struct Routines {
                                 std::int32_t K) = nullptr;
     void (*cc_sweep)(void* context, double* mean, double* spread, double* corrected,
                      const double* x, std::int32_t N, std::int32_t T) = nullptr;
+    // corrsum/reference_counts.h: reference_grid over `runs` runs of
+    // `run_length` reference vectors.
+    void (*reference_grid)(void* context, double* out, Series x, std::int32_t tau,
+                           const std::int32_t* dims, std::int32_t n, const double* radii,
+                           std::int32_t k, std::int32_t w, std::int32_t runs,
+                           std::int32_t run_length) = nullptr;
 };
 
 struct EstimateCall {

@@ -37,6 +37,7 @@ constexpr OptionEntry kCorrelationOptions[] = {
     {"MinOctaves", "min_octaves", OptionKind::number},
     {"Tolerance", "tolerance", OptionKind::number},
     {"Deviation", "deviation", OptionKind::number},
+    {"ReferencePoints", "reference_points", OptionKind::number},
 };
 constexpr OptionEntry kEntropyOptions[] = {
     {"Delay", "delay", OptionKind::number},

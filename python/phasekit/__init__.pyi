@@ -129,6 +129,7 @@ class CorrelationDimensionEstimate(Estimate):
     per_dimension: Vector
     median_distance: float
     lattice_radius: float
+    references: int
 
 class EntropyEstimate(Estimate):
     delay: int
@@ -169,7 +170,7 @@ def correlation_dimension(x: Series, *, delay: Optional[Count] = ...,
                           dimensions: Optional[Series] = ..., radii: Optional[Series] = ...,
                           theiler: Optional[Count] = ..., top: Count = ...,
                           min_pairs: Real = ..., min_octaves: Real = ..., tolerance: Real = ...,
-                          deviation: Real = ...,
+                          deviation: Real = ..., reference_points: Real = ...,
                           progress: bool = ...,
                           workers: Union[int, None] = ...) -> CorrelationDimensionEstimate: ...
 def kolmogorov_entropy(x: Series, fs: Real, *, delay: Optional[Count] = ...,

@@ -1,0 +1,101 @@
+// phasekit._core's reference-point correlation integrals in parts: the far
+// counts of a range of runs of reference vectors (reference_far_counts),
+// which phasekit/_reference_counts.py adds up and finishes with
+// reference_grid_finish. The correlation dimension's estimator calls them
+// for long series (core/estimate/correlation_dimension.cpp).
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "call_bridge.h"
+#include "checks.h"
+#include "common/workspace.h"
+#include "corrsum/correlation_grid.h"
+#include "corrsum/reference_counts.h"
+#include "corrsum/reference_counts_bytes.h"
+
+namespace py = pybind11;
+using namespace phasekit;
+using namespace phasekit::binding;
+
+namespace {
+
+constexpr const char* kCall = "correlation_dimension";
+
+struct Arguments {
+    std::vector<std::int32_t> dims;
+    std::vector<double> radii;
+};
+
+Arguments checked(const Vector& x, std::int32_t tau, const Vector& dims, const Vector& radii,
+                  std::int32_t w, ReferenceRuns runs) {
+    require_vector(kCall, x, "x");
+    require_vector(kCall, dims, "dims");
+    require_vector(kCall, radii, "radii");
+    Arguments a{std::vector<std::int32_t>(), std::vector<double>(radii.data(), radii.data() + radii.size())};
+    for (py::ssize_t j = 0; j < dims.size(); ++j) {
+        const double value = dims.data()[j];
+        if (!(value >= 1 && value <= 2147483647.0 && value == static_cast<std::int32_t>(value))) {
+            refuse(kCall, "outOfRange", "dims must be whole numbers of at least 1.");
+        }
+        a.dims.push_back(static_cast<std::int32_t>(value));
+    }
+    if (!reference_counts_domain(length_of(x), tau, a.dims.data(), static_cast<std::int32_t>(a.dims.size()),
+                                 a.radii.data(), static_cast<std::int32_t>(a.radii.size()), w, runs)) {
+        refuse(kCall, "outOfRange",
+               "the reference counts need tau >= 1, w >= 0, dimensions ascending from 1, radii "
+               "ascending (NaN last) and runs * run_length reference vectors within the top "
+               "dimension's vectors.");
+    }
+    return a;
+}
+
+// The far counts of runs first <= g < end, n x k, column-major as the grid's.
+Counts far_counts(const Vector& x, std::int32_t tau, const Vector& dims, const Vector& radii,
+                  std::int32_t w, std::int32_t runs, std::int32_t run_length, std::int32_t first,
+                  std::int32_t end, const py::object& progress) {
+    const ReferenceRuns set{runs, run_length};
+    const Arguments a = checked(x, tau, dims, radii, w, set);
+    require_span(kCall, first, end, 0, runs, "runs");
+    const auto n = static_cast<std::int32_t>(a.dims.size());
+    const auto k = static_cast<std::int32_t>(a.radii.size());
+    require_memory(kCall, reference_far_count_bytes(a.dims.back(), n, k, tau, run_length) +
+                              bytes_of(length_of(x), 8));
+    Counts far(static_cast<py::ssize_t>(n) * k);
+    std::int64_t* out = far.mutable_data();
+    for (py::ssize_t c = 0; c < far.size(); ++c) out[c] = 0;
+    run_core(progress, [&] {
+        double* y = normalised_copy(Series{x.data(), length_of(x)});
+        reference_far_counts(out, y, length_of(x), tau, a.dims.data(), n, a.radii.data(), k, w,
+                             set, RunRange{first, end});
+        work_free(y);
+    });
+    return far;
+}
+
+py::array_t<double, py::array::f_style> finish(const Counts& far, std::int32_t N, std::int32_t tau,
+                                               const Vector& dims, std::int32_t k, std::int32_t w,
+                                               std::int32_t runs, std::int32_t run_length) {
+    require_vector(kCall, dims, "dims");
+    std::vector<std::int32_t> m(dims.data(), dims.data() + dims.size());
+    const auto n = static_cast<std::int32_t>(m.size());
+    require_length(kCall, far, static_cast<std::int64_t>(n) * k, "far");
+    py::array_t<double, py::array::f_style> C({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(k)});
+    reference_grid_from_far_counts(C.mutable_data(), far.data(), N, tau, m.data(), n, k, w,
+                                   ReferenceRuns{runs, run_length});
+    return C;
+}
+
+}  // namespace
+
+void register_reference_counts(py::module_& m) {
+    m.def("reference_far_counts", &far_counts, py::arg("x").noconvert(), py::arg("tau"),
+          py::arg("dims").noconvert(), py::arg("radii").noconvert(), py::arg("w"),
+          py::arg("runs"), py::arg("run_length"), py::arg("first"), py::arg("end"),
+          py::arg("progress"));
+    m.def("reference_grid_finish", &finish, py::arg("far").noconvert(), py::arg("N"),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("k"), py::arg("w"),
+          py::arg("runs"), py::arg("run_length"));
+}
