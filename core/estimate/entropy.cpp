@@ -159,8 +159,12 @@ bool entropy_estimator(Context& context) {
     std::int32_t reserve = kFirstReserve;
     bool complete = false;
     while (true) {
-        complete = ml_entropy_per_step(per_dimension, y, n, radius, dims, n_dims, reserve, w,
-                                       call.span);
+        const Routines& routines = call.routines;
+        complete = routines.entropy_per_step != nullptr
+                       ? routines.entropy_per_step(routines.context, per_dimension, y, n, radius,
+                                                   dims, n_dims, reserve, w)
+                       : ml_entropy_per_step(per_dimension, y, n, radius, dims, n_dims, reserve,
+                                             w, call.span);
         if (complete || 2 * reserve > largest_reserve) break;
         reserve = 2 * reserve;
     }

@@ -85,6 +85,10 @@ struct Routines {
                            const std::int32_t* dims, std::int32_t n, const double* radii,
                            std::int32_t k, std::int32_t w, std::int32_t runs,
                            std::int32_t run_length) = nullptr;
+    // entropy/ml_entropy.h: ml_entropy_per_step (its result and failure).
+    bool (*entropy_per_step)(void* context, double* out, const double* y, std::int32_t n,
+                             double r, const std::int32_t* dims, std::int32_t n_m,
+                             std::int32_t bmax, std::int32_t w) = nullptr;
 };
 
 struct EstimateCall {

@@ -688,7 +688,7 @@ std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_
 
 void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
 void register_io(py::module_& m);  // io_module.cpp
-void register_reference_counts(py::module_& m);  // reference_module.cpp
+void register_estimator_parts(py::module_& m);  // estimator_parts_module.cpp
 
 PYBIND11_MODULE(_core, m) {
     register_io(m);
@@ -696,7 +696,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
     register_corrsum(m);
     register_estimators(m);
-    register_reference_counts(m);
+    register_estimator_parts(m);
     register_surrogate_calls(m);
     define_flow<LorenzField>(m, "convection_flow");
     define_flow<ChenField>(m, "dual_convection_flow");

@@ -100,7 +100,25 @@ void reference_grid_in_parts(void* context, double* out, Series x, std::int32_t 
             const auto grid = py::array_t<double, py::array::f_style>::ensure(C);
             std::memcpy(out, grid.data(), sizeof(double) * n * k);
         },
-        "phasekit._reference_counts");
+        "phasekit._estimator_parts");
+}
+
+bool entropy_in_parts(void* context, double* out, const double* y, std::int32_t n, double r,
+                      const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                      std::int32_t w) {
+    std::vector<double> dimensions(dims, dims + n_m);
+    bool complete = false;
+    call_in_parts(
+        context, "entropy_per_step",
+        [&] { return py::make_tuple(copy_of(y, n), r, copy_of(dimensions.data(), n_m), bmax, w); },
+        [&](const py::object& found) {
+            const py::tuple pair = found.cast<py::tuple>();
+            complete = pair[0].cast<bool>();
+            const auto values = py::array_t<double>::ensure(pair[1]);
+            std::memcpy(out, values.data(), sizeof(double) * n_m);
+        },
+        "phasekit._estimator_parts");
+    return complete;
 }
 
 void scan_in_parts(void* context, double* E1, double* E2, const double* x, std::int32_t n,
@@ -245,7 +263,8 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     WorkerRoutines routines{workers, &poll};
     if (!(py::isinstance<py::int_>(workers) && workers.cast<long long>() == 1)) {
         call.routines = estimate::Routines{&routines,           grid_in_parts,  scan_in_parts,
-                                           divergence_in_parts, sweep_in_parts, reference_grid_in_parts};
+                                           divergence_in_parts, sweep_in_parts, reference_grid_in_parts,
+                                           entropy_in_parts};
     }
     const binding::CoreOutcome outcome =
         binding::run_released(poll, [&] { done = estimate::run_estimator(call, record, refusal); });

@@ -1,8 +1,10 @@
-// phasekit._core's reference-point correlation integrals in parts: the far
-// counts of a range of runs of reference vectors (reference_far_counts),
-// which phasekit/_reference_counts.py adds up and finishes with
-// reference_grid_finish. The correlation dimension's estimator calls them
-// for long series (core/estimate/correlation_dimension.cpp).
+// phasekit._core's estimator routines in parts that no public call has,
+// which phasekit/_estimator_parts.py runs on workers for the estimators:
+// the correlation dimension's reference-point counts (the far counts of a
+// range of runs of reference vectors, reference_far_counts, finished by
+// reference_grid_finish) and the entropy per step of a thinned series with
+// the estimator's radius (the run counts of a range of diagonals,
+// entropy_per_step_counts, finished by entropy_per_step_finish).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -15,6 +17,7 @@
 #include "corrsum/correlation_grid.h"
 #include "corrsum/reference_counts.h"
 #include "corrsum/reference_counts_bytes.h"
+#include "entropy/ml_entropy.h"
 
 namespace py = pybind11;
 using namespace phasekit;
@@ -88,9 +91,42 @@ py::array_t<double, py::array::f_style> finish(const Counts& far, std::int32_t N
     return C;
 }
 
+constexpr const char* kEntropyCall = "kolmogorov_entropy";
+
+Counts entropy_counts(const Vector& y, double r, std::int32_t bmax, std::int32_t w,
+                      std::int64_t first, std::int64_t end, const py::object& progress) {
+    require_vector(kEntropyCall, y, "y");
+    require_span(kEntropyCall, first, end, 0, length_of(y), "diagonals");
+    Counts counts(static_cast<py::ssize_t>(ml_entropy_per_step_count_length(length_of(y))));
+    std::int64_t* out = counts.mutable_data();
+    run_core(progress, [&] {
+        ml_entropy_per_step_run_counts(out, y.data(), length_of(y), r, bmax, w,
+                                       LagRange{first, end});
+    });
+    return counts;
+}
+
+// (complete, the entropy per step of each dimension).
+py::tuple entropy_finish(const Counts& counts, std::int32_t n, double r, const Vector& dims,
+                         std::int32_t bmax, std::int32_t w) {
+    require_vector(kEntropyCall, dims, "dims");
+    require_length(kEntropyCall, counts, ml_entropy_per_step_count_length(n), "counts");
+    std::vector<std::int32_t> m(dims.data(), dims.data() + dims.size());
+    py::array_t<double> out(static_cast<py::ssize_t>(m.size()));
+    const bool complete = ml_entropy_per_step_from_run_counts(
+        out.mutable_data(), counts.data(), n, r, m.data(), static_cast<std::int32_t>(m.size()),
+        bmax, w);
+    return py::make_tuple(complete, out);
+}
+
 }  // namespace
 
-void register_reference_counts(py::module_& m) {
+void register_estimator_parts(py::module_& m) {
+    m.def("entropy_per_step_counts", &entropy_counts, py::arg("y").noconvert(), py::arg("r"),
+          py::arg("bmax"), py::arg("w"), py::arg("first"), py::arg("end"), py::arg("progress"));
+    m.def("entropy_per_step_finish", &entropy_finish, py::arg("counts").noconvert(),
+          py::arg("n"), py::arg("r"), py::arg("dims").noconvert(), py::arg("bmax"),
+          py::arg("w"));
     m.def("reference_far_counts", &far_counts, py::arg("x").noconvert(), py::arg("tau"),
           py::arg("dims").noconvert(), py::arg("radii").noconvert(), py::arg("w"),
           py::arg("runs"), py::arg("run_length"), py::arg("first"), py::arg("end"),

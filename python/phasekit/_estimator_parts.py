@@ -1,9 +1,12 @@
-"""The correlation dimension's reference-point counts on several workers.
+"""The estimators' routines that no public call has, on several workers.
 
-For a long series the estimator counts only the pairs of runs of
-reference vectors (core/corrsum/reference_counts.h). Each piece counts the
-far pairs of a range of runs in integers; the counts of any split add up
-to those of the whole, and the core finishes them in one order, so every
+For a long series the correlation dimension counts only the pairs of runs
+of reference vectors (core/corrsum/reference_counts.h): each piece counts
+the far pairs of a range of runs. The Kolmogorov entropy walks the close
+pairs of its thinned series with its own radius (ml_entropy_per_step in
+core/entropy/ml_entropy.h): each piece collects the run counts of a range
+of diagonals. The counts of any split add up, as integers, to those of
+the whole, and the core finishes them in the whole call's order, so every
 number of workers gives the same bits.
 """
 
@@ -53,3 +56,32 @@ def reference_grid(x, tau, dims, radii, w, runs, run_length, *, workers=1, progr
         return plan.finish(piece(*arguments, progress))
     return runner.run(reference_grid_plan(x, tau, dims, radii, w, runs, run_length,
                                           runner.pieces), progress)
+
+
+def entropy_piece(y, r, bmax, w, first, end, progress=None):
+    return _core.entropy_per_step_counts(y, r, bmax, w, first, end, progress)
+
+
+def entropy_per_step_plan(y, r, dims, bmax, w, parts):
+    n = len(y)
+    cuts = _parts.equal_work_cuts(w, max(n - bmax, w), n, parts)
+    pieces = [(entropy_piece, (y, r, bmax, w, a, b)) for a, b in zip(cuts[:-1], cuts[1:])]
+
+    def finish(total):
+        return _core.entropy_per_step_finish(total, n, r, dims, bmax, w)
+
+    def merge(total, index, counts):
+        return counts.copy() if total is None else total + counts
+
+    return _parts.Stage(pieces, finish, (0.0, 1.0), merge)
+
+
+def entropy_per_step(y, r, dims, bmax, w, *, workers=1, progress=None):
+    """(complete, the entropy per step of each of dims) of the thinned series y."""
+    y = np.ascontiguousarray(y, dtype=np.float64)
+    dims = np.ascontiguousarray(dims, dtype=np.float64)
+    runner = _parts.runner_for(workers, "kolmogorov_entropy")
+    if runner is None:
+        plan = entropy_per_step_plan(y, r, dims, bmax, w, 1)
+        return plan.finish(plan.merge(None, 0, plan.pieces[0][0](*plan.pieces[0][1], progress)))
+    return runner.run(entropy_per_step_plan(y, r, dims, bmax, w, runner.pieces), progress)
