@@ -5,7 +5,9 @@
 N samples (default 10**6) of Lorenz x (dt = 0.05, as the demo samples it)
 and of uniform white noise, analysed as `phasekit.demo` analyses a series
 (`workers=None` by default: every core); prints each stage's time in
-seconds and the total.
+seconds, and the processor time of all its threads (the time on idle
+cores is near that over the number of cores; on a shared machine the
+processor time is the steadier measure), and the total.
 """
 
 import argparse
@@ -28,9 +30,9 @@ def timed_analysis(name, x, fs, workers):
     attempt = demo.attempt
 
     def timed(estimate):
-        start = time.perf_counter()
+        start, processor = time.perf_counter(), time.process_time()
         found = attempt(estimate)
-        times.append(time.perf_counter() - start)
+        times.append((time.perf_counter() - start, time.process_time() - processor))
         return found
 
     demo.attempt = timed
@@ -41,9 +43,9 @@ def timed_analysis(name, x, fs, workers):
     finally:
         demo.attempt = attempt
     print(f"\n{name}, N = {x.size}, workers = {workers}")
-    for stage, seconds in zip(demo.STAGES, times):
-        print(f"  {stage:<22} {seconds:8.2f} s")
-    print(f"  {'total':<22} {total:8.2f} s")
+    for stage, (seconds, processor) in zip(demo.STAGES, times):
+        print(f"  {stage:<22} {seconds:8.2f} s  {processor:8.1f} s of processor time")
+    print(f"  {'total':<22} {total:8.2f} s  {sum(p for _, p in times):8.1f} s of processor time")
     for key in ("delay", "window", "dimension", "D2", "lambda", "K"):
         info = r[key + "_info"]
         print(f"  {key:<10} {r[key]!s:<22} converged {info.converged}  notes {len(info.notes)}")
