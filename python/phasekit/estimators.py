@@ -640,6 +640,11 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     stochastic series (surrogates, coloured noise) level off too; only
     white noise is recognised, by E2.
 
+    Long series: the neighbour searches of noise in ten dimensions visit
+    nearly every pair, so a series longer than 200000 samples is cut to
+    its first 200000 for E1 and E2 (note code ``"cutSeries"``), which hold
+    neighbours enough for the averages.
+
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code
     ``"shortSeries"``); where nothing can be computed the estimate is NaN
@@ -877,6 +882,12 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     over the three highest dimensions, on a series long enough for the
     rule, and does not exceed its bound. A converged K is not a test of
     determinism: linear stochastic series give converging K(m) too.
+
+    Long series: the walks of every close pair grow with the square of the
+    thinned length, so a thinned series longer than 200000 samples is cut
+    to its first 200000 (note code ``"cutSeries"``). A series of 10 ** 6
+    samples at the default step of twice a delay of 3 is not cut; white
+    noise (delay 1, step 2) is.
 
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code
