@@ -30,12 +30,14 @@ std::int64_t reference_pair_count(std::int32_t N, std::int32_t tau, std::int32_t
                                   std::int32_t mmax, std::int32_t w, ReferenceRuns runs) {
     const std::int64_t M = vectors_of(N, tau, mmax);
     const std::int64_t M_m = vectors_of(N, tau, m);
+    // Vector a has M_m - w - a partners while that is positive: the sum
+    // over a run's first c vectors with some, c (M_m - w - s) - c (c - 1) / 2.
     std::int64_t pairs = 0;
     for (std::int64_t g = 0; g < runs.count; ++g) {
         const std::int64_t s = reference_run_start(g, runs, M);
-        for (std::int64_t a = s; a < s + runs.length; ++a) {
-            if (M_m - a - w > 0) pairs += M_m - a - w;
-        }
+        const std::int64_t end = s + runs.length < M_m - w ? s + runs.length : M_m - w;
+        const std::int64_t c = end > s ? end - s : 0;
+        pairs += c * (M_m - w - s) - c * (c - 1) / 2;
     }
     return pairs;
 }

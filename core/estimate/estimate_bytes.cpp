@@ -70,7 +70,9 @@ double estimator_bytes(const EstimateCall& call) {
     std::int32_t highest = n_dims;
     if (dims != nullptr) {
         for (std::int32_t j = 0; j < dims->length; ++j) {
-            if (dims->list[j] > highest) highest = static_cast<std::int32_t>(dims->list[j]);
+            // The estimator refuses a dimension beyond the 32-bit range.
+            const double m = dims->list[j] < 2147483647.0 ? dims->list[j] : 2147483647.0;
+            if (m > highest) highest = static_cast<std::int32_t>(m);
         }
     }
     if (entropy) {
