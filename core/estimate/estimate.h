@@ -66,6 +66,7 @@ void option_names(const EstimatorEntry& entry, Host host, char* out, std::int32_
 // The routines the estimators read their curves from. A front end may pass
 // its own, giving the same bits (the routines in parts, on several
 // workers); left null, the core's own are called.
+struct SurrogateRequest;
 struct Routines {
     void* context = nullptr;
     void (*correlation_grid)(void* context, double* out, Series x, std::int32_t tau,
@@ -89,6 +90,12 @@ struct Routines {
     bool (*entropy_per_step)(void* context, double* out, const double* y, std::int32_t n,
                              double r, const std::int32_t* dims, std::int32_t n_m,
                              std::int32_t bmax, std::int32_t w) = nullptr;
+    // The estimates of surrogates 0 ... request.count-1 of a comparison
+    // with surrogates, each by estimate_surrogates (surrogate_comparison.h),
+    // in any split.
+    void (*surrogate_estimates)(void* context, const struct EstimateCall& call,
+                                const Record& data, const SurrogateRequest& request,
+                                double* estimates) = nullptr;
 };
 
 struct EstimateCall {
