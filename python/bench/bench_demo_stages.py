@@ -1,11 +1,13 @@
 """The time of each stage of the demo's analysis on long series.
 
-    /usr/bin/python3 python/bench/bench_demo_stages.py [N] [--workers W]
+    /usr/bin/python3 python/bench/bench_demo_stages.py [N] [--workers W] [--series S]
+                                                      [--nonlinearity]
 
 N samples (default 10**6) of Lorenz x (dt = 0.05, as the demo samples it)
 and of uniform white noise, analysed as `phasekit.demo` analyses a series
 (`workers=None` by default: every core); prints each stage's time in
-seconds, and the processor time of all its threads (the time on idle
+seconds (the surrogate test of nonlinearity only with --nonlinearity), and
+the processor time of all its threads (the time on idle
 cores is near that over the number of cores; on a shared machine the
 processor time is the steadier measure), and the total.
 """
@@ -25,7 +27,7 @@ def lorenz(n):
     return T[transient::stride, 0][:n].copy()
 
 
-def timed_analysis(name, x, fs, workers):
+def timed_analysis(name, x, fs, workers, nonlinearity):
     times = []
     attempt = demo.attempt
 
@@ -38,7 +40,8 @@ def timed_analysis(name, x, fs, workers):
     demo.attempt = timed
     try:
         start = time.perf_counter()
-        r = demo.analyse(demo.Series(name, name, x, fs, name), progress=False, workers=workers)
+        r = demo.analyse(demo.Series(name, name, x, fs, name), progress=False, workers=workers,
+                         nonlinearity=nonlinearity)
         total = time.perf_counter() - start
     finally:
         demo.attempt = attempt
@@ -57,6 +60,7 @@ def main():
     parser.add_argument("n", nargs="?", type=int, default=10**6)
     parser.add_argument("--workers", default="all")
     parser.add_argument("--series", default="lorenz,noise")
+    parser.add_argument("--nonlinearity", action="store_true")
     options = parser.parse_args()
     workers = None if options.workers == "all" else int(options.workers)
     for name in options.series.split(","):
@@ -64,7 +68,7 @@ def main():
             x, fs = lorenz(options.n), 20.0
         else:
             x, fs = np.random.default_rng(1).random(options.n), 1.0
-        timed_analysis(name, x, fs, workers)
+        timed_analysis(name, x, fs, workers, options.nonlinearity)
 
 
 if __name__ == "__main__":
