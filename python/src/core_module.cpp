@@ -411,6 +411,7 @@ std::int64_t window_scan_count_length_binding(std::int32_t N, std::int32_t t) {
 void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
 void register_io(py::module_& m);  // io_module.cpp
 void register_neighbours(py::module_& m);  // neighbours_module.cpp
+void register_estimator_parts(py::module_& m);  // estimator_parts_module.cpp
 
 PYBIND11_MODULE(_core, m) {
     register_io(m);
@@ -418,6 +419,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("entropy_default_window") = calls::divergence_entropy::w_default;
     register_corrsum(m);
     register_estimators(m);
+    register_estimator_parts(m);
     register_surrogate_calls(m);
     register_neighbours(m);
     define_flow<LorenzField>(m, "convection_flow", calls::convection_flow::N);
