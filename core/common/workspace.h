@@ -34,6 +34,12 @@ void work_free(void* block);
 // reclaimed; otherwise it returns at once.
 void work_poll(double progress);
 
+// Shows one line of text to the user at once (the progress of a long call
+// that asked for it); `line` is NUL-terminated, without its line end, which
+// the binding adds. A binding with nowhere to show text drops it. Showing
+// a line changes no result.
+void work_print(const char* line);
+
 // The bytes of memory the host can still give a call, as the operating
 // system reports them now (core/common/system_memory.h); a call compares
 // its need with this before it obtains anything (core/common/memory_need.h).

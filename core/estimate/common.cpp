@@ -128,6 +128,8 @@ EstimateCall nested_call(const EstimateCall& call, const char* estimator) {
     nested.x = call.x;
     nested.span = call.span;
     nested.routines = call.routines;
+    nested.show_progress = call.show_progress;
+    nested.shown_name = call.shown_name != nullptr ? call.shown_name : call.entry->name;
     return nested;
 }
 

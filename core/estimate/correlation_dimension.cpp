@@ -6,6 +6,7 @@
 #include "common/libm.h"
 #include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/radius_choice.h"
 #include "estimate/scaling.h"
@@ -202,12 +203,15 @@ bool correlation_estimator(Context& context) {
     for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
 
     const Routines& routines = call.routines;
+    const StageLine stage =
+        begin_stage(call, "pair counts, %d dimensions x %d radii", n_dims, k);
     if (routines.correlation_grid != nullptr) {
         routines.correlation_grid(routines.context, C, Series{centred, x.length}, tau, dims, n_dims,
                                   radii, k, w);
     } else {
         correlation_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w);
     }
+    end_stage(stage);
     work_free(centred);
     local_slopes(slopes, C, n_dims, radii, k);
 

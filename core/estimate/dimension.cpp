@@ -2,6 +2,7 @@
 // (Cao 1997).
 #include <cmath>
 
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/scaling.h"
 #include "estimate/series_screen.h"
@@ -67,12 +68,15 @@ bool dimension_estimator(Context& context) {
     for (std::int32_t d = 0; d < largest; ++d) dimensions[d] = d + 1;
     double* E1 = record_matrix(record, "E1", largest, 1);
     double* E2 = record_matrix(record, "E2", largest, 1);
+    const StageLine stage =
+        begin_stage(call, "false nearest neighbours, dimensions 1-%d", largest);
     if (call.routines.false_neighbour_scan != nullptr) {
         call.routines.false_neighbour_scan(call.routines.context, E1, E2, x.data, x.length, tau,
                                            largest, w);
     } else {
         false_neighbour_scan(E1, E2, x.data, x.length, tau, largest, w);
     }
+    end_stage(stage);
     record_scalar(record, "theiler", w, true);
     record_scalar(record, "threshold", threshold);
     record_scalar(record, "tolerance", tolerance);

@@ -91,7 +91,16 @@ struct EstimateCall {
     OptionSlot options[kMaxOptions];
     ProgressSpan span{};
     Routines routines{};
+    // Each stage shown as a line with its time, and the polls' percentages
+    // by the host (estimate/stage_lines.h); the name the lines begin with,
+    // null for the estimator's own.
+    bool show_progress = false;
+    const char* shown_name = nullptr;
 };
+
+// The option every estimator takes besides its table's: true shows the
+// progress of the call (a front end decodes it into show_progress).
+extern const OptionEntry kProgressOption;
 
 // Runs the estimator of call.entry. Returns false with `refusal` set when
 // the arguments are refused (nothing is left in `record` then); otherwise
