@@ -152,3 +152,44 @@ def test_ctrl_c_ends_a_long_neighbour_search_with_its_memory_released(call):
     assert elapsed < 1.0
     assert ("lyapunov_divergence:" in errors) == ("progress=True" in call)
     assert returncode == 0
+
+
+class FractionLog:
+    """Stands for the progress bar of one call: the fractions the poll reports."""
+
+    made = []
+
+    def __init__(self, function):
+        self.fractions = []
+        FractionLog.made.append(self)
+
+    def __call__(self, fraction):
+        self.fractions.append(fraction)
+
+    def close(self, finished):
+        pass
+
+
+# 60,000 samples: a grid and a correlation dimension of a second or more.
+LONG_LORENZ = phasekit.convection_flow([1, 1, 1], 0.01, 304000, 10, 28, 8 / 3)[4000::5, 0]
+
+
+@pytest.mark.parametrize("module, call", [
+    ("_calls", lambda: phasekit.pair_count_grid(LONG_LORENZ, 3, np.arange(1, 11),
+                                                np.geomspace(0.05, 0.8, 6), 10, progress=True)),
+    ("estimators", lambda: phasekit.correlation_dimension(LONG_LORENZ[:30000], delay=3,
+                                                          progress=True)),
+], ids=["grid", "correlation_dimension"])
+def test_a_long_call_on_one_worker_reports_the_fraction_it_has_done(module, call, monkeypatch):
+    # Polled every 50 ms over a call of a second or more: the fractions grow
+    # through the call, not only at its end.
+    monkeypatch.setattr(getattr(phasekit, module), "ProgressBar", FractionLog)
+    call()
+    # A stage whose total is not known reports a negative fraction.
+    fractions = [f for f in FractionLog.made[-1].fractions if f >= 0.0]
+    assert len(fractions) >= 5
+    assert all(f <= 1.0 for f in fractions)
+    inside = [f for f in fractions if 0.0 < f < 1.0]
+    assert len(inside) >= 3 and max(inside) > 0.5
+    if module == "_calls":  # one routine: its fraction only grows
+        assert fractions == sorted(fractions)
