@@ -11,6 +11,11 @@
 %   [D2, INFO] = CORRELATION_DIMENSION(X [, NAME, VALUE]) takes options
 %   and returns everything behind the number.
 %
+%   CORRELATION_DIMENSION(..., 'Progress', true) prints each stage of the
+%   work in the command window as it begins and as it ends, with its time; a
+%   stage of more than two seconds shows its percentage every three seconds.
+%   The results are the same; default false (nothing printed).
+%
 %   Options (name, default)
 %     'Delay'       embedding delay, in samples; default ESTIMATE_DELAY(X).
 %     'Dimensions'  embedding dimensions, ascending; default 1:10.

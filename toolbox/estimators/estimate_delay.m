@@ -5,6 +5,11 @@
 %   [TAU, INFO] = ESTIMATE_DELAY(X [, NAME, VALUE]) takes options and
 %   returns the curve and the verdict.
 %
+%   ESTIMATE_DELAY(..., 'Progress', true) prints each stage of the work in
+%   the command window as it begins and as it ends, with its time; a stage
+%   of more than two seconds shows its percentage every three seconds. The
+%   results are the same; default false (nothing printed).
+%
 %   Options (name, default)
 %     'Method'   'information' (default): the first minimum of I;
 %                'cc': the C-C delay, the first local minimum of the mean

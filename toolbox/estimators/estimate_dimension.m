@@ -9,6 +9,11 @@
 %   [M, INFO] = ESTIMATE_DIMENSION(X, TAU [, NAME, VALUE]) takes options
 %   and returns the curves and the verdict.
 %
+%   ESTIMATE_DIMENSION(..., 'Progress', true) prints each stage of the work
+%   in the command window as it begins and as it ends, with its time; a
+%   stage of more than two seconds shows its percentage every three seconds.
+%   The results are the same; default false (nothing printed).
+%
 %   Options (name, default)
 %     'MaxDimension'  largest d examined; default 10.
 %     'Theiler'       Theiler window, in samples: neighbours closer in time

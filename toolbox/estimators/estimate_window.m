@@ -5,6 +5,11 @@
 %   [WINDOW, INFO] = ESTIMATE_WINDOW(X [, NAME, VALUE]) takes options and
 %   returns the curves, the C-C delay and the verdict.
 %
+%   ESTIMATE_WINDOW(..., 'Progress', true) prints each stage of the work in
+%   the command window as it begins and as it ends, with its time; a stage
+%   of more than two seconds shows its percentage every three seconds. The
+%   results are the same; default false (nothing printed).
+%
 %   Options (name, default)
 %     'MaxDelay'  largest delay t scanned, in samples; default
 %                 max(20, min(60, 10*tau)), tau from ESTIMATE_DELAY.

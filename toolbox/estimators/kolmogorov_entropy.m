@@ -11,6 +11,11 @@
 %   [K, INFO] = KOLMOGOROV_ENTROPY(X, FS [, NAME, VALUE]) takes options
 %   and returns K per dimension and the verdict.
 %
+%   KOLMOGOROV_ENTROPY(..., 'Progress', true) prints each stage of the work
+%   in the command window as it begins and as it ends, with its time; a
+%   stage of more than two seconds shows its percentage every three seconds.
+%   The results are the same; default false (nothing printed).
+%
 %   Options (name, default)
 %     'Delay'       thinning step, in samples; default twice ESTIMATE_DELAY(X),
 %                   so that the default dimensions span several mean orbits.

@@ -9,6 +9,11 @@
 %   [LAMBDA, INFO] = LYAPUNOV_EXPONENT(X, FS [, NAME, VALUE]) takes
 %   options and returns the curve, the range and the verdict.
 %
+%   LYAPUNOV_EXPONENT(..., 'Progress', true) prints each stage of the work
+%   in the command window as it begins and as it ends, with its time; a
+%   stage of more than two seconds shows its percentage every three seconds.
+%   The results are the same; default false (nothing printed).
+%
 %   Options (name, default)
 %     'Delay'      embedding delay, in samples; default ESTIMATE_DELAY(X).
 %     'Dimension'  embedding dimension; default ESTIMATE_DIMENSION(X, tau)
