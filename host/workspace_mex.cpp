@@ -7,10 +7,10 @@
 // The poll is answered by GNU Octave's interrupt check: after Ctrl-C it
 // unwinds the call as Octave's error exit does, and Octave reclaims the
 // call's blocks and unreturned arrays. The MATLAB builds answer nothing.
-// A line the core prints goes to the host's command window at once
-// (flushed: a plug-in's text is otherwise shown only when the call ends);
-// between the lines of a call that shows its progress, the poll shows the
-// stage's percentage every few seconds.
+// Text the core prints goes to the host's command window at once (flushed:
+// a plug-in's text is otherwise shown only when the call ends); in a stage
+// of a call that shows its progress, the poll adds the stage's percentage
+// to its line every few seconds.
 #include "common/progress_lines.h"
 #include "common/system_memory.h"
 #include "common/workspace.h"
@@ -38,8 +38,8 @@ double host_seconds() {
         .count();
 }
 
-void show_line(const char* line) {
-    mexPrintf("%s\n", line);
+void show_text(const char* text) {
+    mexPrintf("%s", text);
 #ifdef PHASEKIT_HOST_OCTAVE
     mexEvalString("fflush (stdout);");
 #else
@@ -65,14 +65,15 @@ void work_poll(double progress) {
     octave_quit();
 #endif
     if (!shown_progress.shown) return;
-    char line[64];
-    if (shown_progress.percentages.line_at(host_seconds(), progress, line, sizeof line)) {
-        show_line(line);
+    char text[16];
+    if (shown_progress.percentages.text_at(host_seconds(), progress, text, sizeof text)) {
+        show_text(text);
     }
 }
 
-void work_print(const char* line) {
-    show_line(line);
+// Each text the core prints begins or ends a stage's line.
+void work_print(const char* text) {
+    show_text(text);
     shown_progress.percentages.begin_stage(host_seconds());
 }
 

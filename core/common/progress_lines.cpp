@@ -10,7 +10,7 @@ void PercentLines::begin_stage(double seconds) {
     last_percent_ = -1;
 }
 
-bool PercentLines::line_at(double seconds, double fraction, char* line, std::int32_t capacity) {
+bool PercentLines::text_at(double seconds, double fraction, char* text, std::int32_t capacity) {
     if (!(fraction >= 0.0) || seconds - stage_start_ < kFirstAfterSeconds) return false;
     if (last_percent_ >= 0 && seconds - last_shown_ < kEverySeconds) return false;
     // Whole percent, rounded down: 100 only when the stage is done.
@@ -19,8 +19,7 @@ bool PercentLines::line_at(double seconds, double fraction, char* line, std::int
     if (percent <= last_percent_) return false;
     last_percent_ = percent;
     last_shown_ = seconds;
-    std::snprintf(line, static_cast<std::size_t>(capacity), "    %3d%% after %.0f s",
-                  static_cast<int>(percent), seconds - stage_start_);
+    std::snprintf(text, static_cast<std::size_t>(capacity), " %d%%", static_cast<int>(percent));
     return true;
 }
 

@@ -80,9 +80,9 @@ void set_poll_handler(PollHandler handler, void* context) {
     poll_handler() = PollHandlerSlot{handler, handler == nullptr ? nullptr : context};
 }
 
-void work_print(const char* line) {
+void work_print(const char* text) {
     const PrintHandlerSlot& slot = print_handler();
-    if (slot.handler != nullptr) slot.handler(slot.context, line);
+    if (slot.handler != nullptr) slot.handler(slot.context, text);
 }
 
 void set_print_handler(PrintHandler handler, void* context) {

@@ -10,7 +10,7 @@
 //
 // work_poll asks the calling thread's poll handler, if one is set; when the
 // handler answers true, the blocks are released as by work_fail and
-// CallInterrupted is thrown. work_print hands the line to the calling
+// CallInterrupted is thrown. work_print hands the text to the calling
 // thread's print handler, if one is set.
 #pragma once
 
@@ -35,10 +35,10 @@ using PollHandler = bool (*)(void* context, double progress);
 // Sets the calling thread's poll handler (nullptr clears it).
 void set_poll_handler(PollHandler handler, void* context);
 
-// Called by work_print with the handler's context and the line.
-using PrintHandler = void (*)(void* context, const char* line);
+// Called by work_print with the handler's context and the text.
+using PrintHandler = void (*)(void* context, const char* text);
 
-// Sets the calling thread's print handler (nullptr clears it: lines are
+// Sets the calling thread's print handler (nullptr clears it: the text is
 // dropped).
 void set_print_handler(PrintHandler handler, void* context);
 

@@ -129,7 +129,8 @@ EstimateCall nested_call(const EstimateCall& call, const char* estimator) {
     nested.span = call.span;
     nested.routines = call.routines;
     nested.show_progress = call.show_progress;
-    nested.shown_name = call.shown_name != nullptr ? call.shown_name : call.entry->name;
+    nested.shown_text = call.shown_text;
+    nested.shown_call = call.shown_call != nullptr ? call.shown_call : call.entry->name;
     return nested;
 }
 

@@ -92,14 +92,17 @@ struct EstimateCall {
     ProgressSpan span{};
     Routines routines{};
     // Each stage shown as a line with its time, and the polls' percentages
-    // by the host (estimate/stage_lines.h); the name the lines begin with,
-    // null for the estimator's own.
+    // by the host (estimate/stage_lines.h). The lines begin with
+    // `shown_text` when given, else with the name of the call the user
+    // made (`shown_call`, null for this estimator's) and ": ".
     bool show_progress = false;
-    const char* shown_name = nullptr;
+    const char* shown_text = nullptr;
+    const char* shown_call = nullptr;
 };
 
 // The option every estimator takes besides its table's: true shows the
-// progress of the call (a front end decodes it into show_progress).
+// progress of the call, a text shows it on lines that begin with that text
+// (a front end decodes it into show_progress and shown_name).
 extern const OptionEntry kProgressOption;
 
 // Runs the estimator of call.entry. Returns false with `refusal` set when

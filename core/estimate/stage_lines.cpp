@@ -13,15 +13,20 @@ StageLine begin_stage(const EstimateCall& call, const char* format, ...) {
     StageLine stage;
     if (!call.show_progress) return stage;
     stage.shown = true;
-    const char* name = call.shown_name != nullptr ? call.shown_name : call.entry->name;
-    const int used = std::snprintf(stage.text, sizeof stage.text, "%s: ", name);
+    char text[240];
+    const int used =
+        call.shown_text != nullptr
+            ? std::snprintf(text, sizeof text, "%s", call.shown_text)
+            : std::snprintf(text, sizeof text, "%s: ",
+                            call.shown_call != nullptr ? call.shown_call : call.entry->name);
+    const std::size_t at = used < static_cast<int>(sizeof text) - 1 ? static_cast<std::size_t>(used)
+                                                                    : sizeof text - 1;
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(stage.text + used, sizeof stage.text - static_cast<std::size_t>(used), format,
-                   arguments);
+    std::vsnprintf(text + at, sizeof text - at, format, arguments);
     va_end(arguments);
-    char line[sizeof stage.text + 8];
-    std::snprintf(line, sizeof line, "%s ...", stage.text);
+    char line[sizeof text + 4];
+    std::snprintf(line, sizeof line, "%s ...", text);
     work_print(line);
     stage.started = std::chrono::steady_clock::now();
     return stage;
@@ -30,9 +35,9 @@ StageLine begin_stage(const EstimateCall& call, const char* format, ...) {
 void end_stage(const StageLine& stage) {
     if (!stage.shown) return;
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - stage.started;
-    char line[sizeof stage.text + 32];
-    std::snprintf(line, sizeof line, "%s: %.1f s", stage.text, taken.count());
-    work_print(line);
+    char text[48];
+    std::snprintf(text, sizeof text, " %.1f s\n", taken.count());
+    work_print(text);
 }
 
 }  // namespace phasekit::estimate

@@ -1,7 +1,7 @@
 // Progress in the host's command window: an estimator asked for it prints
-// a line as each stage begins and as it ends, with its time, each flushed
-// at once, and gives the same bits as without; without the option, or
-// with 'Progress', false, it prints nothing.
+// a line for each stage, its name as it begins and its time as it ends,
+// flushed at once, and gives the same bits as without; without the
+// option, or with 'Progress', false, it prints nothing.
 #include <algorithm>
 #include <cmath>
 #include <regex>
@@ -85,24 +85,27 @@ TEST(ProgressLines, EachStageOfAnEstimatorShowsALineAsItBeginsAndAsItEndsWithIts
         "false nearest neighbours, dimensions 1-10",  // the bound's dimension and exponent
         "mean divergence, dimension 4, 360 steps",
     };
+    // One line a stage, printed in two pieces (and percentages between,
+    // in a stage of seconds), each flushed to the window at once.
     const std::vector<std::string> lines = lines_of(shown.printed);
-    ASSERT_EQ(lines.size() % 2, 0u) << shown.printed;
     std::vector<std::string> begun;
-    const std::regex begins("kolmogorov_entropy: (.+) \\.\\.\\.");
-    for (std::size_t k = 0; k < lines.size(); k += 2) {
+    const std::regex line("kolmogorov_entropy: (.+) \\.\\.\\.( [0-9]+%)* [0-9]+\\.[0-9] s");
+    for (const std::string& text : lines) {
         std::smatch stage;
-        ASSERT_TRUE(std::regex_match(lines[k], stage, begins)) << lines[k];
+        ASSERT_TRUE(std::regex_match(text, stage, line)) << text;
         begun.push_back(stage[1]);
-        EXPECT_TRUE(std::regex_match(lines[k + 1],
-                                     std::regex("kolmogorov_entropy: " +
-                                                std::regex_replace(stage[1].str(),
-                                                                   std::regex("[.()+-]"), "\\$&") +
-                                                ": [0-9]+\\.[0-9] s")))
-            << lines[k + 1];
     }
     EXPECT_EQ(begun, stages);
-    // Each line flushed to the window as it is printed.
-    EXPECT_EQ(shown.evaluated, std::vector<std::string>(lines.size(), "drawnow;"));
+    EXPECT_EQ(shown.evaluated, std::vector<std::string>(2 * lines.size(), "drawnow;"));
+
+    // A text in place of true begins each line.
+    const Shown named = estimate("kolmogorov_entropy", x, 20, {text("Progress"), text("  K | ")});
+    EXPECT_TRUE(cases::same_outcome(quiet.outcome, named.outcome));
+    const std::vector<std::string> named_lines = lines_of(named.printed);
+    ASSERT_EQ(named_lines.size(), stages.size());
+    for (std::size_t k = 0; k < stages.size(); ++k) {
+        EXPECT_EQ(named_lines[k].rfind("  K | " + stages[k] + " ...", 0), 0u) << named_lines[k];
+    }
 
     const Shown off = estimate("kolmogorov_entropy", x, 20, {text("progress"), si::new_array(1, 1, {0})});
     EXPECT_TRUE(cases::same_outcome(quiet.outcome, off.outcome));
@@ -118,35 +121,32 @@ TEST(ProgressLines, AStageOfSecondsShowsItsPercentagesAsItGoes) {
     si::release_outputs(call);
     ASSERT_FALSE(call.raised) << call.message;
     const std::vector<std::string> lines = lines_of(call.printed);
-    const auto begun = std::find(lines.begin(), lines.end(),
-                                 "correlation_dimension: pair counts, 10 dimensions x 41 radii ...");
-    ASSERT_NE(begun, lines.end()) << call.printed;
-    auto ended = begun + 1;
-    while (ended != lines.end() && ended->find("pair counts") == std::string::npos) ++ended;
-    ASSERT_NE(ended, lines.end()) << call.printed;
-    std::smatch taken;
-    ASSERT_TRUE(std::regex_match(*ended, taken, std::regex(".*: ([0-9.]+) s")));
-    if (std::stod(taken[1]) < PercentLines::kFirstAfterSeconds + 0.5) {
-        GTEST_SKIP() << "the stage took " << taken[1] << " s, too short to show a percentage";
+    const auto counts = std::find_if(lines.begin(), lines.end(), [](const std::string& text) {
+        return text.rfind("correlation_dimension: pair counts, 10 dimensions x 41 radii ...", 0) == 0;
+    });
+    ASSERT_NE(counts, lines.end()) << call.printed;
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(*counts, parts, std::regex(".* \\.\\.\\.((?: [0-9]+%)*) ([0-9.]+) s")))
+        << *counts;
+    if (std::stod(parts[2]) < PercentLines::kFirstAfterSeconds + 0.5) {
+        GTEST_SKIP() << "the stage took " << parts[2] << " s, too short to show a percentage";
     }
-    int last = -1;
-    std::size_t shown = 0;
-    for (auto line = begun + 1; line != ended; ++line) {
-        std::smatch percent;
-        ASSERT_TRUE(std::regex_match(*line, percent, std::regex(" +([0-9]+)% after [0-9]+ s")))
-            << *line;
-        EXPECT_GT(std::stoi(percent[1]), last);
-        last = std::stoi(percent[1]);
-        ++shown;
+    std::vector<int> percentages;
+    const std::string shown = parts[1];
+    const std::regex percent("([0-9]+)%");
+    for (std::sregex_iterator p(shown.begin(), shown.end(), percent), end; p != end; ++p) {
+        percentages.push_back(std::stoi((*p)[1]));
     }
-    EXPECT_GE(shown, 1u) << call.printed;
-    EXPECT_LE(last, 100);
+    ASSERT_FALSE(percentages.empty()) << *counts;
+    EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
+    EXPECT_EQ(std::adjacent_find(percentages.begin(), percentages.end()), percentages.end());
+    EXPECT_LE(percentages.back(), 100);
 }
 
 TEST(ProgressLines, ProgressIsTrueOrFalse) {
     const std::vector<double> x = lorenz_x(300);
     const std::vector<mxArray*> values[] = {
-        {text("Progress"), text("yes")},
+        {text("Progress"), text(std::string(64, 'x'))},
         {text("Progress"), si::new_array(0, 0)},
         {text("Progress"), si::new_array(1, 2, {1, 1})},
         {text("Progress"), si::new_array(1, 1, {std::nan("")})},
@@ -154,7 +154,8 @@ TEST(ProgressLines, ProgressIsTrueOrFalse) {
     for (const auto& options : values) {
         const Shown refused = estimate("lyapunov_exponent", x, 20, options);
         EXPECT_EQ(refused.outcome.identifier, "phasekit:lyapunov_exponent:badOption");
-        EXPECT_EQ(refused.outcome.message, "'Progress' is true or false.");
+        EXPECT_EQ(refused.outcome.message,
+                  "'Progress' is true, false or the text its lines begin with.");
         EXPECT_EQ(refused.printed, "");
     }
     const Shown unknown = estimate("lyapunov_exponent", x, 20, {text("Progres"), si::new_array(1, 1, {1})});
