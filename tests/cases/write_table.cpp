@@ -364,7 +364,7 @@ void add_file_cases(Table& t) {
                   "1990-01-08,353.79\r\n",
                   {text("Column"), text("Close")}, {result(3, 1, {353.40, 352.20, 353.79})});
     add_file_case(t, "read_series of decimal commas after a byte-order mark", "commas.txt",
-                  "\xef\xbb\xbfx\n1,5\n-0,25\n2,0\n# a comment\n\n6,02214076e23\n", {},
+                  "\xef\xbb\xbf" "1,5\n-0,25\n2,0\n# a comment\n\n6,02214076e23\n", {},
                   {result(4, 1, {1.5, -0.25, 2, 6.02214076e23})});
     add_file_case(t, "read_series dropping missing values", "gaps.txt",
                   "t;x\n0;1e-3\n1;\n2;NaN\n3;-7\n",
