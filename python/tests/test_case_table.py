@@ -283,7 +283,7 @@ def check_estimator(case):
                                      for v in values_of(estimate[2:])]
     record = {name: (kind, value) for name, kind, value in phasekit._core.estimate(
         plugin, x, call_arguments[1] if positional else None,
-        {k: v for k, v in options.items()}, None, 1)}
+        {k: v for k, v in options.items() if k != "progress"}, None, 1)}
     assert [field[0] for field in fields] == [name for name in record if name != "estimate"]
     for words in fields:
         name, kind, expected = field_bits(words)

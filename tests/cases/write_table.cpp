@@ -265,6 +265,8 @@ Definition estimate_of(std::string name, std::vector<double> x, std::vector<doub
         std::vector<std::string> texts;
         texts.reserve(options.size());
         for (const auto& [option, value] : options) {
+            // Shown progress changes no result.
+            if (option == estimate::kProgressOption.matlab) continue;
             const std::int32_t k =
                 estimate::option_index(*call.entry, estimate::Host::matlab, option.c_str());
             estimate::OptionSlot& slot = call.options[k];
@@ -325,6 +327,8 @@ void add_estimator_cases(Table& t) {
                         {"Radius", scalar(2.5)}});
     add_estimator_case(t, "Lyapunov exponent of Lorenz x", "lyapunov_exponent", x, {20},
                        {{"Delay", scalar(3)}, {"Dimension", scalar(3)}});
+    add_estimator_case(t, "Lyapunov exponent with its progress shown", "lyapunov_exponent", x,
+                       {20}, {{"Progress", of_kind("logical", scalar(1))}});
     for (const char* name : {"estimate_delay", "estimate_window", "estimate_dimension",
                              "correlation_dimension", "kolmogorov_entropy", "lyapunov_exponent"}) {
         t.refusal(std::string(name) + " with no argument", name, {}, "notEnoughInputs");
