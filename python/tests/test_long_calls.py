@@ -1,6 +1,7 @@
 """Calls on several threads at once, Ctrl-C during a long call, progress."""
 
 import concurrent.futures
+import re
 import signal
 import subprocess
 import sys
@@ -193,3 +194,37 @@ def test_a_long_call_on_one_worker_reports_the_fraction_it_has_done(module, call
     assert len(inside) >= 3 and max(inside) > 0.5
     if module == "_calls":  # one routine: its fraction only grows
         assert fractions == sorted(fractions)
+
+
+class StageLog(FractionLog):
+    """A progress bar that also takes the estimator's stages."""
+
+    def __init__(self, function):
+        super().__init__(function)
+        self.texts = []
+
+    def stage(self, text):
+        self.texts.append(text)
+
+
+def test_an_estimators_progress_names_each_stage_as_it_begins_and_ends():
+    # The stages of the delay it finds for itself included; the same bits.
+    x = LONG_LORENZ[:5000]
+    shown = phasekit.correlation_dimension(x, progress=True)
+    import phasekit.estimators as estimators
+    original = estimators.ProgressBar
+    estimators.ProgressBar = StageLog
+    try:
+        logged = phasekit.correlation_dimension(x, progress=True)
+    finally:
+        estimators.ProgressBar = original
+    texts = FractionLog.made[-1].texts
+    assert texts[0::2] == ["correlation_dimension: mutual information, lags 0-100 ...",
+                           "correlation_dimension: pair counts, 10 dimensions x 41 radii ..."]
+    assert all(re.fullmatch(r" [0-9]+\.[0-9] s\n", text) for text in texts[1::2])
+    assert logged.estimate == shown.estimate and bits_of(logged.C) == bits_of(shown.C)
+    assert bits_of(phasekit.correlation_dimension(x).C) == bits_of(shown.C)
+
+
+def bits_of(array):
+    return np.asarray(array, dtype=np.float64).view(np.uint64).tolist()
