@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "call_domains.h"
 #include "common/series.h"
 #include "domains.h"
 #include "mex_host.h"
@@ -61,6 +62,11 @@ struct CountList {
 // within the 32-bit range and, truncated, within `range`. Every entry is
 // checked before the decoded list is obtained, so a refusal obtains nothing.
 CountList count_list(const Call& call, int index, domains::Range range, const char* name);
+// The same, the list's name and range those of its call's entry in
+// call_domains.h.
+inline CountList count_list(const Call& call, int index, calls::Checked list) {
+    return count_list(call, index, list.range, list.name);
+}
 void release_count_list(CountList list);
 
 // --- Arrays --------------------------------------------------------------
@@ -114,6 +120,11 @@ bool is_text(const Call& call, int index);
 // host/domains.h, in the words every binding uses.
 void require_within(const Call& call, std::int32_t value, domains::Range range,
                     const char* name);
+// The same for an argument of the call's entry in call_domains.h, the one
+// way a gateway checks a count.
+inline void require_within(const Call& call, std::int32_t value, calls::Checked argument) {
+    require_within(call, value, argument.range, argument.name);
+}
 
 // Refuses (outOfMemory) a call whose results and working memory, `need`
 // bytes by the call's own rule beside its core entry point, exceed what the

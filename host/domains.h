@@ -33,12 +33,11 @@ inline constexpr Range kBins{1, 46340};
 inline constexpr Range kGridDelay{0, kNoHighest};
 inline constexpr Range kGridWindow{0, kNoHighest};
 inline constexpr Range kGridDimension{kNoLowest, kNoHighest};
-// divergence_entropy: tau >= 1, bmax >= 0, w >= 0 (1 when not given), and
-// each dimension in [1, thinned length of the series].
+// divergence_entropy: tau >= 1, bmax >= 0, w >= 0, and each dimension in
+// [1, thinned length of the series].
 inline constexpr Range kThinning{1, kNoHighest};
 inline constexpr Range kReserve{0, kNoHighest};
 inline constexpr Range kEntropyWindow{0, kNoHighest};
-inline constexpr std::int32_t kEntropyDefaultWindow = 1;
 inline constexpr Range entropy_dimension(std::int32_t thinned_length) {
     return Range{1, thinned_length};
 }

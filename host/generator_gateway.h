@@ -24,9 +24,10 @@ struct GeneratorArguments {
     double parameter[4];
 };
 
-// Reads x0, h, N and `parameter_count` field parameters (3 or 4), refusing
-// missing or undecodable arguments and a negative N.
-GeneratorArguments decode_generator(const Call& call, int parameter_count,
+// Reads x0, h, N (within `rows`, the call's entry in call_domains.h) and
+// `parameter_count` field parameters (3 or 4), refusing missing or
+// undecodable arguments.
+GeneratorArguments decode_generator(const Call& call, calls::Checked rows, int parameter_count,
                                     const char* const parameter_names[]);
 
 }  // namespace phasekit::host
@@ -35,10 +36,10 @@ namespace phasekit::host {
 
 // The whole generator gateway: decode, create the N x 3 result, integrate.
 template <class FlowField, int kParameterCount>
-void generate_trajectory(const Call& call, mxArray* plhs[],
+void generate_trajectory(const Call& call, calls::Checked rows, mxArray* plhs[],
                          const char* const (&parameter_names)[kParameterCount]) {
     static_assert(kParameterCount == 3 || kParameterCount == 4);
-    GeneratorArguments in = decode_generator(call, kParameterCount, parameter_names);
+    GeneratorArguments in = decode_generator(call, rows, kParameterCount, parameter_names);
     const double* p = in.parameter;
     FlowField field;
     if constexpr (kParameterCount == 3) {

@@ -21,9 +21,9 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const std::int32_t m = host::truncated_scalar(call, IN_DIMENSION, "m");
     const double r = host::scalar(call, IN_RADIUS, "r");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    host::require_within(call, tau, domains::kStatisticLag, "tau");
-    host::require_within(call, m, domains::kStatisticDimension, "m");
-    host::require_within(call, w, domains::kStatisticWindow, "w");
+    host::require_within(call, tau, calls::correlation_sum_at::tau);
+    host::require_within(call, m, calls::correlation_sum_at::m);
+    host::require_within(call, w, calls::correlation_sum_at::w);
     if (!(r >= 0.0) || std::isinf(r)) {
         host::refuse(call, "badRadius", "r must be finite and at least 0; got %.17g.", r);
     }

@@ -18,9 +18,9 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const std::int32_t mmax = host::truncated_scalar(call, IN_MOST_DIMENSIONS, "mmax");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    host::require_within(call, tau, domains::kNeighbourDelay, "tau");
-    host::require_within(call, mmax, domains::kNeighbourDimension, "mmax");
-    host::require_within(call, w, domains::kNeighbourWindow, "w");
+    host::require_within(call, tau, calls::false_neighbour_scan::tau);
+    host::require_within(call, mmax, calls::false_neighbour_scan::mmax);
+    host::require_within(call, w, calls::false_neighbour_scan::w);
 
     host::require_memory(call, false_neighbour_scan_bytes(x.length, mmax));
     double* E[OUT_END];

@@ -16,8 +16,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const Series x = host::series_by_rows(call, IN_SERIES, "x");
     const std::int32_t L = host::truncated_scalar(call, IN_LARGEST_LAG, "L");
     const std::int32_t B = host::truncated_scalar(call, IN_BINS, "B");
-    host::require_within(call, L, domains::kLargestLag, "L");
-    host::require_within(call, B, domains::kBins, "B");
+    host::require_within(call, L, calls::lag_information::L);
+    host::require_within(call, B, calls::lag_information::B);
 
     host::require_memory(call, average_mutual_information_bytes(x.length, L, B));
     double* I = host::create_result(call, plhs, OUT_INFORMATION, L + 1, 1);

@@ -19,10 +19,10 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const std::int32_t m = host::truncated_scalar(call, IN_DIMENSION, "m");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
     const std::int32_t K = host::truncated_scalar(call, IN_STEPS, "K");
-    host::require_within(call, tau, domains::kNeighbourDelay, "tau");
-    host::require_within(call, m, domains::kNeighbourDimension, "m");
-    host::require_within(call, w, domains::kNeighbourWindow, "w");
-    host::require_within(call, K, domains::kDivergenceSteps, "K");
+    host::require_within(call, tau, calls::lyapunov_divergence::tau);
+    host::require_within(call, m, calls::lyapunov_divergence::m);
+    host::require_within(call, w, calls::lyapunov_divergence::w);
+    host::require_within(call, K, calls::lyapunov_divergence::K);
 
     host::require_memory(call, lyapunov_divergence_bytes(x.length, K));
     double* result[OUT_END];

@@ -19,10 +19,10 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const Series radii = host::vector_by_longer_side(call, IN_RADII, "radii");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    host::require_within(call, tau, domains::kGridDelay, "tau");
-    host::require_within(call, w, domains::kGridWindow, "w");
+    host::require_within(call, tau, calls::pair_count_grid::tau);
+    host::require_within(call, w, calls::pair_count_grid::w);
     const host::CountList dims =
-        host::count_list(call, IN_DIMENSIONS, domains::kGridDimension, "dims");
+        host::count_list(call, IN_DIMENSIONS, calls::pair_count_grid::dims);
 
     host::require_memory(call,
                          correlation_grid_bytes(x.length, dims.data, dims.length, radii.length));

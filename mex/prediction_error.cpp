@@ -18,11 +18,12 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const std::int32_t m = host::truncated_scalar(call, IN_DIMENSION, "m");
     const std::int32_t w = host::truncated_scalar(call, IN_WINDOW, "w");
-    const std::int32_t h = nrhs > IN_HORIZON ? host::truncated_scalar(call, IN_HORIZON, "h") : 1;
-    host::require_within(call, tau, domains::kStatisticLag, "tau");
-    host::require_within(call, m, domains::kStatisticDimension, "m");
-    host::require_within(call, w, domains::kStatisticWindow, "w");
-    host::require_within(call, h, domains::kPredictionHorizon, "h");
+    const std::int32_t h = nrhs > IN_HORIZON ? host::truncated_scalar(call, IN_HORIZON, "h")
+                                             : calls::prediction_error::h_default;
+    host::require_within(call, tau, calls::prediction_error::tau);
+    host::require_within(call, m, calls::prediction_error::m);
+    host::require_within(call, w, calls::prediction_error::w);
+    host::require_within(call, h, calls::prediction_error::h);
     const std::int64_t points = prediction_points(x.length, tau, m, h);
     if (points <= w) {
         host::refuse(call, "tooShort",

@@ -17,7 +17,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const Series x = host::series_by_rows(call, IN_SERIES, "x");
     const double r = host::scalar(call, IN_RADIUS, "r");
     const std::int32_t t = host::truncated_scalar(call, IN_SUBSERIES_COUNT, "t");
-    host::require_within(call, t, domains::kSubsetCount, "t");
+    host::require_within(call, t, calls::s_stat::t);
 
     host::require_memory(call, cc_statistic_bytes(m, x.length, t));
     double* S = host::create_result(call, plhs, OUT_STATISTIC, 1, 1);

@@ -18,8 +18,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     const double r = host::scalar(call, IN_RADIUS, "r");
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
     const std::int32_t t = host::truncated_scalar(call, IN_SUBSET_COUNT, "t");
-    host::require_within(call, tau, domains::kStatisticDelay, "tau");
-    host::require_within(call, t, domains::kSubsetCount, "t");
+    host::require_within(call, tau, calls::s_stat_lagged::tau);
+    host::require_within(call, t, calls::s_stat_lagged::t);
 
     host::require_memory(call, cc_statistic_lagged_bytes(x.length, tau, m, t));
     double* S = host::create_result(call, plhs, OUT_STATISTIC, 1, 1);

@@ -31,7 +31,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const Series x = host::finite_vector(call, IN_SERIES, "x");
     const double t = host::scalar(call, IN_DATA_STATISTIC, "t");
     const Series T = host::vector_by_longer_side(call, IN_SURROGATE_STATISTICS, "ts");
-    host::require_within(call, T.length, domains::kSurrogateCount, "numel(ts)");
+    host::require_within(call, T.length, calls::surrogate_rank_test::ts_count);
     if (x.length < 4) {
         host::refuse(call, "tooShort", "x must hold at least 4 samples; it has %d.",
                      static_cast<int>(x.length));

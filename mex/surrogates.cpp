@@ -21,8 +21,8 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     const std::uint64_t seed = host::seed_scalar(call, IN_SEED, "seed");
     const std::int32_t cap =
         nrhs > IN_CAP ? host::truncated_scalar(call, IN_CAP, "cap") : kDefaultIterationCap;
-    host::require_within(call, n, domains::kSurrogateCount, "n");
-    host::require_within(call, cap, domains::kIterationCap, "cap");
+    host::require_within(call, n, calls::surrogates::n);
+    host::require_within(call, cap, calls::surrogates::cap);
     if (x.length < 2) {
         host::refuse(call, "tooShort", "x must hold at least 2 samples; it has %d.",
                      static_cast<int>(x.length));

@@ -15,7 +15,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int, mxArray* plhs[], int nrhs,
     host::require_inputs(call, IN_END);
     const Series x = host::finite_vector(call, IN_SERIES, "x");
     const std::int32_t tau = host::truncated_scalar(call, IN_DELAY, "tau");
-    host::require_within(call, tau, domains::kStatisticLag, "tau");
+    host::require_within(call, tau, calls::time_reversal_asymmetry::tau);
     if (x.length <= tau) {
         host::refuse(call, "tooShort", "x must hold more than tau = %d samples; it has %d.",
                      static_cast<int>(tau), static_cast<int>(x.length));

@@ -17,7 +17,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
     host::require_inputs(call, IN_END);
     const Series x = host::series_by_rows(call, IN_SERIES, "x");
     const std::int32_t T = host::truncated_scalar(call, IN_LARGEST_DELAY, "T");
-    host::require_within(call, T, domains::kLargestDelay, "T");
+    host::require_within(call, T, calls::window_scan::T);
 
     host::require_memory(call, cc_sweep_bytes(x.length, T));
 

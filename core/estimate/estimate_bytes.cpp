@@ -67,10 +67,13 @@ double estimator_bytes(const EstimateCall& call) {
     const bool entropy = std::strcmp(name, "kolmogorov_entropy") == 0;
     const OptionSlot* dims = given_option(call, "Dimensions");
     const std::int32_t n_dims = dims != nullptr ? dims->length : (entropy ? 20 : 10);
+    // The largest dimension asked for, at most n: the list holds the
+    // caller's doubles, any of them (it is checked after this estimate).
     std::int32_t highest = n_dims;
     if (dims != nullptr) {
         for (std::int32_t j = 0; j < dims->length; ++j) {
-            if (dims->list[j] > highest) highest = static_cast<std::int32_t>(dims->list[j]);
+            const double d = dims->list[j];
+            if (d > highest) highest = d < n ? static_cast<std::int32_t>(d) : n;
         }
     }
     if (entropy) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "call_domains.h"
 #include "common/memory_need.h"
 #include "domains.h"
 
@@ -57,6 +58,12 @@ inline void require(const char* function, domains::Range range, std::int32_t val
     if (domains::outside_range_message(range, value, name, message, sizeof message)) {
         refuse(function, "outOfRange", message);
     }
+}
+
+// A count within its call's entry in call_domains.h (the entry's name and
+// range, the plug-ins' words), refused as `function`'s.
+inline void require(const char* function, calls::Checked argument, std::int32_t value) {
+    require(function, argument.range, value, argument.name);
 }
 
 // A one-dimensional array (the Python layer flattens what it accepts).
@@ -124,6 +131,11 @@ inline std::vector<std::int32_t> dimension_list(const char* function, domains::R
         require(function, range, static_cast<std::int32_t>(value), entry_name.c_str());
     }
     return std::vector<std::int32_t>(entry, entry + list.size());
+}
+
+inline std::vector<std::int32_t> dimension_list(const char* function, calls::Checked argument,
+                                                const Vector& list) {
+    return dimension_list(function, argument.range, list, argument.name);
 }
 
 // Every sample finite (the nearest-neighbour calls), the first that is not

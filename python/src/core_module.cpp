@@ -60,14 +60,14 @@ py::array_t<double, py::array::f_style> matrix(std::int32_t rows, std::int32_t c
 }
 
 template <class FlowField>
-py::array trajectory(const char* function, const Vector& x0, double h, std::int32_t N,
-                     const FlowField& field, const py::object& progress) {
+py::array trajectory(const char* function, calls::Checked rows, const Vector& x0, double h,
+                     std::int32_t N, const FlowField& field, const py::object& progress) {
     if (x0.size() != kFlowDimension) {
         refuse(function, x0.size() < kFlowDimension ? "tooFewElements" : "tooManyElements",
                "x0 must hold the three coordinates of the state.");
     }
     require_vector(function, x0, "x0");
-    require(function, domains::kTrajectoryRows, N, "N");
+    require(function, rows, N);
     require_memory(function, rk4_trajectory_bytes(kFlowDimension, N));
     double state[kFlowDimension];
     std::memcpy(state, x0.data(), sizeof state);  // the caller's x0 stays as it is
@@ -78,24 +78,24 @@ py::array trajectory(const char* function, const Vector& x0, double h, std::int3
 }
 
 template <class FlowField>
-void define_flow(py::module_& m, const char* function) {
+void define_flow(py::module_& m, const char* function, calls::Checked rows) {
     m.def(
         function,
-        [function](const Vector& x0, double h, std::int32_t N, double p1, double p2, double p3,
-                   const py::object& progress) {
-            return trajectory(function, x0, h, N, FlowField{p1, p2, p3}, progress);
+        [function, rows](const Vector& x0, double h, std::int32_t N, double p1, double p2,
+                         double p3, const py::object& progress) {
+            return trajectory(function, rows, x0, h, N, FlowField{p1, p2, p3}, progress);
         },
         py::arg("x0").noconvert(), py::arg("h"), py::arg("N"), py::arg("p1"), py::arg("p2"),
         py::arg("p3"), py::arg("progress"));
 }
 
 template <class FlowField>
-void define_forced_flow(py::module_& m, const char* function) {
+void define_forced_flow(py::module_& m, const char* function, calls::Checked rows) {
     m.def(
         function,
-        [function](const Vector& x0, double h, std::int32_t N, double p1, double p2, double p3,
-                   double p4, const py::object& progress) {
-            return trajectory(function, x0, h, N, FlowField{p1, p2, p3, p4}, progress);
+        [function, rows](const Vector& x0, double h, std::int32_t N, double p1, double p2,
+                         double p3, double p4, const py::object& progress) {
+            return trajectory(function, rows, x0, h, N, FlowField{p1, p2, p3, p4}, progress);
         },
         py::arg("x0").noconvert(), py::arg("h"), py::arg("N"), py::arg("p1"), py::arg("p2"),
         py::arg("p3"), py::arg("p4"), py::arg("progress"));
@@ -105,27 +105,27 @@ void define_forced_flow(py::module_& m, const char* function) {
 // the Python planner before it plans a split (`<call>_check`).
 void s_stat_check(std::int32_t m, const Vector& x, std::int32_t t) {
     require_vector("s_stat", x, "x");
-    require("s_stat", domains::kSubsetCount, t, "t");
+    require("s_stat", calls::s_stat::t, t);
     require_memory("s_stat", cc_statistic_bytes(m, length_of(x), t));
 }
 
 void s_stat_lagged_check(std::int32_t m, const Vector& x, std::int32_t tau, std::int32_t t) {
     require_vector("s_stat_lagged", x, "x");
-    require("s_stat_lagged", domains::kStatisticDelay, tau, "tau");
-    require("s_stat_lagged", domains::kSubsetCount, t, "t");
+    require("s_stat_lagged", calls::s_stat_lagged::tau, tau);
+    require("s_stat_lagged", calls::s_stat_lagged::t, t);
     require_memory("s_stat_lagged", cc_statistic_lagged_bytes(length_of(x), tau, m, t));
 }
 
 void window_scan_check(const Vector& x, std::int32_t T) {
     require_vector("window_scan", x, "x");
-    require("window_scan", domains::kLargestDelay, T, "T");
+    require("window_scan", calls::window_scan::T, T);
     require_memory("window_scan", cc_sweep_bytes(length_of(x), T));
 }
 
 void lag_information_check(const Vector& x, std::int32_t L, std::int32_t B) {
     require_vector("lag_information", x, "x");
-    require("lag_information", domains::kLargestLag, L, "L");
-    require("lag_information", domains::kBins, B, "B");
+    require("lag_information", calls::lag_information::L, L);
+    require("lag_information", calls::lag_information::B, B);
     require_memory("lag_information", average_mutual_information_bytes(length_of(x), L, B));
 }
 
@@ -135,9 +135,9 @@ std::vector<std::int32_t> pair_count_grid_dims(const Vector& x, std::int32_t tau
     const char* function = "pair_count_grid";
     require_vector(function, x, "x");
     require_vector(function, radii, "radii");
-    require(function, domains::kGridDelay, tau, "tau");
-    require(function, domains::kGridWindow, w, "w");
-    auto m = dimension_list(function, domains::kGridDimension, dims, "dims");
+    require(function, calls::pair_count_grid::tau, tau);
+    require(function, calls::pair_count_grid::w, w);
+    auto m = dimension_list(function, calls::pair_count_grid::dims, dims);
     require_memory(function, correlation_grid_bytes(length_of(x), m.data(), length_of(dims),
                                                     length_of(radii)));
     return m;
@@ -152,11 +152,11 @@ std::vector<std::int32_t> divergence_entropy_dims(const char* function, const Ve
                                                   std::int32_t tau, const Vector& dims,
                                                   std::int32_t bmax, std::int32_t w) {
     require_vector(function, x, "x");
-    require(function, domains::kThinning, tau, "tau");
-    require(function, domains::kReserve, bmax, "bmax");
-    require(function, domains::kEntropyWindow, w, "w");
+    require(function, calls::divergence_entropy::tau, tau);
+    require(function, calls::divergence_entropy::bmax, bmax);
+    require(function, calls::divergence_entropy::w, w);
     auto m = dimension_list(
-        function, domains::entropy_dimension(thinned_length(length_of(x), tau)), dims, "dims");
+        function, calls::divergence_entropy::dims(thinned_length(length_of(x), tau)), dims);
     require_memory(function, ml_entropy_bytes(length_of(x), tau, length_of(dims)));
     return m;
 }
@@ -171,9 +171,9 @@ void false_neighbour_scan_check(const Vector& x, std::int32_t tau, std::int32_t 
     const char* function = "false_neighbour_scan";
     require_vector(function, x, "x");
     require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, mmax, "mmax");
-    require(function, domains::kNeighbourWindow, w, "w");
+    require(function, calls::false_neighbour_scan::tau, tau);
+    require(function, calls::false_neighbour_scan::mmax, mmax);
+    require(function, calls::false_neighbour_scan::w, w);
     require_memory(function, false_neighbour_scan_bytes(length_of(x), mmax));
 }
 
@@ -182,10 +182,10 @@ void lyapunov_divergence_check(const Vector& x, std::int32_t tau, std::int32_t m
     const char* function = "lyapunov_divergence";
     require_vector(function, x, "x");
     require_finite(function, x, "x");
-    require(function, domains::kNeighbourDelay, tau, "tau");
-    require(function, domains::kNeighbourDimension, m, "m");
-    require(function, domains::kNeighbourWindow, w, "w");
-    require(function, domains::kDivergenceSteps, K, "K");
+    require(function, calls::lyapunov_divergence::tau, tau);
+    require(function, calls::lyapunov_divergence::m, m);
+    require(function, calls::lyapunov_divergence::w, w);
+    require(function, calls::lyapunov_divergence::K, K);
     require_memory(function, lyapunov_divergence_bytes(length_of(x), K));
 }
 
@@ -318,10 +318,10 @@ py::array pair_count_grid_finish(const Counts& far, std::int32_t N, std::int32_t
                                  const Vector& dims, std::int32_t k, std::int32_t w) {
     const char* function = "pair_count_grid_finish";
     require(function, domains::kTrajectoryRows, N, "N");
-    require(function, domains::kGridDelay, tau, "tau");
-    require(function, domains::kGridWindow, w, "w");
+    require(function, calls::pair_count_grid::tau, tau);
+    require(function, calls::pair_count_grid::w, w);
     require(function, domains::Range{0, domains::kNoHighest}, k, "k");
-    const auto m = dimension_list(function, domains::kGridDimension, dims, "dims");
+    const auto m = dimension_list(function, calls::pair_count_grid::dims, dims);
     require_length(function, far, static_cast<std::int64_t>(dims.size()) * k, "far");
     auto C = matrix(length_of(dims), k);
     correlation_grid_from_far_counts(C.mutable_data(), far.data(), N, tau, m.data(),
@@ -371,7 +371,7 @@ Counts s_stat_lagged_part(std::int32_t m, const Vector& x, double r, std::int32_
 double s_stat_lagged_finish(const Counts& far, std::int32_t m, std::int32_t N, std::int32_t tau,
                             std::int32_t t) {
     require_statistic_counts("s_stat_lagged_finish", far, N, t);
-    require("s_stat_lagged_finish", domains::kStatisticDelay, tau, "tau");
+    require("s_stat_lagged_finish", calls::s_stat_lagged::tau, tau);
     return cc_statistic_lagged_from_far_counts(far.data(), N, tau, m, t);
 }
 
@@ -692,15 +692,17 @@ void register_io(py::module_& m);  // io_module.cpp
 PYBIND11_MODULE(_core, m) {
     register_io(m);
     m.doc() = "The numerical core of phasekit; call it through the phasekit package.";
-    m.attr("entropy_default_window") = domains::kEntropyDefaultWindow;
+    m.attr("entropy_default_window") = calls::divergence_entropy::w_default;
     register_corrsum(m);
     register_estimators(m);
     register_surrogate_calls(m);
-    define_flow<LorenzField>(m, "convection_flow");
-    define_flow<ChenField>(m, "dual_convection_flow");
-    define_flow<RosslerField>(m, "spiral_flow");
-    define_forced_flow<DoubleWellDuffingField>(m, "double_well_flow");
-    define_forced_flow<HardeningDuffingField>(m, "hard_spring_flow");
+    define_flow<LorenzField>(m, "convection_flow", calls::convection_flow::N);
+    define_flow<ChenField>(m, "dual_convection_flow", calls::dual_convection_flow::N);
+    define_flow<RosslerField>(m, "spiral_flow", calls::spiral_flow::N);
+    define_forced_flow<DoubleWellDuffingField>(m, "double_well_flow",
+                                               calls::double_well_flow::N);
+    define_forced_flow<HardeningDuffingField>(m, "hard_spring_flow",
+                                              calls::hard_spring_flow::N);
     m.def("s_stat", &s_stat, py::arg("m"), py::arg("x").noconvert(), py::arg("r"),
           py::arg("t"), py::arg("progress"));
     m.def("s_stat_lagged", &s_stat_lagged, py::arg("m"), py::arg("x").noconvert(),

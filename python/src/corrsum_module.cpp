@@ -36,9 +36,9 @@ std::vector<std::int32_t> grid_dims(const Vector& x, std::int32_t tau, const Vec
                                     const Vector& radii, std::int32_t w) {
     require_vector(kCall, x, "x");
     require_vector(kCall, radii, "radii");
-    require(kCall, domains::kGridDelay, tau, "tau");
-    require(kCall, domains::kGridWindow, w, "w");
-    std::vector<std::int32_t> m = dimension_list(kCall, domains::kGridDimension, dims, "dims");
+    require(kCall, calls::pair_count_grid::tau, tau);
+    require(kCall, calls::pair_count_grid::w, w);
+    std::vector<std::int32_t> m = dimension_list(kCall, calls::pair_count_grid::dims, dims);
     require_memory(kCall, correlation_grid_bytes(length_of(x), m.data(), length_of(dims),
                                                  length_of(radii)));
     return m;

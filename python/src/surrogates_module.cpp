@@ -41,6 +41,10 @@ void require(const char* function, domains::Range range, std::int32_t value, con
     }
 }
 
+void require(const char* function, calls::Checked argument, std::int32_t value) {
+    require(function, argument.range, value, argument.name);
+}
+
 void require_finite(const char* function, const Vector& x) {
     const double* v = x.data();
     for (py::ssize_t i = 0; i < x.size(); ++i) {
@@ -82,7 +86,7 @@ py::tuple surrogates_part(const Vector& x, const std::string& kind, std::uint64_
     }
     require(function, domains::Range{0, domains::kNoHighest}, first, "first");
     require(function, domains::Range{first + 1, domains::kNoHighest}, end, "n");
-    require(function, domains::kIterationCap, cap, "max_iterations");
+    require(function, calls::surrogates::cap.range, cap, "max_iterations");
     require_finite(function, x);
     require_length(function, x.size() >= 2,
                    "x must hold at least 2 samples; it has " + std::to_string(x.size()) + ".");
@@ -103,7 +107,7 @@ py::tuple surrogates_part(const Vector& x, const std::string& kind, std::uint64_
 
 double asymmetry(const Vector& x, std::int32_t tau) {
     const char* function = "time_reversal_asymmetry";
-    require(function, domains::kStatisticLag, tau, "tau");
+    require(function, calls::time_reversal_asymmetry::tau, tau);
     require_finite(function, x);
     require_length(function, x.size() > tau,
                    "x must hold more than tau = " + std::to_string(tau) + " samples; it has " +
@@ -117,10 +121,10 @@ double asymmetry(const Vector& x, std::int32_t tau) {
 double predict(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w, std::int32_t h,
                const py::object& progress) {
     const char* function = "prediction_error";
-    require(function, domains::kStatisticLag, tau, "tau");
-    require(function, domains::kStatisticDimension, m, "m");
-    require(function, domains::kStatisticWindow, w, "w");
-    require(function, domains::kPredictionHorizon, h, "h");
+    require(function, calls::prediction_error::tau, tau);
+    require(function, calls::prediction_error::m, m);
+    require(function, calls::prediction_error::w, w);
+    require(function, calls::prediction_error::h, h);
     require_finite(function, x);
     const std::int64_t points = prediction_points(length_of(x), tau, m, h);
     require_length(function, points > w,
@@ -138,9 +142,9 @@ double predict(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w
 double correlation_at(const Vector& x, std::int32_t tau, std::int32_t m, double r, std::int32_t w,
                       const py::object& progress) {
     const char* function = "correlation_sum_at";
-    require(function, domains::kStatisticLag, tau, "tau");
-    require(function, domains::kStatisticDimension, m, "m");
-    require(function, domains::kStatisticWindow, w, "w");
+    require(function, calls::correlation_sum_at::tau, tau);
+    require(function, calls::correlation_sum_at::m, m);
+    require(function, calls::correlation_sum_at::w, w);
     if (!(r >= 0.0) || std::isinf(r)) {
         char message[120];
         std::snprintf(message, sizeof message, "r must be finite and at least 0; got %.17g.", r);
@@ -162,7 +166,7 @@ double correlation_at(const Vector& x, std::int32_t tau, std::int32_t m, double 
 
 py::dict rank_test_binding(const Vector& x, double t, const Vector& T) {
     const char* function = "surrogate_rank_test";
-    require(function, domains::kSurrogateCount, length_of(T), "len(T)");
+    require(function, calls::surrogate_rank_test::ts_count.range, length_of(T), "len(T)");
     require_finite(function, x);
     require_length(function, x.size() >= 4,
                    "x must hold at least 4 samples; it has " + std::to_string(x.size()) + ".");

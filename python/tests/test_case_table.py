@@ -10,6 +10,7 @@ every other case must give the table's bits, or raise the same refusal.
 """
 
 import functools
+import importlib.util
 import inspect
 import pathlib
 import struct
@@ -21,29 +22,27 @@ import phasekit
 
 TABLE = pathlib.Path(__file__).resolve().parents[2] / "tests" / "cases" / "cases.txt"
 
-# How each plug-in reads its arguments, in order.
+# How each plug-in reads its arguments, in order, from the descriptor of
+# the calls (mex/calls.txt): the plug-ins whose Python call takes the same
+# arguments, each read by one of these roles.
 STATE, REAL, COUNT, ROWS, LONGER, LIST = "state", "real", "count", "rows", "longer", "list"
-ROLES = {
-    "convection_flow": [STATE, REAL, COUNT, REAL, REAL, REAL],
-    "dual_convection_flow": [STATE, REAL, COUNT, REAL, REAL, REAL],
-    "spiral_flow": [STATE, REAL, COUNT, REAL, REAL, REAL],
-    "double_well_flow": [STATE, REAL, COUNT, REAL, REAL, REAL, REAL],
-    "hard_spring_flow": [STATE, REAL, COUNT, REAL, REAL, REAL, REAL],
-    "s_stat": [COUNT, ROWS, REAL, COUNT],
-    "s_stat_lagged": [COUNT, ROWS, REAL, COUNT, COUNT],
-    "window_scan": [ROWS, COUNT],
-    "lag_information": [ROWS, COUNT, COUNT],
-    "pair_count_grid": [LONGER, COUNT, LIST, LONGER, COUNT],
-    "divergence_entropy": [LONGER, COUNT, COUNT, LIST, COUNT, COUNT],
-    "false_neighbour_scan": [LONGER, COUNT, COUNT, COUNT],
-    "lyapunov_divergence": [LONGER, COUNT, COUNT, COUNT, COUNT],
-    "time_reversal_asymmetry": [LONGER, COUNT],
-    "prediction_error": [LONGER, COUNT, COUNT, COUNT, COUNT],
-    "correlation_sum_at": [LONGER, COUNT, COUNT, REAL, COUNT],
-}
-REQUIRED = {name: len(roles) for name, roles in ROLES.items()}
-REQUIRED["divergence_entropy"] = 5
-REQUIRED["prediction_error"] = 4
+ROLE_OF_DECODING = {"state": STATE, "real": REAL, "count": COUNT, "rows": ROWS,
+                    "longer": LONGER, "finite": LONGER, "list": LIST}
+
+
+def _described_calls():
+    path = pathlib.Path(__file__).resolve().parents[2] / "tests" / "descriptor" / "calls.py"
+    spec = importlib.util.spec_from_file_location("calls", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module.read_calls(path.parents[2])
+
+
+ROLES, REQUIRED = {}, {}
+for _call in _described_calls():
+    if _call.python == "same" and all(a.decoding in ROLE_OF_DECODING for a in _call.arguments):
+        ROLES[_call.name] = [ROLE_OF_DECODING[a.decoding] for a in _call.arguments]
+        REQUIRED[_call.name] = _call.required
 # Refusals that depend on the value alone, the same in both bindings.
 SHARED_REASONS = {"outOfRange", "notInteger", "tooFewElements", "notFinite"}
 NUMERIC_KINDS = {"double": np.float64, "single": np.float32, "int32": np.int32}
