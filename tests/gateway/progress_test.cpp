@@ -96,7 +96,12 @@ TEST(ProgressLines, EachStageOfAnEstimatorShowsALineAsItBeginsAndAsItEndsWithIts
         begun.push_back(stage[1]);
     }
     EXPECT_EQ(begun, stages);
-    EXPECT_EQ(shown.evaluated, std::vector<std::string>(2 * lines.size(), "drawnow;"));
+    // Two pieces a line, and a percentage a piece where a stage took seconds
+    // (under valgrind).
+    const std::size_t pieces =
+        2 * lines.size() + static_cast<std::size_t>(std::count(shown.printed.begin(),
+                                                               shown.printed.end(), '%'));
+    EXPECT_EQ(shown.evaluated, std::vector<std::string>(pieces, "drawnow;"));
 
     // A text in place of true begins each line.
     const Shown named = estimate("kolmogorov_entropy", x, 20, {text("Progress"), text("  K | ")});
@@ -112,32 +117,51 @@ TEST(ProgressLines, EachStageOfAnEstimatorShowsALineAsItBeginsAndAsItEndsWithIts
     EXPECT_EQ(off.printed, "");
 }
 
-TEST(ProgressLines, AStageOfSecondsShowsItsPercentagesAsItGoes) {
-    // The pair counts of 50,000 samples: a stage of several seconds.
-    const std::vector<double> x = lorenz_x(50000);
+// The line of the pair counts of a correlation dimension on `n` samples, and
+// the stage's time.
+std::string pair_count_line(std::size_t n, double* seconds) {
+    const std::vector<double> x = lorenz_x(n);
     Inputs inputs;
     inputs.column(x).add(text("Delay")).scalar(3).add(text("Progress")).scalar(1);
     si::CallOutcome call = si::call_plugin(plugin("correlation_dimension"), 1, inputs.list());
     si::release_outputs(call);
-    ASSERT_FALSE(call.raised) << call.message;
+    EXPECT_FALSE(call.raised) << call.message;
     const std::vector<std::string> lines = lines_of(call.printed);
     const auto counts = std::find_if(lines.begin(), lines.end(), [](const std::string& text) {
         return text.rfind("correlation_dimension: pair counts, 10 dimensions x 41 radii ...", 0) == 0;
     });
-    ASSERT_NE(counts, lines.end()) << call.printed;
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(*counts, parts, std::regex(".* \\.\\.\\.((?: [0-9]+%)*) ([0-9.]+) s")))
-        << *counts;
-    if (std::stod(parts[2]) < PercentLines::kFirstAfterSeconds + 0.5) {
-        GTEST_SKIP() << "the stage took " << parts[2] << " s, too short to show a percentage";
+    if (counts == lines.end()) {
+        ADD_FAILURE() << call.printed;
+        return "";
     }
+    std::smatch time;
+    EXPECT_TRUE(std::regex_match(*counts, time, std::regex(".* ([0-9.]+) s"))) << *counts;
+    *seconds = time.empty() ? 0.0 : std::stod(time[1]);
+    return *counts;
+}
+
+TEST(ProgressLines, AStageOfSecondsShowsItsPercentagesAsItGoes) {
+    // The pair counts of 5,000 samples (seconds under valgrind), else of
+    // 50,000: a stage of several seconds.
+    double seconds = 0.0;
+    std::string line;
+    for (std::size_t n : {5000, 50000}) {
+        line = pair_count_line(n, &seconds);
+        if (seconds >= PercentLines::kFirstAfterSeconds + 0.5) break;
+    }
+    if (seconds < PercentLines::kFirstAfterSeconds + 0.5) {
+        GTEST_SKIP() << "the stage took " << seconds << " s, too short to show a percentage";
+    }
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, std::regex(".* \\.\\.\\.((?: [0-9]+%)*) [0-9.]+ s")))
+        << line;
     std::vector<int> percentages;
     const std::string shown = parts[1];
     const std::regex percent("([0-9]+)%");
     for (std::sregex_iterator p(shown.begin(), shown.end(), percent), end; p != end; ++p) {
         percentages.push_back(std::stoi((*p)[1]));
     }
-    ASSERT_FALSE(percentages.empty()) << *counts;
+    ASSERT_FALSE(percentages.empty()) << line;
     EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()));
     EXPECT_EQ(std::adjacent_find(percentages.begin(), percentages.end()), percentages.end());
     EXPECT_LE(percentages.back(), 100);
