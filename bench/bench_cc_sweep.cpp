@@ -19,7 +19,7 @@
 
 #include "cc/cc_statistic.h"
 #include "pairs/pair_counts.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 
 namespace {
 

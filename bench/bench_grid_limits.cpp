@@ -13,7 +13,11 @@
 //  - The whole grid call on one core, N = 50000, 10 radii 0.05 .. 0.5 and
 //    20 radii 0.025 .. 0.5 of the range (the lag scan): its compares per
 //    second (the pairs of each dimension x radii) against the limit loop's
-//    for as many radii.
+//    for as many radii; beside it, the work the limit loop leaves out: the
+//    grid's own piece that turns the differences of each lag into bytes
+//    (the number of radii each exceeds), timed alone in the first-level
+//    cache, and the most the grid could reach with both (the limit loop's
+//    compares plus those bytes).
 //  - The small-radius grid (N = 100000, 20 radii 0.001 .. 0.05, boxes): the
 //    whole call on one thread, then its boxes built once and counted in
 //    four shares per thread on 1, 2, 4, 8 and all threads (as the Python
@@ -21,8 +25,13 @@
 //  - The large grid (N = 100000, 10 radii 0.05 .. 0.5): the whole call on
 //    one thread, then four parts of equal work of the lags per thread on
 //    the same thread counts.
+// Each split prints the time its boxes took to build (on one thread), how
+// evenly its threads ended (their mean busy time over the longest), and,
+// at the top thread count, as many whole calls run at once (nothing shared
+// but the machine: its clock, caches and memory), the ceiling of any split.
 // Every split's grid is compared bit for bit with the whole call's; the
-// load average of the machine is printed beside every scaling figure.
+// load average of the machine is printed beside every scaling figure. An
+// argument N adds the small-radius grid on a series of length N.
 #include <sched.h>
 #include <stdlib.h>
 
@@ -38,6 +47,7 @@
 #include "bench_support.h"
 
 #include "corrsum/correlation_grid.h"
+#include "pairs/counting_paths.h"
 #include "pairs/pair_counts.h"
 
 #if defined(__x86_64__)
@@ -89,16 +99,27 @@ int cores() {
 
 // Runs part(0), ..., part(parts - 1) on `threads` threads, each taking the
 // next part not yet taken.
+// Returns the mean time a thread was busy over the time the last one was
+// (1: the parts ended together).
 template <class Part>
-void on_threads(int threads, int parts, Part&& part) {
+double on_threads(int threads, int parts, Part&& part) {
     std::atomic<int> next{0};
-    auto work = [&] {
+    std::vector<double> busy(threads, 0.0);
+    auto work = [&](int t) {
+        const auto start = std::chrono::steady_clock::now();
         for (int p = next++; p < parts; p = next++) part(p);
+        busy[t] = seconds_since(start);
     };
     std::vector<std::thread> running;
-    for (int t = 1; t < threads; ++t) running.emplace_back(work);
-    work();
+    for (int t = 1; t < threads; ++t) running.emplace_back(work, t);
+    work(0);
     for (std::thread& t : running) t.join();
+    double sum = 0.0, longest = 0.0;
+    for (double b : busy) {
+        sum += b;
+        longest = b > longest ? b : longest;
+    }
+    return longest > 0.0 ? sum / threads / longest : 1.0;
 }
 
 #if defined(__x86_64__)
@@ -205,7 +226,7 @@ double limit_rate(bool wide) {
     for (std::uint8_t& b : S) b = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24) % (R + 1);
     constexpr int kReps = 2000;
     std::int64_t sink = 0;
-    const double t = best_of(3, [&] {
+    const double t = best_of(25, [&] {
         sink += wide ? limit_loop512<R>(S.data(), W.data(), kSpan, kReps)
                      : limit_loop<R>(S.data(), W.data(), kSpan, kReps);
     });
@@ -216,15 +237,43 @@ double limit_rate(bool wide) {
 #endif
 }
 
-// Pairs (a, b), b - a >= w, of dimension m's delay vectors, summed over m.
-double pair_dimensions(std::int32_t N) {
+std::vector<double> radii_between(double lo, double hi, int count, bool logarithmic);
+
+// Differences turned into bytes per second by the grid's own piece (the
+// work the limit loop leaves out: every position of every lag gets the
+// number of radii its difference exceeds), on 8192 positions of a series in
+// the first-level cache; 0 where the processor lacks the path.
+double bytes_rate(int radii, phasekit::CountingPath path) {
+    const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
+    if (pieces.bytes == nullptr) return 0.0;
+    constexpr std::int64_t kPositions = 8192, kLag = 100;
+    const std::vector<double> x = phasekit::bench::lorenz_x_series(kPositions + kLag);
+    double lo = x[0], hi = x[0];
+    for (double v : x) lo = v < lo ? v : lo, hi = v > hi ? v : hi;
+    std::vector<double> y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = (x[i] - lo) / (hi - lo);
+    const std::vector<double> r = radii_between(0.5 / radii, 0.5, radii, false);
+    std::vector<std::uint8_t> S(kPositions + 64);
+    constexpr int kReps = 4000;
+    const double t = best_of(25, [&] {
+        for (int rep = 0; rep < kReps; ++rep)
+            pieces.bytes(y.data(), kLag, kPositions, r.data(), radii, S.data());
+        benchmark::DoNotOptimize(S.data());
+    });
+    return static_cast<double>(kPositions) * kReps / t;
+}
+
+// Pairs (a, b), b - a >= w, of dimension m's delay vectors, summed over
+// m = 1 ... dims.
+double pair_dimensions_of(std::int32_t N, std::int32_t dims) {
     double pairs = 0.0;
-    for (std::int32_t m = 1; m <= kDims; ++m) {
+    for (std::int32_t m = 1; m <= dims; ++m) {
         const double M = N - static_cast<double>(m - 1) * kDelay;
         pairs += (M - kWindow) * (M - kWindow + 1) / 2.0;
     }
     return pairs;
 }
+double pair_dimensions(std::int32_t N) { return pair_dimensions_of(N, kDims); }
 
 std::vector<double> radii_between(double lo, double hi, int count, bool logarithmic) {
     std::vector<double> r(count);
@@ -271,7 +320,8 @@ void add_into(std::vector<std::int64_t>& total, const std::vector<std::int64_t>&
 // The grid split `parts` ways on `threads` threads: shares of one block of
 // boxes (built first, on one thread), or parts of the lags.
 std::vector<double> split_grid(const std::vector<double>& x, const std::vector<double>& radii,
-                               int threads, bool boxes, double* seconds) {
+                               int threads, bool boxes, double* seconds, double* built,
+                               double* balance) {
     const Series s{x.data(), static_cast<std::int32_t>(x.size())};
     const auto k = static_cast<std::int32_t>(radii.size());
     const int parts = 4 * threads;
@@ -279,14 +329,16 @@ std::vector<double> split_grid(const std::vector<double>& x, const std::vector<d
     std::vector<std::int64_t> total(kDims * k, 0);
     *seconds = timed([&] {
         std::vector<unsigned char> block;
+        const auto start = std::chrono::steady_clock::now();
         if (boxes) {
             block.resize(static_cast<std::size_t>(phasekit::correlation_grid_box_bytes(
                 s, kDelay, kDimList.data(), kDims, radii.data(), k, kWindow)));
             phasekit::correlation_grid_build_boxes(block.data(), s, kDelay, kDimList.data(), kDims,
                                                    radii.data(), k, kWindow);
         }
+        *built = seconds_since(start);
         const std::vector<std::int64_t> cuts = equal_work_cuts(s.length, parts);
-        on_threads(threads, parts, [&](int p) {
+        *balance = on_threads(threads, parts, [&](int p) {
             if (boxes)
                 phasekit::correlation_grid_far_counts_of_share(far[p].data(), block.data(), s,
                                                                kDelay, kDimList.data(), kDims,
@@ -312,18 +364,32 @@ void scaling(const char* name, const std::vector<double>& x, const std::vector<d
     if (cores() > 8) counts.push_back(cores());
     for (int threads : counts) {
         const double before = load_average();
-        double seconds = 0.0;
-        const std::vector<double> split = split_grid(x, radii, threads, boxes, &seconds);
-        std::printf("  %2d threads: %.3f s, speed-up %.2f (%.2f per thread; load %.1f before), "
-                    "same bits as one: %s\n",
-                    threads, seconds, whole / seconds, whole / seconds / threads, before,
-                    phasekit::bench::same_bits(split, one) ? "yes" : "NO");
+        double seconds = 0.0, built = 0.0, balance = 1.0;
+        const std::vector<double> split =
+            split_grid(x, radii, threads, boxes, &seconds, &built, &balance);
+        std::printf("  %2d threads: %.3f s (boxes %.3f s, threads busy %.2f of the time), "
+                    "speed-up %.2f (%.2f per thread; load %.1f before), same bits as one: %s\n",
+                    threads, seconds, built, balance, whole / seconds, whole / seconds / threads,
+                    before, phasekit::bench::same_bits(split, one) ? "yes" : "NO");
     }
+    // The ceiling of the split: as many whole calls at once as the top
+    // count of threads, nothing shared but the machine (clock, caches,
+    // memory); their mean time against one call alone.
+    const int top = counts.back();
+    std::vector<double> each(top, 0.0);
+    const double before = load_average();
+    on_threads(top, top, [&](int t) { each[t] = timed([&] { whole_grid(x, radii); }); });
+    double mean = 0.0;
+    for (double e : each) mean += e / top;
+    std::printf("  %2d whole calls at once: %.3f s each on average, %.2f of one alone "
+                "(load %.1f before)\n", top, mean, whole / mean, before);
 }
 
 }  // namespace
 
-int main() {
+// With an argument, the small-radius grid is also timed on a series of
+// that length (10^6: the long calls the workers are for).
+int main(int argc, char** argv) {
     std::printf("grid limits, %d cores, load average %.1f\n", cores(), load_average());
     const double limit10 = limit_rate<10>(false);
     const double limit20 = limit_rate<20>(false);
@@ -335,22 +401,45 @@ int main() {
         std::printf("limit loop, 512-bit (the grid's path on this processor): 10 radii "
                     "%.3g compares/s, 20 radii %.3g compares/s\n", wide10, wide20);
     const std::vector<double> x50 = phasekit::bench::lorenz_x_series(50000);
+    const phasekit::CountingPath widest =
+        phasekit::counting_path_available(phasekit::CountingPath::avx512)
+            ? phasekit::CountingPath::avx512
+            : phasekit::CountingPath::avx2;
     for (const int count : {10, 20}) {
         const std::vector<double> radii = radii_between(0.5 / count, 0.5, count, false);
         std::vector<double> out;
         const double t = best_of(2, [&] { out = whole_grid(x50, radii); });
-        const double rate = pair_dimensions(50000) * count / t;
+        const double compares = pair_dimensions(50000) * count;
+        const double rate = compares / t;
         const double limit = count == 10 ? limit10 : limit20;
         const double wide = count == 10 ? wide10 : wide20;
         std::printf("grid on one core, N = 50000, %d radii %.3g .. 0.5: %.3f s, %.3g compares/s, "
                     "%.2f of the 256-bit limit loop, %.2f of the 512-bit one (load %.1f)\n",
                     count, radii[0], t, rate, limit > 0.0 ? rate / limit : 0.0,
                     wide > 0.0 ? rate / wide : 0.0, load_average());
+        // The bytes of the first dimension's pairs (one per position of
+        // each lag) at the piece's own rate, beside the compares at the
+        // limit loop's: the most the grid could reach.
+        const double made = bytes_rate(count, widest);
+        if (made > 0.0 && limit > 0.0) {
+            const double bytes_time = pair_dimensions_of(50000, 1) / made;
+            std::printf("  its bytes alone (in L1, %.3g differences/s): %.3f s, %.2f of the "
+                        "grid's time; limit loop plus bytes: %.2f of the 256-bit limit loop, "
+                        "%.2f of the 512-bit one\n",
+                        made, bytes_time, bytes_time / t,
+                        (compares / limit) / (compares / limit + bytes_time),
+                        wide > 0.0 ? (compares / wide) / (compares / wide + bytes_time) : 0.0);
+        }
     }
     const std::vector<double> x = phasekit::bench::lorenz_x_series(100000);
     scaling("small-radius grid (20 radii 0.001 .. 0.05, boxes shared)", x,
             radii_between(0.001, 0.05, 20, true), true);
     scaling("large grid (10 radii 0.05 .. 0.5, lag parts)", x,
             radii_between(0.05, 0.5, 10, false), false);
+    if (argc > 1) {
+        const std::vector<double> x_long = phasekit::bench::lorenz_x_series(std::atoi(argv[1]));
+        scaling("small-radius grid (20 radii 0.001 .. 0.05, boxes shared)", x_long,
+                radii_between(0.001, 0.05, 20, true), true);
+    }
     return 0;
 }

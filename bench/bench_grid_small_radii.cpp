@@ -23,7 +23,7 @@
 #include "bench_support.h"
 
 #include "pairs/pair_counts.h"
-#include "corrsum/box_counts.h"
+#include "pairs/box_counts.h"
 #include "corrsum/correlation_grid.h"
 #include "common/workspace.h"
 
@@ -118,15 +118,8 @@ void BM_LorenzParts(benchmark::State& state) {
         std::vector<std::int64_t> far(kDims.size() * radii.size(), 0);
         for (int p = 0; p < 4; ++p) {
             const phasekit::LagRange lags{cuts[p], cuts[p + 1]};
-            if (!phasekit::far_pair_counts_in_lags_if_boxes_pay(lorenz().data(), kLength, kDelay,
-                                                                kDims.data(), nd, radii.data(), nr,
-                                                                kWindow, lags, far.data())) {
-                phasekit::PairCountScratch scratch;
-                phasekit::far_pair_counts_in_lags(
-                    phasekit::VectorColumns{lorenz().data(), kDelay, 1, kLength, kDelay},
-                    kDims.data(), nd, radii.data(), nr, lags, far.data(), scratch);
-                phasekit::release_pair_count_scratch(scratch);
-            }
+            phasekit::far_pair_counts_of_series(lorenz().data(), kLength, kDelay, kDims.data(), nd,
+                                                radii.data(), nr, kWindow, lags, far.data());
         }
         counts()["lorenz parts"] = far;
     }
@@ -188,8 +181,7 @@ void BM_GridWideRadiiChoice(benchmark::State& state) {
     std::vector<std::int64_t> far(100);
     double* y = phasekit::normalised_copy(phasekit::Series{x.data(), 20000});
     for (auto _ : state)
-        if (phasekit::far_pair_counts_if_boxes_pay(y, 20000, kDelay, dims.data(), 10, radii.data(),
-                                                   10, kWindow, far.data()))
+        if (phasekit::boxes_pay_for(y, 20000, kDelay, dims.data(), 10, radii.data(), 10, kWindow))
             state.SkipWithError("the boxes were taken");
     phasekit::work_free(y);
 }

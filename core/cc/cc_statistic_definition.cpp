@@ -7,7 +7,7 @@
 #include "cc/cc_statistic.h"
 #include "common/libm.h"
 #include "common/workspace.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "pairs/correlation_value.h"
 
 namespace phasekit {

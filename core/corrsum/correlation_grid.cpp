@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "corrsum/box_counts.h"
+#include "pairs/box_counts.h"
 #include "common/workspace.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
@@ -126,15 +126,8 @@ void correlation_grid_far_counts(std::int64_t* far, Series x, std::int32_t tau,
     if (lags.first < w) lags.first = w;
     if (plan.nd > 0) {
         double* y = normalised_copy(x);
-        // As in the whole grid: for small radii only pairs near in the
-        // leading coordinates are visited.
-        if (!far_pair_counts_in_lags_if_boxes_pay(y, N, tau, plan.listed, plan.nd, plan.ascending,
-                                                  k, w, lags, plan.far)) {
-            PairCountScratch scratch;
-            far_pair_counts_in_lags(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd,
-                                    plan.ascending, k, lags, plan.far, scratch);
-            release_pair_count_scratch(scratch);
-        }
+        far_pair_counts_of_series(y, N, tau, plan.listed, plan.nd, plan.ascending, k, w, lags,
+                                  plan.far);
         work_free(y);
     }
     for (std::int32_t j = 0; j < n; ++j)
@@ -228,17 +221,11 @@ void correlation_grid(double* out, Series x, std::int32_t tau,
                       std::int32_t k, std::int32_t w) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
     double* y = normalised_copy(x);
-    // One pass over the pairs by lag gives every dimension up to the
-    // largest and every radius; for small radii only pairs near in the
-    // leading coordinates are visited.
+    // One count gives every dimension up to the largest and every radius.
     const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
-    if (plan.nd > 0 && !far_pair_counts_if_boxes_pay(y, N, tau, plan.listed, plan.nd,
-                                                     plan.ascending, k, w, plan.far)) {
-        PairCountScratch scratch;
-        far_pair_counts(VectorColumns{y, tau, 1, N, tau}, plan.listed, plan.nd, plan.ascending,
-                        k, w, plan.far, scratch);
-        release_pair_count_scratch(scratch);
-    }
+    if (plan.nd > 0)
+        far_pair_counts_of_series(y, N, tau, plan.listed, plan.nd, plan.ascending, k, w,
+                                  LagRange{w, kEveryLag}, plan.far);
     for (std::int32_t j = 0; j < n; ++j) {
         const std::int32_t m = dims[j];
         const bool counted = counted_dimension(N, tau, n, k, w, m) > 0;

@@ -7,7 +7,7 @@
 #include "common/series.h"
 #include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 
 namespace phasekit {
 namespace {

@@ -66,6 +66,7 @@ void option_names(const EstimatorEntry& entry, Host host, char* out, std::int32_
 // The routines the estimators read their curves from. A front end may pass
 // its own, giving the same bits (the routines in parts, on several
 // workers); left null, the core's own are called.
+struct SurrogateRequest;
 struct Routines {
     void* context = nullptr;
     void (*correlation_grid)(void* context, double* out, Series x, std::int32_t tau,
@@ -79,6 +80,12 @@ struct Routines {
                                 std::int32_t K) = nullptr;
     void (*cc_sweep)(void* context, double* mean, double* spread, double* corrected,
                      const double* x, std::int32_t N, std::int32_t T) = nullptr;
+    // The estimates of surrogates 0 ... request.count-1 of a comparison
+    // with surrogates, each by estimate_surrogates (surrogate_comparison.h),
+    // in any split.
+    void (*surrogate_estimates)(void* context, const struct EstimateCall& call,
+                                const Record& data, const SurrogateRequest& request,
+                                double* estimates) = nullptr;
 };
 
 struct EstimateCall {

@@ -1,6 +1,7 @@
 #include "estimate/estimate_bytes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "cc/cc_statistic_bytes.h"
@@ -11,6 +12,7 @@
 #include "estimate/radius_choice.h"
 #include "mutual_info/average_mutual_information_bytes.h"
 #include "neighbours/neighbour_bytes.h"
+#include "surrogates/surrogates.h"
 
 namespace phasekit::estimate {
 namespace {
@@ -51,9 +53,7 @@ double lyapunov_stage(std::int32_t n, std::int32_t steps) {
     return lyapunov_divergence_bytes(n, steps) + bytes_of(steps + 1.0, 8);
 }
 
-}  // namespace
-
-double estimator_bytes(const EstimateCall& call) {
+double one_estimate_bytes(const EstimateCall& call) {
     const std::int32_t n = call.x.length;
     const char* name = call.entry->name;
     const double delay = delay_stage(call, n);
@@ -92,6 +92,22 @@ double estimator_bytes(const EstimateCall& call) {
                         bytes_of(static_cast<double>(n_dims) * k, 3 * 8) +
                         bytes_of(static_cast<double>(top) * k, 16) + bytes_of(n, 8);
     return std::max(std::max(delay, choose), grid);
+}
+
+}  // namespace
+
+double estimator_bytes(const EstimateCall& call) {
+    const double one = one_estimate_bytes(call);
+    const OptionSlot* surrogates = given_option(call, "Surrogates");
+    if (surrogates == nullptr || !(surrogates->number >= 1) || surrogates->number > 2147483647.0) {
+        return one;
+    }
+    // One estimate at a time, on one surrogate at a time (its series and
+    // the making of it); the data's record (curves, small beside the
+    // working memory) and the estimates kept throughout.
+    const std::int32_t n = call.x.length;
+    const double count = std::floor(surrogates->number);
+    return one + surrogates_bytes(n, 1) + bytes_of(n, 8) + bytes_of(count, 2 * 8);
 }
 
 }  // namespace phasekit::estimate

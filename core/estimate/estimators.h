@@ -60,6 +60,10 @@ std::int32_t delay_of(Context& context, std::int32_t option);
 // The least series that estimate_delay reads a delay from.
 inline constexpr std::int32_t kShortestForDelay = 20;
 
+// One estimator's rule on the call's series, its support judged; the
+// comparison with surrogates left out. false with the refusal set.
+bool estimate_once(const EstimateCall& call, Record& record, Refusal& refusal);
+
 bool delay_estimator(Context& context);
 bool window_estimator(Context& context);
 bool dimension_estimator(Context& context);

@@ -8,6 +8,8 @@
 #include "estimate/estimate.h"
 #include "estimate/estimate_bytes.h"
 #include "estimate/estimators.h"
+#include "estimate/surrogate_comparison.h"
+#include "common/workspace.h"
 
 namespace phasekit::estimate {
 namespace {
@@ -26,6 +28,8 @@ constexpr OptionEntry kDimensionOptions[] = {
     {"Theiler", "theiler", OptionKind::number},
     {"Threshold", "threshold", OptionKind::number},
     {"Tolerance", "tolerance", OptionKind::number},
+    {"Surrogates", "surrogates", OptionKind::number},
+    {"Seed", "seed", OptionKind::number},
 };
 constexpr OptionEntry kCorrelationOptions[] = {
     {"Delay", "delay", OptionKind::number},
@@ -37,6 +41,8 @@ constexpr OptionEntry kCorrelationOptions[] = {
     {"MinOctaves", "min_octaves", OptionKind::number},
     {"Tolerance", "tolerance", OptionKind::number},
     {"Deviation", "deviation", OptionKind::number},
+    {"Surrogates", "surrogates", OptionKind::number},
+    {"Seed", "seed", OptionKind::number},
 };
 constexpr OptionEntry kEntropyOptions[] = {
     {"Delay", "delay", OptionKind::number},
@@ -45,6 +51,8 @@ constexpr OptionEntry kEntropyOptions[] = {
     {"Bound", "bound", OptionKind::bound},
     {"Tolerance", "tolerance", OptionKind::number},
     {"Radius", "radius", OptionKind::number},
+    {"Surrogates", "surrogates", OptionKind::number},
+    {"Seed", "seed", OptionKind::number},
 };
 constexpr OptionEntry kLyapunovOptions[] = {
     {"Delay", "delay", OptionKind::number},
@@ -54,6 +62,8 @@ constexpr OptionEntry kLyapunovOptions[] = {
     {"Tolerance", "tolerance", OptionKind::number},
     {"MinRise", "min_rise", OptionKind::number},
     {"MinHeadroom", "min_headroom", OptionKind::number},
+    {"Surrogates", "surrogates", OptionKind::number},
+    {"Seed", "seed", OptionKind::number},
 };
 
 template <std::size_t N>
@@ -112,17 +122,9 @@ void option_names(const EstimatorEntry& entry, Host host, char* out, std::int32_
     }
 }
 
-bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
+bool estimate_once(const EstimateCall& call, Record& record, Refusal& refusal) {
     Context context{call, record, refusal};
     const char* name = call.entry->name;
-    // Refused before anything is obtained.
-    const double need = estimator_bytes(call);
-    char too_much[256];
-    if (exceeds_available_memory(need, too_much, sizeof too_much)) {
-        refuse(refusal, "outOfMemory", "%s", too_much);
-        refusal.need = need;
-        return false;
-    }
     bool done = false;
     if (std::strcmp(name, "estimate_delay") == 0) done = delay_estimator(context);
     else if (std::strcmp(name, "estimate_window") == 0) done = window_estimator(context);
@@ -133,6 +135,36 @@ bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
     if (done) judge_support(context);
     if (!done) record_release(record);
     return done;
+}
+
+bool run_estimator(const EstimateCall& call, Record& record, Refusal& refusal) {
+    SurrogateRequest request;
+    if (!check_surrogate_request(Context{call, record, refusal}, &request)) return false;
+    // Refused before anything is obtained.
+    const double need = estimator_bytes(call);
+    char too_much[256];
+    if (exceeds_available_memory(need, too_much, sizeof too_much)) {
+        refuse(refusal, "outOfMemory", "%s", too_much);
+        refusal.need = need;
+        return false;
+    }
+    if (request.count == 0) return estimate_once(call, record, refusal);
+    // The data take the first share of the progress, each surrogate one more.
+    const double share = call.span.width / (request.count + 1.0);
+    EstimateCall data_call = call;
+    data_call.span = ProgressSpan{call.span.from, share};
+    if (!estimate_once(data_call, record, refusal)) return false;
+    double* estimates = static_cast<double*>(
+        work_malloc(sizeof(double) * static_cast<std::size_t>(request.count)));
+    if (call.routines.surrogate_estimates != nullptr) {
+        call.routines.surrogate_estimates(call.routines.context, call, record, request, estimates);
+    } else {
+        estimate_surrogates(call, record, request, 0, request.count, estimates,
+                            ProgressSpan{call.span.from + share, call.span.width - share});
+    }
+    compare_with_surrogates(call, record, request, estimates);
+    work_free(estimates);
+    return true;
 }
 
 }  // namespace phasekit::estimate

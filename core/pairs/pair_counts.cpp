@@ -2,6 +2,8 @@
 // the portable path, which runs on any processor and any columns.
 #include "pairs/pair_counts.h"
 
+#include "pairs/box_counts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -216,6 +218,27 @@ void far_pair_counts_in_lags(const VectorColumns& columns, const std::int32_t* d
                              ProgressSpan progress) {
     far_pair_counts_using(CountingPath::avx512, columns, dims, nd, radii, nr, range, far,
                           scratch, progress);
+}
+
+SeriesCounting far_pair_counts_of_series(const double* y, std::int32_t N, std::int32_t tau,
+                                         const std::int32_t* dims, std::int32_t nd,
+                                         const double* radii, std::int32_t nr, std::int32_t w,
+                                         LagRange lags, std::int64_t* far) {
+    if (lags.first < w) lags.first = w;
+    const bool whole = lags.first == w && lags.end == kEveryLag;
+    if (whole ? boxes_pay_for(y, N, tau, dims, nd, radii, nr, w)
+              : boxes_pay_for_lags(y, N, tau, dims, nd, radii, nr, w, lags)) {
+        if (whole)
+            far_pair_counts_by_boxes(y, N, tau, dims, nd, radii, nr, w, far);
+        else
+            far_pair_counts_by_boxes_in_lags(y, N, tau, dims, nd, radii, nr, lags, far);
+        return SeriesCounting::boxes;
+    }
+    PairCountScratch scratch;
+    far_pair_counts_in_lags(VectorColumns{y, tau, 1, N, tau}, dims, nd, radii, nr, lags, far,
+                            scratch);
+    release_pair_count_scratch(scratch);
+    return SeriesCounting::lags;
 }
 
 }  // namespace phasekit

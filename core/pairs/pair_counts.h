@@ -78,6 +78,18 @@ void far_pair_counts_in_lags(const VectorColumns& columns, const std::int32_t* d
                              LagRange range, std::int64_t* far, PairCountScratch& scratch,
                              ProgressSpan progress = {});
 
+// The counts of one series' delay vectors, y read as VectorColumns{y, tau,
+// 1, N, tau}: adds to far[i * nr + q] what far_pair_counts_in_lags adds
+// over the lags of `lags` from w on (w >= 0; tau >= 0), by boxes
+// (box_counts.h) where their cost, estimated on a few hundred points, is
+// below that of the lag scan, else by the lag scan. Every count of a series
+// chooses its path here; both give the same counts. Returns the path taken.
+enum class SeriesCounting { boxes, lags };
+SeriesCounting far_pair_counts_of_series(const double* y, std::int32_t N, std::int32_t tau,
+                                         const std::int32_t* dims, std::int32_t nd,
+                                         const double* radii, std::int32_t nr, std::int32_t w,
+                                         LagRange lags, std::int64_t* far);
+
 // The ways far_pair_counts can count, from the plainest to the widest:
 // portable element-by-element loops (any processor, any columns); 256-bit
 // vectors over lags (x86-64 with AVX2, contiguous columns, row_step 1); and

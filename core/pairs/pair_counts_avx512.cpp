@@ -85,11 +85,12 @@ void lag_bytes512_any(const double* base, std::int64_t k, std::int64_t n1,
 // t(r) the high word of r >= +0 (the sign of -0.0 cleared), -1 for r < 0
 // and INT32_MAX for a NaN radius; a NaN difference, turned into -inf, has a
 // negative high word below every t and exceeds nothing. With the radii
-// ascending so are the t, and the count n of the t below hi(d) points at
-// the only radius whose t can equal hi(d), r_n, when no two radii >= +0
-// share a high word: a lane level with t[n] adds lo(d) > lo(r_n)
-// (unsigned). Where two radii share one, sixteen differences with a level
-// lane are counted by the double compares.
+// ascending so are the t, so the count n of the t below hi(d) is found by
+// a binary search over them (one compare per halving instead of one per
+// radius), and it points at the only radius whose t can equal hi(d), r_n,
+// when no two radii >= +0 share a high word: a lane level with t[n] adds
+// lo(d) > lo(r_n) (unsigned). Where two radii share one, sixteen
+// differences with a level lane are counted by the double compares.
 constexpr std::int32_t kHighRadii = 31;
 // Below this many radii the fixed work of the high words (the shuffles of
 // the words and the look-ups of the level) costs as much as the double
@@ -101,8 +102,9 @@ struct HighWordRadii {
     std::int32_t n;
     bool high;      // n <= kHighRadii: the tables below hold
     bool distinct;  // no two radii >= +0 share a high word
-    // t of each radius, then INT32_MIN (a value no high word takes, the
-    // lanes above every radius); the low words.
+    // t of each radius, then INT32_MAX (above every high word a difference
+    // has: the search never passes it, and no lane is level with it); the
+    // low words.
     alignas(64) std::int32_t highs[32];
     alignas(64) std::int32_t lows[32];
 };
@@ -114,68 +116,105 @@ HighWordRadii high_word_radii(const double* radii, std::int32_t n) {
         std::uint64_t bits = 0;
         if (held) std::memcpy(&bits, &radii[q], sizeof bits);
         const double v = held ? radii[q] : 0.0;
-        r.highs[q] = !held ? std::numeric_limits<std::int32_t>::min()
-                     : v != v ? std::numeric_limits<std::int32_t>::max()
-                     : v < 0.0 ? -1
-                               : static_cast<std::int32_t>((bits >> 32) & 0x7FFFFFFFu);
+        r.highs[q] = !held || v != v ? std::numeric_limits<std::int32_t>::max()
+                     : v < 0.0       ? -1
+                                     : static_cast<std::int32_t>((bits >> 32) & 0x7FFFFFFFu);
         r.lows[q] = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-        if (held && q > 0 && r.highs[q] >= 0 && r.highs[q] == r.highs[q - 1]) r.distinct = false;
+        if (held && q > 0 && r.highs[q] >= 0 && r.highs[q] < std::numeric_limits<std::int32_t>::max() &&
+            r.highs[q] == r.highs[q - 1])
+            r.distinct = false;
     }
     return r;
 }
 
-// |a[j] - a[j + k]| for j < 8, a NaN difference turned into -inf.
+// |a[j] - a[j + k]| for j < 8, a NaN difference turned into -inf: the
+// maximum instruction returns its second operand when the first is NaN.
 PHASEKIT_TARGET_AVX512 inline __m512d absolute_difference(const double* a, std::int64_t k,
                                                          __m512d lowest) {
     const __m512d d = _mm512_abs_pd(_mm512_sub_pd(_mm512_loadu_pd(a), _mm512_loadu_pd(a + k)));
-    return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(d, d, _CMP_UNORD_Q), d, lowest);
+    return _mm512_max_pd(d, lowest);
+}
+
+// The halvings that find a count of 0 ... R: the least L with 2^L > R.
+constexpr int search_steps(int R) {
+    int L = 0;
+    while ((1 << L) <= R) ++L;
+    return L;
+}
+
+// The t at n + 2^step - 1 of each lane, from the table of the t moved
+// down by 2^step - 1 (the rest INT32_MAX): one look-up per halving.
+template <int R>
+PHASEKIT_TARGET_AVX512 inline __m512i t_at(__m512i n, __m512i below_a, __m512i below_b) {
+    return R < 16 ? _mm512_permutexvar_epi32(n, below_a)
+                  : _mm512_permutex2var_epi32(below_a, n, below_b);
 }
 
 template <int R>
 PHASEKIT_TARGET_AVX512 void lag_bytes512_high_words(const double* base, std::int64_t k,
                                                     std::int64_t n1, const HighWordRadii& radii,
                                                     std::uint8_t* S) {
+    constexpr int L = search_steps(R);
     const __m512d lowest = _mm512_set1_pd(-std::numeric_limits<double>::infinity());
-    __m512i t[R];
-    for (int q = 0; q < R; ++q) t[q] = _mm512_set1_epi32(radii.highs[q]);
     const __m512i highs_a = _mm512_load_si512(radii.highs), highs_b = _mm512_load_si512(radii.highs + 16);
     const __m512i lows_a = _mm512_load_si512(radii.lows), lows_b = _mm512_load_si512(radii.lows + 16);
     const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
     const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     const __m512i one = _mm512_set1_epi32(1);
+    // The first halving compares every lane with one t; halving `step`
+    // looks up t[n + 2^step - 1] (below 2^L - 2^step <= 32, and below 16
+    // for R < 16) in the table moved down by 2^step - 1.
+    const __m512i middle = _mm512_set1_epi32(radii.highs[(1 << (L - 1)) - 1]);
+    __m512i below_a[L > 1 ? L - 1 : 1], below_b[L > 1 ? L - 1 : 1];
+    for (int step = 0; step + 1 < L; ++step) {
+        alignas(64) std::int32_t moved[32];
+        for (int j = 0; j < 32; ++j)
+            moved[j] = j + (1 << step) - 1 < 32 ? radii.highs[j + (1 << step) - 1]
+                                                 : std::numeric_limits<std::int32_t>::max();
+        below_a[step] = _mm512_load_si512(moved);
+        below_b[step] = _mm512_load_si512(moved + 16);
+    }
     __m512d held[R];
     for (int q = 0; q < R; ++q) held[q] = _mm512_set1_pd(radii.radii[q]);
+    // The dwords that hold, after the two packs below, the bytes of the
+    // first and of the second sixteen differences.
+    const __m512i packed = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     std::int64_t i = 0;
     for (; i + 32 <= n1; i += 32) {
-        __m128i part[2];
+        __m512i n[2];
         for (int v = 0; v < 2; ++v) {
             const double* a = base + i + 16 * v;
             const __m512d d0 = absolute_difference(a, k, lowest);
             const __m512d d1 = absolute_difference(a + 8, k, lowest);
             const __m512i w0 = _mm512_castpd_si512(d0), w1 = _mm512_castpd_si512(d1);
             const __m512i h = _mm512_permutex2var_epi32(w0, odd, w1);
-            __m512i n = _mm512_setzero_si512();
-            for (int q = 0; q < R; ++q)
-                n = _mm512_mask_add_epi32(n, _mm512_cmpgt_epi32_mask(h, t[q]), n, one);
+            __m512i c = _mm512_maskz_mov_epi32(_mm512_cmpgt_epi32_mask(h, middle),
+                                               _mm512_set1_epi32(1 << (L - 1)));
+            for (int step = L - 2; step >= 0; --step)
+                c = _mm512_mask_add_epi32(
+                    c, _mm512_cmpgt_epi32_mask(h, t_at<R>(c, below_a[step], below_b[step])), c,
+                    _mm512_set1_epi32(1 << step));
             const __mmask16 level =
-                _mm512_cmpeq_epi32_mask(_mm512_permutex2var_epi32(highs_a, n, highs_b), h);
+                _mm512_cmpeq_epi32_mask(_mm512_permutex2var_epi32(highs_a, c, highs_b), h);
             if (level != 0) {
                 if (radii.distinct) {
                     const __m512i low_d = _mm512_permutex2var_epi32(w0, even, w1);
-                    const __m512i low_r = _mm512_permutex2var_epi32(lows_a, n, lows_b);
-                    n = _mm512_mask_add_epi32(n, _mm512_mask_cmpgt_epu32_mask(level, low_d, low_r),
-                                              n, one);
+                    const __m512i low_r = _mm512_permutex2var_epi32(lows_a, c, lows_b);
+                    c = _mm512_mask_add_epi32(c, _mm512_mask_cmpgt_epu32_mask(level, low_d, low_r),
+                                              c, one);
                 } else {
-                    const __m128i c0 = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d0, held, radii.radii, R));
-                    const __m128i c1 = _mm512_maskz_cvtepi64_epi8(0xFF, bucket8<R>(d1, held, radii.radii, R));
-                    part[v] = _mm_unpacklo_epi64(c0, c1);
-                    continue;
+                    // The counts of the double compares, in the lanes of h.
+                    c = _mm512_permutex2var_epi32(bucket8<R>(d0, held, radii.radii, R), even,
+                                                  bucket8<R>(d1, held, radii.radii, R));
                 }
             }
-            part[v] = _mm512_maskz_cvtepi32_epi8(0xFFFF, n);
+            n[v] = c;
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i),
-                            _mm256_inserti128_si256(_mm256_castsi128_si256(part[0]), part[1], 1));
+        // Words, then bytes, within each 128-bit lane (every count is below
+        // 32), then the dwords in the order of the differences.
+        const __m512i words = _mm512_packus_epi32(n[0], n[1]);
+        const __m512i bytes = _mm512_permutexvar_epi32(packed, _mm512_packus_epi16(words, words));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), _mm512_castsi512_si256(bytes));
     }
     if (i < n1) lag_bytes512<0>(base + i, k, n1 - i, radii.radii, radii.n, S + i);
 }

@@ -5,7 +5,7 @@
 
 #include "common/workspace.h"
 #include "neighbours/nearest_neighbour.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "surrogates/prediction_sums.h"
 
 namespace phasekit {

@@ -48,7 +48,7 @@ constexpr double correlation_sum_at_bytes(std::int32_t n, std::int32_t m) {
 // negative for a short series).
 std::int64_t prediction_points(std::int32_t n, std::int32_t tau, std::int32_t m, std::int32_t h);
 
-// The correlation sum at radius r in the units of x: pairs/correlation_sum.h
+// The correlation sum at radius r in the units of x: corrsum/correlation_sum.h
 // (the fraction of the pairs of delay vectors at least w apart within max
 // distance r). Requires tau >= 1, m >= 1, w >= 0, r >= 0 and
 // M = n - (m-1) tau > w.

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "neighbours/nearest_neighbour.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "surrogates/discriminating_statistics.h"
 #include "surrogates/prediction_sums.h"
 

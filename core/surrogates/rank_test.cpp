@@ -24,6 +24,17 @@ RankTest rank_test(double data_statistic, const double* surrogate_statistics, st
     return t;
 }
 
+RankTest rank_test_below(double data_statistic, const double* surrogate_statistics,
+                         std::int32_t n) {
+    RankTest t = rank_test(data_statistic, surrogate_statistics, n);
+    if (std::isnan(t.p)) return t;
+    const std::int64_t extreme = static_cast<std::int64_t>(t.at_most) + 1;
+    t.p = static_cast<double>(extreme) / (static_cast<double>(n) + 1.0);
+    t.rejected = 20 * extreme <= static_cast<std::int64_t>(n) + 1;
+    t.verdict = t.rejected ? kVerdictRejected : kVerdictNotRejected;
+    return t;
+}
+
 namespace {
 
 struct Moments {

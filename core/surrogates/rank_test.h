@@ -34,6 +34,14 @@ struct RankTest {
 // n >= 1 surrogate statistics.
 RankTest rank_test(double data_statistic, const double* surrogate_statistics, std::int32_t n);
 
+// One-sided at the 5 % level, for a statistic the alternative can only
+// lower: p = (at_most + 1) / (n + 1), ties counting against rejection;
+// rejected when 20 (at_most + 1) <= n + 1, so 19 surrogates are the fewest
+// that can reject. at_least and the verdict as for rank_test.
+inline constexpr std::int32_t kFewestSurrogatesOneSided = 19;
+RankTest rank_test_below(double data_statistic, const double* surrogate_statistics,
+                         std::int32_t n);
+
 // The caveats a surrogate test of this series carries, each a flag and its
 // measure. End mismatch: the jump from the last sample to the first, which
 // the Fourier transform sees as a step of the periodic series, in units of

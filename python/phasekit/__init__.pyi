@@ -82,6 +82,13 @@ def lyapunov_divergence(x: Series, tau: Count, m: Count, w: Count, K: Count, *,
 Vector = npt.NDArray[np.float64]
 Counts = npt.NDArray[np.int64]
 
+class SurrogateComparison:
+    estimates: Vector
+    seed: int
+    p: float
+    differs: bool
+    verdict: str
+
 class Estimate:
     estimate: float
     spread: float
@@ -116,6 +123,7 @@ class DimensionEstimate(Estimate):
     theiler: int
     threshold: float
     tolerance: float
+    comparison: Optional[SurrogateComparison]
 
 class CorrelationDimensionEstimate(Estimate):
     delay: int
@@ -129,6 +137,7 @@ class CorrelationDimensionEstimate(Estimate):
     per_dimension: Vector
     median_distance: float
     lattice_radius: float
+    comparison: Optional[SurrogateComparison]
 
 class EntropyEstimate(Estimate):
     delay: int
@@ -141,6 +150,7 @@ class EntropyEstimate(Estimate):
     reserve: float
     bound: float
     radius: float
+    comparison: Optional[SurrogateComparison]
 
 class LyapunovEstimate(Estimate):
     delay: int
@@ -153,6 +163,7 @@ class LyapunovEstimate(Estimate):
     headroom: float
     range: Optional[Tuple[int, int]]
     fit: Tuple[float, float]
+    comparison: Optional[SurrogateComparison]
 
 def estimate_delay(x: Series, *, method: Literal["information", "cc"] = ...,
                    max_lag: Optional[Count] = ..., bins: Optional[Count] = ...,
@@ -163,24 +174,27 @@ def estimate_window(x: Series, *, max_delay: Optional[Count] = ...,
                     workers: Union[int, None] = ...) -> WindowEstimate: ...
 def estimate_dimension(x: Series, tau: Count, *, max_dimension: Count = ...,
                        theiler: Optional[Count] = ..., threshold: Real = ...,
-                       tolerance: Real = ..., progress: bool = ...,
+                       tolerance: Real = ..., surrogates: Optional[Count] = ...,
+                       seed: Optional[Count] = ..., progress: bool = ...,
                        workers: Union[int, None] = ...) -> DimensionEstimate: ...
 def correlation_dimension(x: Series, *, delay: Optional[Count] = ...,
                           dimensions: Optional[Series] = ..., radii: Optional[Series] = ...,
                           theiler: Optional[Count] = ..., top: Count = ...,
                           min_pairs: Real = ..., min_octaves: Real = ..., tolerance: Real = ...,
-                          deviation: Real = ...,
-                          progress: bool = ...,
+                          deviation: Real = ..., surrogates: Optional[Count] = ...,
+                          seed: Optional[Count] = ..., progress: bool = ...,
                           workers: Union[int, None] = ...) -> CorrelationDimensionEstimate: ...
 def kolmogorov_entropy(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                        dimensions: Optional[Series] = ..., theiler: Optional[Count] = ...,
                        bound: Optional[Real] = ..., tolerance: Real = ...,
-                       radius: Optional[Real] = ..., progress: bool = ...,
+                       radius: Optional[Real] = ..., surrogates: Optional[Count] = ...,
+                       seed: Optional[Count] = ..., progress: bool = ...,
                        workers: Union[int, None] = ...) -> EntropyEstimate: ...
 def lyapunov_exponent(x: Series, fs: Real, *, delay: Optional[Count] = ...,
                       dimension: Optional[Count] = ..., theiler: Optional[Count] = ...,
                       steps: Optional[Count] = ..., tolerance: Real = ...,
                       min_rise: Real = ..., min_headroom: Optional[Real] = ...,
+                      surrogates: Optional[Count] = ..., seed: Optional[Count] = ...,
                       progress: bool = ...,
                       workers: Union[int, None] = ...) -> LyapunovEstimate: ...
 

@@ -12,7 +12,10 @@ window (:func:`phasekit.estimate_window`), the embedding dimension
 (:func:`phasekit.estimate_dimension`), and estimates the correlation
 dimension, the largest Lyapunov exponent and the Kolmogorov entropy; it
 prints each with its spread and verdict (the table of the Octave demo, with
-the same numbers) and writes SERIES-results.csv, SERIES-results.json and the plots (PNG, drawn
+the same numbers), then one line that answers "chaos, or linear noise?"
+(:func:`phasekit.nonlinearity_test`: the nonlinear prediction error at the
+delay found against 39 IAAFT surrogates, drawn as SERIES-nonlinearity.png)
+and writes SERIES-results.csv, SERIES-results.json and the plots (PNG, drawn
 without a display) into DIR, by default ``./demo-output``.
 """
 
@@ -104,7 +107,7 @@ def validate(progress=True, workers=1):
         for start in range(1, 6):
             s = known_system(name, start)
             s.name = f"{name} {start}/5"
-            r = analyse(s, progress, workers)
+            r = analyse(s, progress, workers, nonlinearity=False)
             values[start - 1] = [r["dimension"], r["D2"], r["lambda"], r["K"]]
         published = [s.published["embedding"], s.published["dimension"],
                      s.published["lyapunov"], np.nan]
@@ -150,26 +153,27 @@ def attempt(estimate):
     analysis still runs and the report says why a number is missing."""
     try:
         found = estimate()
-        return found.estimate, found
+        return getattr(found, "estimate", np.nan), found
     except Exception as error:  # every refusal is reported, none ends the demo
         return np.nan, Failed(str(error))
 
 
 STAGES = ("delay", "C-C window", "embedding dimension", "correlation dimension",
-          "Lyapunov exponent", "Kolmogorov entropy")
+          "Lyapunov exponent", "Kolmogorov entropy", "nonlinearity test")
 
 
-def analyse(s, progress=True, workers=1):
+def analyse(s, progress=True, workers=1, nonlinearity=True):
     """Every estimate once, in order; a bar (tqdm, on stderr) shows the stage
     and its time from the first second, and each estimator's own bar its
     progress. `workers` shares each estimator's counting among threads
-    (None: every core; the same bits for any number)."""
+    (None: every core; the same bits for any number). `nonlinearity`: the
+    surrogate test of the series too."""
     x, r = s.x, {}
     bar = None
     if progress:
         try:
             from tqdm import tqdm
-            bar = tqdm(total=len(STAGES), desc=s.name, unit="stage", file=sys.stderr,
+            bar = tqdm(total=len(STAGES) - (0 if nonlinearity else 1), desc=s.name, unit="stage", file=sys.stderr,
                        bar_format="{desc}: {n_fmt}/{total_fmt} {postfix} [{elapsed}]")
         except ImportError:
             bar = None
@@ -215,6 +219,11 @@ def analyse(s, progress=True, workers=1):
         # it is the sum of the positive exponents, allowing for its error.
         r["K"], r["K_info"] = stage(
             5, lambda: phasekit.kolmogorov_entropy(x, s.fs, **thinning, **calls))
+        # Chaos, or linear noise? The nonlinear prediction error at the delay
+        # found, against that of 39 IAAFT surrogates.
+        if nonlinearity:
+            r["nonlinearity"] = stage(
+                6, lambda: phasekit.nonlinearity_test(x, delay=tau, workers=workers))[1]
     finally:
         stop.set()
         if bar is not None:
@@ -316,6 +325,41 @@ def report(s, r):
               f"{number(published, '%.4g'):>10}  {verdict(info, value):<14} {unit}")
         for note in info.notes:
             print(f"      note: {note}")
+    test = r["nonlinearity"]
+    print(f"\n  nonlinearity test: chaos or linear noise? {nonlinearity_answer(test)}")
+    for caveat in getattr(test, "caveats", ()):
+        print(f"      note: {caveat}")
+
+
+# --- The nonlinearity test -----------------------------------------------------
+
+def nonlinearity_answer(test):
+    """The one line that answers the question, with the ranks behind it."""
+    if isinstance(test, Failed):
+        return f"no answer: {test.notes[0]}"
+    values = np.asarray(test.surrogates)
+    return (f"{test.verdict} (p = {test.p:.3g}: the {test.statistic.replace('_', ' ')} of the "
+            f"data is {test.data:.4g}; of its {values.size} IAAFT surrogates "
+            f"{int(np.sum(values < test.data))} give less, {int(np.sum(values > test.data))} more)")
+
+
+def nonlinearity_row(r):
+    """The test as a row of the CSV: its p as the estimate, the rank test's
+    verdict; prediction error with dimension 3 and Theiler window 10."""
+    test = r["nonlinearity"]
+    failed = isinstance(test, Failed)
+    p = np.nan if failed else test.p
+    verdict_text = "cannot judge" if failed or np.isnan(p) else \
+        "rejected" if test.rejected else "not rejected"
+    unit = "p of the statistic against 39 IAAFT surrogates" if failed else \
+        f"p of the {test.statistic.replace('_', ' ')} against {np.size(test.surrogates)} IAAFT " \
+        "surrogates"
+    notes = list(test.notes) if failed else [nonlinearity_answer(test), *test.caveats]
+    parameters = {"delay": g(r["tau"]), "dimensions": "3", "theiler": "10", "range": "",
+                  "thinning": ""}
+    curves = {} if failed else {"data": _plain(test.data), "surrogates": _plain(test.surrogates)}
+    return {"quantity": "nonlinearity test", "estimate": p, "verdict": verdict_text,
+            "unit": unit, "parameters": parameters, "notes": notes, "curves": curves}
 
 
 def csv_number(value):
@@ -343,6 +387,11 @@ def write_csv(s, r, folder):
                       verdict(info, value), unit, p["delay"], p["dimensions"], p["theiler"],
                       p["range"], p["thinning"], "; ".join(info.notes)]
             f.write(",".join(_csv_text(v) for v in fields) + "\n")
+        row, p = nonlinearity_row(r), nonlinearity_row(r)["parameters"]
+        fields = [row["quantity"], csv_number(row["estimate"]), "NaN", "NaN", row["verdict"],
+                  row["unit"], p["delay"], p["dimensions"], p["theiler"], p["range"],
+                  p["thinning"], "; ".join(row["notes"])]
+        f.write(",".join(_csv_text(v) for v in fields) + "\n")
     print(f"  wrote {path}")
 
 
@@ -381,6 +430,11 @@ def write_json(s, r, folder):
                         not dataclasses.is_dataclass(v):
                     row["parameters"][field.name] = _plain(v)
         rows.append(row)
+    test = nonlinearity_row(r)
+    rows.append({"quantity": test["quantity"], "estimate": _plain(test["estimate"]),
+                 "spread": None, "published": None, "verdict": test["verdict"],
+                 "unit": test["unit"], "parameters": test["parameters"], "notes": test["notes"],
+                 "rule": "", "curves": test["curves"]})
     document = {"series": {"name": s.name, "title": s.title, "source": s.source,
                            "samples": int(s.x.size), "fs": s.fs},
                 "results": rows}
@@ -615,6 +669,24 @@ def plots(s, r, folder):
     curves("entropy", info,
            hasattr(info, "per_dimension") and np.any(np.isfinite(info.per_dimension)),
            "No entropy curve", entropy)
+
+    def nonlinearity(axes, test):
+        """The data's statistic against the histogram of the surrogates'."""
+        values = np.asarray(test.surrogates)
+        counts = axes.hist(values, bins=12, color=(0.6, 0.7, 0.9), edgecolor="k",
+                           label=f"{values.size} IAAFT surrogates")[0]
+        axes.axvline(test.data, color="r", lw=3, label=f"the data: {test.data:.4g}")
+        axes.set_ylim(0, 1.4 * max(counts.max(), 1))  # room above the bars for the legend
+        axes.legend(loc="upper right", framealpha=0.8)
+        answer = "nonlinear structure detected at the 5 % level" if test.rejected else \
+            "consistent with linear Gaussian noise"
+        axes.set(xlabel=f"{test.statistic.replace('_', ' ')} (delay {r['tau']}, dimension 3, "
+                        "Theiler window 10)", ylabel="surrogates",
+                 title=f"Chaos or linear noise? {answer} (p = {test.p:.3g})")
+
+    test = r["nonlinearity"]
+    curves("nonlinearity", test, not isinstance(test, Failed), "No nonlinearity test",
+           nonlinearity)
 
 
 # --- The command -----------------------------------------------------------------

@@ -17,6 +17,7 @@ import math
 import typing
 from dataclasses import dataclass
 from numbers import Real
+from concurrent.futures import ThreadPoolExecutor, as_completed
 from typing import Optional, Tuple
 
 import numpy as np
@@ -30,6 +31,7 @@ __all__ = [
     "kolmogorov_entropy", "lyapunov_exponent",
     "Estimate", "DelayEstimate", "WindowEstimate", "DimensionEstimate",
     "CorrelationDimensionEstimate", "EntropyEstimate", "LyapunovEstimate",
+    "SurrogateComparison",
 ]
 
 _INVERSE_E = math.exp(-1)
@@ -50,6 +52,17 @@ workers : int or None, optional
     this thread only; None: every core this process may use). The calls
     are split into parts whose integer counts add up exactly, so every
     number of workers gives the same bits.""",
+    "surrogates": """\
+surrogates : int, optional
+    Compare the estimate with those of this many IAAFT surrogates of x
+    (:func:`phasekit.surrogates`: the same values and, closely, the same
+    spectrum; a linear Gaussian process seen through a static monotone
+    function), at least 1; the result's ``comparison`` says whether the
+    data's number differs from theirs. Default None: no comparison.
+seed : int, optional
+    Seed of the surrogates, a whole number from 0 to 2^53 (default 0):
+    surrogate k of seed s is the same bits whatever the other surrogates,
+    the number of workers and the host. Only with `surrogates`.""",
     "support": """\
 ``converged`` is false too, with a note (its code in ``note_codes``) that
 says what to do, wherever the series cannot support the number, whatever
@@ -165,6 +178,84 @@ def _result(cls, record, **given):
         kind, value = fields[field.name]
         values[field.name] = _field(value, kind, field.type)
     return cls(**values)
+
+
+@dataclass(frozen=True, eq=False)
+class SurrogateComparison:
+    """How an estimate compares with those of linear surrogates
+    (``surrogates=n``).
+
+    The estimator runs on x and on n IAAFT surrogates of x with the delay,
+    Theiler window and (for the exponent) embedding dimension the data's
+    estimate used; the data's estimate is ranked among the surrogates'. A
+    series on which the rule finds no number (NaN) ranks above every
+    number, ties among them, so one statistic judges them all. The
+    correlation dimension, the embedding dimension and the entropy are
+    tested one-sided (deterministic data give a lower number than linear
+    noise: 19 surrogates are the fewest that can show it at 5 %); the
+    Lyapunov exponent two-sided (39).
+
+    Attributes
+    ----------
+    estimates : numpy.ndarray
+        The surrogates' estimates, surrogate k at k (NaN where the rule
+        gives none).
+    seed : int
+        The seed of the surrogates.
+    p : float
+        The rank p-value.
+    differs : bool
+        True when the data's estimate differs from the surrogates' at the
+        5 % level.
+    verdict : str
+        ``"differs from linear surrogates: ..."`` or ``"does not differ
+        from linear surrogates: ..."``, with the ranks and p.
+    """
+    estimates: np.ndarray
+    seed: int
+    p: float
+    differs: bool
+    verdict: str
+
+
+def _comparison(record):
+    """The record's comparison with surrogates, or None when none was asked."""
+    fields = {name: value for name, kind, value in record}
+    if "differs" not in fields:
+        return None
+    return SurrogateComparison(estimates=_frozen(fields["surrogate_estimates"].ravel(order="F")),
+                               seed=int(fields["surrogate_seed"][0, 0]),
+                               p=float(fields["surrogate_p"][0, 0]),
+                               differs=bool(fields["differs"][0, 0]),
+                               verdict=fields["surrogate_verdict"])
+
+
+def _surrogate_parts(part, count, progress, *, workers):
+    """The estimates of surrogates 0 ... count-1, one surrogate a part on a
+    pool of `workers` threads (a Runner: as many as it plans pieces for);
+    `progress` hears the fraction of the call done as parts end."""
+    threads = workers if isinstance(workers, int) else max(1, getattr(workers, "pieces", 1))
+    threads = max(1, min(threads, count))
+    results = [None] * count
+    with ThreadPoolExecutor(threads) as pool:
+        futures = {pool.submit(part, k, k + 1): k for k in range(count)}
+        try:
+            for done, future in enumerate(as_completed(futures), start=1):
+                results[futures[future]] = future.result()
+                if progress is not None:
+                    progress((1 + done) / (count + 1))
+        except BaseException:
+            for future in futures:
+                future.cancel()
+            raise
+    return np.concatenate(results)
+
+
+def _surrogate_options(caller, surrogates, seed):
+    """The comparison's options as the core reads them."""
+    return {"surrogates": None if surrogates is None else _number(
+                surrogates, caller, "surrogates", "a whole number"),
+            "seed": None if seed is None else _number(seed, caller, "seed", "a whole number")}
 
 
 def _estimate(caller, x, positional, options, progress, workers):
@@ -292,6 +383,9 @@ class DimensionEstimate(Estimate):
         The Theiler window used, in samples.
     threshold, tolerance : float
         The levels of the rule.
+    comparison : SurrogateComparison or None
+        With ``surrogates=n``: how the estimate compares with those of n
+        linear surrogates; else None.
     """
     dimensions: np.ndarray
     E1: np.ndarray
@@ -299,6 +393,7 @@ class DimensionEstimate(Estimate):
     theiler: int
     threshold: float
     tolerance: float
+    comparison: Optional[SurrogateComparison] = None
 
 
 @dataclass(frozen=True, eq=False)
@@ -331,6 +426,9 @@ class CorrelationDimensionEstimate(Estimate):
     lattice_radius : float
         Eight quantisation steps of the data in the same units: smaller
         radii are not read (0 for unquantised data).
+    comparison : SurrogateComparison or None
+        With ``surrogates=n``: how the estimate compares with those of n
+        linear surrogates; else None.
     """
     delay: int
     theiler: int
@@ -343,6 +441,7 @@ class CorrelationDimensionEstimate(Estimate):
     per_dimension: np.ndarray
     median_distance: float
     lattice_radius: float
+    comparison: Optional[SurrogateComparison] = None
 
 
 @dataclass(frozen=True, eq=False)
@@ -373,6 +472,9 @@ class EntropyEstimate(Estimate):
         The upper bound K was compared with (NaN when none).
     radius : float
         The radius of the walks, in the units of the series.
+    comparison : SurrogateComparison or None
+        With ``surrogates=n``: how the estimate compares with those of n
+        linear surrogates; else None.
     """
     delay: int
     theiler: int
@@ -384,6 +486,7 @@ class EntropyEstimate(Estimate):
     reserve: float
     bound: float
     radius: float
+    comparison: Optional[SurrogateComparison] = None
 
 
 @dataclass(frozen=True, eq=False)
@@ -409,6 +512,9 @@ class LyapunovEstimate(Estimate):
         ``(first, last)``, the indices into `time` of the linear range.
     fit : tuple of float
         ``(slope, intercept)`` of the line over the range.
+    comparison : SurrogateComparison or None
+        With ``surrogates=n``: how the estimate compares with those of n
+        linear surrogates; else None.
     """
     delay: int
     dimension: int
@@ -420,6 +526,7 @@ class LyapunovEstimate(Estimate):
     headroom: float
     range: Optional[Tuple[int, int]]
     fit: Tuple[float, float]
+    comparison: Optional[SurrogateComparison] = None
 
 
 # --- The estimators --------------------------------------------------------------
@@ -585,7 +692,7 @@ def estimate_window(x, *, max_delay=None, length=None, progress=False, workers=1
 
 @_documented(reasons="badDelay or badOption")
 def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
-                       tolerance=0.2, progress=False, workers=1):
+                       tolerance=0.2, surrogates=None, seed=None, progress=False, workers=1):
     """Embedding dimension where the averaged false neighbours level off.
 
     The smallest embedding dimension that unfolds the attractor of the
@@ -611,6 +718,7 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
         E1 level that counts as levelled off; default 0.8.
     tolerance : float, optional
         How far E1 may move after levelling off; default 0.2.
+    {surrogates}
     {progress}
 
     Returns
@@ -664,15 +772,16 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
                "theiler": None if theiler is None else _number(theiler, caller, "theiler",
                                                                 "a whole number"),
                "threshold": _number(threshold, caller, "threshold"),
-               "tolerance": _number(tolerance, caller, "tolerance")}
-    return _result(DimensionEstimate,
-                   _estimate(caller, x, float(tau), options, progress, workers))
+               "tolerance": _number(tolerance, caller, "tolerance"),
+               **_surrogate_options(caller, surrogates, seed)}
+    record = _estimate(caller, x, float(tau), options, progress, workers)
+    return _result(DimensionEstimate, record, comparison=_comparison(record))
 
 
 @_documented(reasons="badOption")
 def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler=None, top=3,
                           min_pairs=1000, min_octaves=2, tolerance=0.1, deviation=0.3,
-                          progress=False, workers=1):
+                          surrogates=None, seed=None, progress=False, workers=1):
     """Correlation dimension from a plateau of the local slopes.
 
     Removes the mean of the series, embeds it with delay tau in the
@@ -715,6 +824,7 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         over the range; default 0.1.
     deviation : float, optional
         Largest distance of one local slope from their common mean; default 0.3.
+    {surrogates}
     {progress}
 
     Returns
@@ -778,14 +888,16 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
                "min_pairs": _number(min_pairs, caller, "min_pairs"),
                "min_octaves": _number(min_octaves, caller, "min_octaves"),
                "tolerance": _number(tolerance, caller, "tolerance"),
-               "deviation": _number(deviation, caller, "deviation")}
-    return _result(CorrelationDimensionEstimate,
-                   _estimate(caller, x, None, options, progress, workers))
+               "deviation": _number(deviation, caller, "deviation"),
+               **_surrogate_options(caller, surrogates, seed)}
+    record = _estimate(caller, x, None, options, progress, workers)
+    return _result(CorrelationDimensionEstimate, record, comparison=_comparison(record))
 
 
 @_documented(reasons="badRate or badOption")
 def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, bound=math.nan,
-                       tolerance=0.1, radius=None, progress=False, workers=1):
+                       tolerance=0.1, radius=None, surrogates=None, seed=None, progress=False,
+                       workers=1):
     """Kolmogorov entropy per dimension, with its convergence in m.
 
     Estimates the Kolmogorov entropy of the series, in nats per unit of
@@ -823,6 +935,7 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
         The radius within which a pair is close and beyond which it has
         parted, in the units of the series, above 0; default the mean
         absolute deviation of the thinned series.
+    {surrogates}
     {progress}
 
     Returns
@@ -887,14 +1000,16 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
                                                                 "a whole number"),
                "bound": bound,
                "tolerance": _number(tolerance, caller, "tolerance"),
-               "radius": None if radius is None else _number(radius, caller, "radius")}
-    return _result(EntropyEstimate, _estimate(caller, x, fs, options, progress, workers))
+               "radius": None if radius is None else _number(radius, caller, "radius"),
+               **_surrogate_options(caller, surrogates, seed)}
+    record = _estimate(caller, x, fs, options, progress, workers)
+    return _result(EntropyEstimate, record, comparison=_comparison(record))
 
 
 @_documented(reasons="badRate or badOption")
 def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=None,
-                      tolerance=0.1, min_rise=1.5, min_headroom=None, progress=False,
-                      workers=1):
+                      tolerance=0.1, min_rise=1.5, min_headroom=None, surrogates=None, seed=None,
+                      progress=False, workers=1):
     """Largest Lyapunov exponent from the mean log divergence.
 
     Follows every delay vector of the series and its nearest neighbour
@@ -932,6 +1047,7 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
         neighbours must start, above 1; default 20. Up to a fifth less
         still gives an exponent, not converged, with a note and a wider
         spread; less than that gives NaN.
+    {surrogates}
     {progress}
 
     Returns
@@ -998,5 +1114,7 @@ def lyapunov_exponent(x, fs, *, delay=None, dimension=None, theiler=None, steps=
                "tolerance": _number(tolerance, caller, "tolerance"),
                "min_rise": _number(min_rise, caller, "min_rise"),
                "min_headroom": None if min_headroom is None else _number(
-                   min_headroom, caller, "min_headroom")}
-    return _result(LyapunovEstimate, _estimate(caller, x, fs, options, progress, workers))
+                   min_headroom, caller, "min_headroom"),
+               **_surrogate_options(caller, surrogates, seed)}
+    record = _estimate(caller, x, fs, options, progress, workers)
+    return _result(LyapunovEstimate, record, comparison=_comparison(record))

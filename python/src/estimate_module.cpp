@@ -14,6 +14,7 @@
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "estimate/estimate.h"
+#include "estimate/surrogate_comparison.h"
 
 namespace py = pybind11;
 using namespace phasekit;
@@ -50,7 +51,9 @@ void call_in_parts(void* context, const char* name, Arguments&& arguments, Store
     {
         py::gil_scoped_acquire gil;
         try {
-            const py::object call = py::module_::import("phasekit._calls").attr(name);
+            const py::object call =
+                name != nullptr ? py::module_::import("phasekit._calls").attr(name)
+                                : py::module_::import("phasekit.estimators").attr("_surrogate_parts");
             py::dict keywords;
             keywords["workers"] = routines->workers;
             store(call(*arguments(), **keywords));
@@ -128,6 +131,42 @@ void stage_to_python(void* context, const char* text) {
     } else {
         Py_DECREF(answer);
     }
+}
+
+// The surrogates of a comparison shared among the workers: each part
+// estimates a range of surrogates on its own thread with the core's own
+// routines (phasekit.estimators._surrogate_parts runs them), and every
+// estimate is that of surrogate k of the seed alone, so any split gives the
+// same bits.
+void surrogates_in_parts(void* context, const estimate::EstimateCall& call,
+                         const estimate::Record& data, const estimate::SurrogateRequest& request,
+                         double* estimates) {
+    auto* routines = static_cast<WorkerRoutines*>(context);
+    estimate::EstimateCall own = call;
+    own.routines = estimate::Routines{};
+    const estimate::EstimateCall* shared = &own;
+    const estimate::Record* record = &data;
+    const estimate::SurrogateRequest* asked = &request;
+    call_in_parts(
+        context, nullptr,
+        [&] {
+            const py::cpp_function part([shared, record, asked](std::int32_t first,
+                                                                std::int32_t end) {
+                py::array_t<double> out(static_cast<py::ssize_t>(end - first));
+                double* values = out.mutable_data();
+                binding::run_core(py::none(), [&] {
+                    estimate::estimate_surrogates(*shared, *record, *asked, first, end, values,
+                                                  ProgressSpan{});
+                });
+                return out;
+            });
+            return py::make_tuple(part, request.count,
+                                  py::reinterpret_borrow<py::object>(routines->poll->progress));
+        },
+        [&](const py::object& values) {
+            const auto all = py::array_t<double>::ensure(values);
+            std::memcpy(estimates, all.data(), sizeof(double) * request.count);
+        });
 }
 
 py::object field_value(const estimate::RecordField& field) {
@@ -236,7 +275,8 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     WorkerRoutines routines{workers, &poll};
     if (!(py::isinstance<py::int_>(workers) && workers.cast<long long>() == 1)) {
         call.routines = estimate::Routines{&routines, grid_in_parts, scan_in_parts,
-                                           divergence_in_parts, sweep_in_parts};
+                                           divergence_in_parts, sweep_in_parts,
+                                           surrogates_in_parts};
     }
     call.show_progress = !progress.is_none();
     if (call.show_progress) set_print_handler(stage_to_python, &poll);

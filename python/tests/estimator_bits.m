@@ -41,6 +41,8 @@ cases = {
   'K lorenz low bound',  'kolmogorov_entropy(lorenz, 20, ''Bound'', 0.5)',   {'spread', 'converged'}
   'K rossler',           'kolmogorov_entropy(rossler, 4, ''Bound'', [], ''Dimensions'', 1:12)', {'spread', 'per_dimension', 'reserve', 'converged'}
   'K noise',             'kolmogorov_entropy(noise, 1, ''Bound'', [])', {'converged'}
+  'D2 sine surrogates',  'correlation_dimension(sine, ''Surrogates'', 3, ''Seed'', 5)', {'surrogate_estimates', 'surrogate_p', 'differs'}
+  'K noisy_sine surrogates', 'kolmogorov_entropy(noisy_sine, 1, ''Bound'', [], ''Surrogates'', 3)', {'surrogate_estimates', 'surrogate_p', 'differs'}
 };
 if neighbours
   cases = [cases; {
@@ -50,6 +52,7 @@ if neighbours
   'lambda rossler',      'lyapunov_exponent(rossler, 4)',               {'spread', 'range', 'fit', 'headroom', 'dimension', 'converged'}
   'lambda noise',        'lyapunov_exponent(noise, 1, ''Dimension'', 5)', {'headroom', 'converged'}
   'K lorenz own bound',  'kolmogorov_entropy(lorenz, 20)',              {'bound', 'converged'}
+  'dimension noisy_sine surrogates', 'estimate_dimension(noisy_sine, 10, ''Surrogates'', 3)', {'surrogate_estimates', 'surrogate_p', 'differs'}
   }];
 end
 

@@ -15,7 +15,7 @@ import pytest
 import phasekit
 
 PLOTS = ["trajectory", "mutual-information", "cc-method", "false-neighbours",
-         "correlation-integrals", "local-slopes", "divergence", "entropy"]
+         "correlation-integrals", "local-slopes", "divergence", "entropy", "nonlinearity"]
 
 
 def demo(folder, *arguments):
@@ -42,7 +42,7 @@ def test_the_demo_reports_the_estimators_numbers_and_draws_every_plot(tmp_path):
         rows = {row["quantity"]: row for row in csv.DictReader(f)}
     assert list(rows) == ["delay", "C-C window", "C-C delay", "embedding dimension",
                           "correlation dimension D2", "largest Lyapunov exponent",
-                          "Kolmogorov entropy K"]
+                          "Kolmogorov entropy K", "nonlinearity test"]
     delay = phasekit.estimate_delay(x)
     D2 = phasekit.correlation_dimension(x, delay=int(delay.estimate))
     assert float(rows["delay"]["estimate"]) == delay.estimate
@@ -59,6 +59,28 @@ def test_the_demo_reports_the_estimators_numbers_and_draws_every_plot(tmp_path):
     results = json.loads((tmp_path / "out" / "my_series-results.json").read_text())["results"]
     D2_row = next(row for row in results if row["quantity"] == "correlation dimension D2")
     assert D2_row["curves"]["radii"] == D2.radii.tolist()
+    # Chaos, or linear noise: the test at the delay found, in one line, the CSV and the JSON.
+    test = phasekit.nonlinearity_test(x, delay=int(delay.estimate))
+    assert test.rejected
+    assert "chaos or linear noise? nonlinear structure detected at the 5 % level (p = 0.05" \
+        in shown.stdout
+    assert rows["nonlinearity test"]["verdict"] == "rejected"
+    assert rows["nonlinearity test"]["estimate"] == "%.17g" % test.p
+    assert results[-1]["curves"]["surrogates"] == test.surrogates.tolist()
+
+
+def test_the_demo_finds_linear_noise_consistent_with_a_linear_process(tmp_path):
+    rng = np.random.default_rng(5)
+    x = np.zeros(5000)
+    for i, e in enumerate(rng.standard_normal(5000)[1:], start=1):
+        x[i] = 0.95 * x[i - 1] + e
+    (tmp_path / "ar1.txt").write_text("\n".join(repr(v) for v in x) + "\n")
+    shown = demo(tmp_path, "ar1.txt", "1", "--no-plots")
+    assert shown.returncode == 0, shown.stderr
+    assert "chaos or linear noise? consistent with a linear Gaussian process" in shown.stdout
+    with open(tmp_path / "out" / "ar1-results.csv") as f:
+        rows = {row["quantity"]: row for row in csv.DictReader(f)}
+    assert rows["nonlinearity test"]["verdict"] == "not rejected"
 
 
 def test_a_series_too_short_for_every_estimate_ends_with_its_reasons(tmp_path):

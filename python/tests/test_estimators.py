@@ -86,9 +86,17 @@ CASES = {
     "lambda rossler": lambda: phasekit.lyapunov_exponent(series("rossler"), 4),
     "lambda noise": lambda: phasekit.lyapunov_exponent(series("noise"), 1, dimension=5),
     "K lorenz own bound": lambda: phasekit.kolmogorov_entropy(series("lorenz"), 20),
+    "D2 sine surrogates": lambda: phasekit.correlation_dimension(series("sine"), surrogates=3,
+                                                                 seed=5),
+    "K noisy_sine surrogates": lambda: phasekit.kolmogorov_entropy(
+        series("noisy_sine"), 1, bound=None, surrogates=3),
+    "dimension noisy_sine surrogates": lambda: phasekit.estimate_dimension(
+        series("noisy_sine"), 10, surrogates=3),
 }
 NEEDS_NEIGHBOURS = {"dimension lorenz", "dimension noise", "lambda lorenz", "lambda rossler",
-                    "lambda noise", "K lorenz own bound"}
+                    "lambda noise", "K lorenz own bound", "dimension noisy_sine surrogates"}
+# The comparison's fields of INFO, as the Python result's comparison holds them.
+COMPARISON = {"surrogate_estimates": "estimates", "surrogate_p": "p", "differs": "differs"}
 
 
 @functools.lru_cache(maxsize=None)
@@ -110,7 +118,10 @@ def compare(result, expected, skip=()):
         if field == "notes":
             assert len(result.notes) == int(values[0]), result.notes
             continue
-        got = getattr(result, field)
+        got = (getattr(result.comparison, COMPARISON[field]) if field in COMPARISON
+               else getattr(result, field))
+        if field == "differs":
+            got = float(got)
         if field == "range":  # indices: the Octave ones count from 1
             got = [] if got is None else [i + 1 for i in got]
         if field == "converged":
@@ -387,3 +398,36 @@ def test_the_cc_delay_is_estimate_windows():
 def test_the_docstring_examples_run():
     failures, attempted = doctest.testmod(estimators, raise_on_error=False, report=True)
     assert attempted >= 12 and failures == 0
+
+
+# --- The comparison with surrogates.
+
+def test_the_surrogates_are_shared_among_workers_with_the_same_bits():
+    x = series("sine")[:3000].copy()
+    kept = x.copy()
+    one = phasekit.correlation_dimension(x, surrogates=4, seed=3)
+    shared = phasekit.correlation_dimension(x, surrogates=4, seed=3, workers=3, progress=True)
+    assert np.array_equal(x, kept)
+    assert bits_of(shared.comparison.estimates) == bits_of(one.comparison.estimates)
+    assert bits_of(shared.estimate) == bits_of(one.estimate)
+    assert shared.comparison.verdict == one.comparison.verdict
+    fewer = phasekit.correlation_dimension(x, surrogates=2, seed=3, workers=2)
+    assert bits_of(fewer.comparison.estimates) == bits_of(one.comparison.estimates[:2])
+    assert phasekit.correlation_dimension(x).comparison is None
+
+
+@pytest.mark.parametrize("options, reason", [
+    ({"surrogates": 0}, "badOption"),
+    ({"surrogates": 2.5}, "badOption"),
+    ({"seed": 4}, "badOption"),
+    ({"surrogates": 3, "seed": -1}, "badSeed"),
+    ({"surrogates": 3, "seed": 2 ** 54}, "badSeed"),
+])
+def test_a_bad_comparison_is_refused_before_any_work(options, reason):
+    with pytest.raises(phasekit.ArgumentError) as refused:
+        phasekit.kolmogorov_entropy(series("noise")[:300], 1, **options)
+    assert refused.value.identifier == f"phasekit:kolmogorov_entropy:{reason}"
+    with pytest.raises(TypeError):
+        phasekit.lyapunov_exponent(series("noise"), 1, surrogates="19")
+    with pytest.raises(TypeError):
+        phasekit.estimate_delay(series("noise"), surrogates=19)

@@ -329,6 +329,9 @@ void add_estimator_cases(Table& t) {
                        {{"Delay", scalar(3)}, {"Dimension", scalar(3)}});
     add_estimator_case(t, "Lyapunov exponent with its progress shown", "lyapunov_exponent", x,
                        {20}, {{"Progress", of_kind("logical", scalar(1))}});
+    add_estimator_case(t, "correlation dimension beside 3 surrogates", "correlation_dimension", x,
+                       {}, {{"Delay", scalar(3)}, {"Dimensions", row(dims6)}, {"Top", scalar(2)},
+                            {"Surrogates", scalar(3)}, {"Seed", scalar(4)}});
     for (const char* name : {"estimate_delay", "estimate_window", "estimate_dimension",
                              "correlation_dimension", "kolmogorov_entropy", "lyapunov_exponent"}) {
         t.refusal(std::string(name) + " with no argument", name, {}, "notEnoughInputs");
@@ -344,6 +347,15 @@ void add_estimator_cases(Table& t) {
               "badRate");
     t.refusal("estimator delay of 0.5", "estimate_dimension", {column(short_x), scalar(0.5)},
               "badDelay");
+    t.refusal("estimator surrogates of 0", "correlation_dimension",
+              {column(short_x), text("Surrogates"), scalar(0)}, "badOption");
+    t.refusal("estimator seed of -1", "kolmogorov_entropy",
+              {column(short_x), scalar(1), text("Surrogates"), scalar(3), text("Seed"), scalar(-1)},
+              "badSeed");
+    t.refusal("estimator seed without surrogates", "estimate_dimension",
+              {column(short_x), scalar(1), text("Seed"), scalar(2)}, "badOption");
+    t.refusal("surrogates of the delay", "estimate_delay",
+              {column(short_x), text("Surrogates"), scalar(19)}, "unknownOption");
     t.refusal("estimator series with a NaN", "lyapunov_exponent",
               {column({1, 2, kNaN, 4}), scalar(1)}, "notFinite");
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cc/cc_statistic.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "corrsum/correlation_grid.h"
 #include "exact.h"
 #include "plugin_harness.h"

@@ -185,7 +185,7 @@ TEST(ProgressLines, ProgressIsTrueOrFalse) {
     const Shown unknown = estimate("lyapunov_exponent", x, 20, {text("Progres"), si::new_array(1, 1, {1})});
     EXPECT_EQ(unknown.outcome.message,
               "no option 'Progres'; the options are Delay, Dimension, "
-              "Theiler, Steps, Tolerance, MinRise, MinHeadroom, Progress.");
+              "Theiler, Steps, Tolerance, MinRise, MinHeadroom, Surrogates, Seed, Progress.");
 }
 
 }  // namespace

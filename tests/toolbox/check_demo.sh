@@ -1,8 +1,8 @@
 #!/bin/sh
 # The demo on the Lorenz series, started as `make demo SERIES=lorenz` starts
 # it: it prints its table, writes its plots and its CSV into the folder it
-# is given, and its correlation dimension lies within 0.05 of the
-# published 2.05.
+# is given, its correlation dimension lies within 0.05 of the published
+# 2.05, and it finds the series nonlinear.
 #   sh check_demo.sh OCTAVE_CLI ROOT PLUGINS SCRATCH
 set -eu
 octave=$1 root=$2 plugins=$3 scratch=$4
@@ -17,7 +17,7 @@ cat demo.txt
 
 status=0
 for plot in trajectory mutual-information cc-method false-neighbours correlation-integrals \
-            local-slopes divergence entropy; do
+            local-slopes divergence entropy nonlinearity; do
     file=plots/lorenz-$plot.png
     if [ ! -s "$file" ] || [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" != "211PNG" ]; then
         echo "FAIL: $file is not a PNG image"
@@ -28,6 +28,11 @@ done
 grep -Eq '^  correlation dimension +pair counts, .* [.]{3}( [0-9]+%)* [0-9]+[.][0-9] s$' demo.txt ||
     { echo "FAIL: no timed line of the correlation dimension's pair counts"; status=1; }
 [ ! -e demo-output ] || { echo "FAIL: the demo wrote into ./demo-output, not the folder it was given"; status=1; }
+grep -q "chaos or linear noise? nonlinear structure detected at the 5 % level" demo.txt ||
+    { echo "FAIL: the demo does not find the Lorenz series nonlinear"; status=1; }
+awk -F, '$1 == "nonlinearity test" { found = 1; if ($5 != "rejected") { print "FAIL: " $0; bad = 1 } }
+     END { if (!found) print "FAIL: no nonlinearity test row"; exit(!found || bad) }' \
+    plots/lorenz-results.csv || status=1
 # "correlation dimension D2,ESTIMATE,SPREAD,PUBLISHED,VERDICT,UNIT"
 awk -F, '$1 == "correlation dimension D2" { found = 1; d = $2 - 2.05; d = d < 0 ? -d : d
          if (d > 0.05 || $5 != "converged") { print "FAIL: " $0; bad = 1 } }

@@ -26,7 +26,10 @@ function results = phasekit_demo(varargin)
 %   and estimates the correlation dimension (CORRELATION_DIMENSION), the
 %   largest Lyapunov exponent (LYAPUNOV_EXPONENT) and the Kolmogorov
 %   entropy (KOLMOGOROV_ENTROPY); it prints each with its spread and
-%   verdict, and writes SERIES-results.csv (each estimate with the delay,
+%   verdict, then one line that answers "chaos, or linear noise?"
+%   (NONLINEARITY_TEST: the nonlinear prediction error at the delay found,
+%   against 39 IAAFT surrogates, drawn as SERIES-nonlinearity.png), and
+%   writes SERIES-results.csv (each estimate with the delay,
 %   dimensions, Theiler window, range and thinning it used, its spread,
 %   verdict and notes), SERIES-results.json (the same with the curves
 %   behind each number) and the plots into the folder. Each stage prints
@@ -253,7 +256,7 @@ end
 
 % --- The analysis ------------------------------------------------------------
 
-function r = analyse(s)
+function r = analyse(s, nonlinearity)
 % Every estimate is tried once; one that refuses keeps its message, so the
 % rest of the analysis still runs and the report says why a number is
 % missing. Each stage prints its name as it starts and its time as it ends,
@@ -293,6 +296,12 @@ end
 % is the sum of the positive exponents, allowing for its error.
 [r.K, r.K_info] = stage('Kolmogorov entropy', ...
     @(varargin) kolmogorov_entropy(x, s.fs, thinning{:}, varargin{:}));
+% Chaos, or linear noise? The nonlinear prediction error at the delay
+% found, against that of 39 IAAFT surrogates (not in the validation).
+if nargin < 2 || nonlinearity
+  r.nonlinearity_delay = tau;
+  [~, r.nonlinearity] = stage('nonlinearity test', @() nonlinearity_test(x, 'Delay', tau));
+end
 end
 
 function [value, info] = stage(name, estimate)
@@ -377,6 +386,65 @@ for k = 1:size(rows, 1)
     fprintf('      note: %s\n', notes{j});
   end
 end
+fprintf('\n  nonlinearity test: chaos or linear noise? %s\n', nonlinearity_answer(r.nonlinearity));
+caveats = field_or_empty(r.nonlinearity, 'caveats');
+for j = 1:numel(caveats)
+  fprintf('      note: %s\n', caveats{j});
+end
+end
+
+% --- The nonlinearity test ---------------------------------------------------
+
+function v = field_or_empty(info, name)
+v = {};
+if isfield(info, name)
+  v = info.(name);
+end
+end
+
+% The one line that answers the question, with the ranks behind it.
+function text = nonlinearity_answer(info)
+if isfield(info, 'failed')
+  text = sprintf('no answer: %s', info.notes{1});
+  return
+end
+n = numel(info.surrogates);
+text = sprintf(['%s (p = %.3g: the %s of the data is %.4g; of its %d IAAFT surrogates %d ' ...
+                'give less, %d more)'], info.verdict, info.p, strrep(info.statistic, '_', ' '), ...
+               info.data, n, sum(info.surrogates < info.data), sum(info.surrogates > info.data));
+end
+
+function text = nonlinearity_verdict(info)
+if isfield(info, 'failed') || isnan(info.p)
+  text = 'cannot judge';
+elseif info.rejected
+  text = 'rejected';
+else
+  text = 'not rejected';
+end
+end
+
+function notes = nonlinearity_notes(info)
+if isfield(info, 'failed')
+  notes = info.notes;
+else
+  notes = [{nonlinearity_answer(info)}, reshape(info.caveats, 1, [])];
+end
+end
+
+function p = nonlinearity_p(info)
+p = NaN;
+if ~isfield(info, 'failed')
+  p = info.p;
+end
+end
+
+function unit = nonlinearity_unit(info)
+unit = 'p of the statistic against 39 IAAFT surrogates';
+if ~isfield(info, 'failed')
+  unit = sprintf('p of the %s against %d IAAFT surrogates', strrep(info.statistic, '_', ' '), ...
+                 numel(info.surrogates));
+end
 end
 
 function text = number(value, format)
@@ -456,6 +524,12 @@ for k = 1:size(rows, 1)
           rows{k, 4}, verdict(rows{k, 6}, rows{k, 2}), rows{k, 5}, p.delay, p.dimensions, ...
           p.theiler, p.range, p.thinning, csv_text(strjoin(rows{k, 6}.notes, '; ')));
 end
+% The nonlinearity test: its p as the estimate, the rank test's verdict;
+% prediction error with dimension 3 and Theiler window 10.
+info = r.nonlinearity;
+fprintf(fid, 'nonlinearity test,%.17g,NaN,NaN,%s,%s,%d,3,10,,,%s\n', nonlinearity_p(info), ...
+        nonlinearity_verdict(info), nonlinearity_unit(info), r.nonlinearity_delay, ...
+        csv_text(strjoin(nonlinearity_notes(info), '; ')));
 fclose(fid);
 fprintf('  wrote %s\n', file);
 end
@@ -480,6 +554,17 @@ for k = 1:size(rows, 1)
   end
   results{k} = row;
 end
+info = r.nonlinearity;
+row = struct('quantity', 'nonlinearity test', 'estimate', nonlinearity_p(info), 'spread', NaN, ...
+             'published', NaN, 'verdict', nonlinearity_verdict(info), 'unit', nonlinearity_unit(info));
+row.parameters = struct('delay', sprintf('%d', r.nonlinearity_delay), 'dimensions', '3', ...
+                        'theiler', '10', 'range', '', 'thinning', '');
+row.notes = nonlinearity_notes(info);
+row.curves = struct();
+if ~isfield(info, 'failed')
+  row.curves = struct('data', info.data, 'surrogates', info.surrogates);
+end
+results{end + 1} = row;
 document = struct('series', struct('name', s.name, 'title', s.title, 'source', s.source, ...
                                    'samples', numel(s.x), 'fs', s.fs));
 document.results = results;
@@ -584,6 +669,7 @@ panels = {
   'local-slopes',          D2,        has_slopes,                    'No local slopes',           @local_slope_panel
   'divergence',            lambda,    has_divergence,                'No divergence curve',       @divergence_panel
   'entropy',               K,         has_entropy,                   'No entropy curve',          @entropy_panel
+  'nonlinearity',          r.nonlinearity, ~isfield(r.nonlinearity, 'failed'), 'No nonlinearity test', @nonlinearity_panel
 };
 for k = 1:size(panels, 1)
   [what, info, drawable, heading, draw] = panels{k, :};
@@ -764,6 +850,35 @@ end
 grid on;
 end
 
+% The data's statistic against the histogram of the surrogates'.
+function nonlinearity_panel(~, r, info)
+values = info.surrogates;
+[counts, centres] = hist(values, 12);
+bar(centres, counts, 1, 'facecolor', [0.6 0.7 0.9]);
+hold on;
+top = max(counts) * 1.15;
+plot([info.data info.data], [0 top], 'r-', 'linewidth', 3);
+hold off;
+% Both the data and every surrogate in view, however far apart.
+low = min([values(:); info.data]);
+high = max([values(:); info.data]);
+pad = 0.05 * max(high - low, eps(high));
+xlim([low - pad, high + pad]);
+ylim([0 top * 1.25]);
+legend(sprintf('%d IAAFT surrogates', numel(values)), sprintf('the data: %.4g', info.data), ...
+       'location', 'northeast');
+xlabel(sprintf('%s (delay %d, dimension 3, Theiler window 10)', ...
+               strrep(info.statistic, '_', ' '), r.nonlinearity_delay), 'interpreter', 'none');
+ylabel('surrogates');
+if info.rejected
+  answer = 'nonlinear structure detected at the 5 % level';
+else
+  answer = 'consistent with linear Gaussian noise';
+end
+title(sprintf('Chaos or linear noise? %s (p = %.3g)', answer, info.p), 'interpreter', 'none');
+grid on;
+end
+
 % --- Validation ------------------------------------------------------------------
 
 function results = validate()
@@ -775,7 +890,7 @@ for k = 1:numel(systems)
   values = NaN(5, numel(quantities));
   for start = 1:5
     s = known_system(systems{k}, start);
-    r = analyse(s);
+    r = analyse(s, false);
     values(start, :) = [r.dimension r.D2 r.lambda r.K];
   end
   published = [s.published.embedding s.published.dimension s.published.lyapunov NaN];

@@ -41,6 +41,11 @@
 %                   dimensions over the range; default 0.1.
 %     'Deviation'   largest distance of one local slope from their common
 %                   mean; default 0.3.
+%     'Surrogates'  compare the estimate with those of this many IAAFT
+%                   surrogates of X (see "Comparison with surrogates");
+%                   default none.
+%     'Seed'        seed of the surrogates, a whole number from 0 to 2^53;
+%                   default 0. Only with 'Surrogates'.
 %
 %   The rule
 %     Among the runs of consecutive radii at least MinOctaves wide in which
@@ -92,10 +97,33 @@
 %     spread        half the range of the local slopes behind D2
 %     converged     true when a plateau was found; notes, rule
 %
+%   Comparison with surrogates
+%     With 'Surrogates', n the estimator runs again on n IAAFT surrogates
+%     of X (SURROGATES: the same values and, closely, the same spectrum:
+%     a linear Gaussian process seen through a static monotone function),
+%     with the delay, Theiler window that the data's
+%     estimate used, and ranks the data's D2 among theirs. The test is
+%     one-sided: a deterministic series gives a lower number than linear
+%     noise, which fills every dimension and makes new information at
+%     every step; 19 surrogates are the fewest that can show it (p =
+%     (a + 1) / (n + 1) <= 0.05, a the surrogates at or below the data's).
+%     A series on which the rule finds no plateau of the local slopes (NaN) ranks
+%     above every number, ties among them, so that one statistic judges
+%     the data and every surrogate (INFO.notes counts them). Surrogate k of
+%     seed s is the same series whatever n, on every host.
+%       surrogate_estimates  n-by-1, the surrogates' estimates (NaN: none)
+%       surrogate_seed       the seed
+%       surrogate_p          the rank p-value
+%       differs              true when D2 differs at the 5 % level
+%       surrogate_verdict    "differs from linear surrogates: ..." or
+%                            "does not differ from linear surrogates: ..."
+%     A converged number that does not differ is no evidence of
+%     determinism: linear noise with this spectrum gives one like it.
+%
 %   Errors
 %     phasekit:correlation_dimension:REASON, REASON being notNumeric,
 %     notVector, notFinite (the message names the first such sample), constant,
-%     tooShort (with the number of samples needed), badOption,
+%     tooShort (with the number of samples needed), badOption, badSeed,
 %     unknownOption,
 %     notEnoughInputs (the call form), tooManyOutputs.
 %

@@ -24,6 +24,11 @@
 %                     first lag at which the autocorrelation falls below 1/e).
 %     'Threshold'     E1 level that counts as levelled off; default 0.8.
 %     'Tolerance'     how far E1 may move after levelling off; default 0.2.
+%     'Surrogates'  compare the estimate with those of this many IAAFT
+%                   surrogates of X (see "Comparison with surrogates");
+%                   default none.
+%     'Seed'        seed of the surrogates, a whole number from 0 to 2^53;
+%                   default 0. Only with 'Surrogates'.
 %
 %   The rule
 %     M is the smallest d with E1(d) >= Threshold and
@@ -62,10 +67,33 @@
 %     theiler              the Theiler window used
 %     converged, notes, note_codes (a code for each note), rule
 %
+%   Comparison with surrogates
+%     With 'Surrogates', n the estimator runs again on n IAAFT surrogates
+%     of X (SURROGATES: the same values and, closely, the same spectrum:
+%     a linear Gaussian process seen through a static monotone function),
+%     with the delay, Theiler window that the data's
+%     estimate used, and ranks the data's M among theirs. The test is
+%     one-sided: a deterministic series gives a lower number than linear
+%     noise, which fills every dimension and makes new information at
+%     every step; 19 surrogates are the fewest that can show it (p =
+%     (a + 1) / (n + 1) <= 0.05, a the surrogates at or below the data's).
+%     A series on which the rule finds no dimension where the false neighbours end (NaN) ranks
+%     above every number, ties among them, so that one statistic judges
+%     the data and every surrogate (INFO.notes counts them). Surrogate k of
+%     seed s is the same series whatever n, on every host.
+%       surrogate_estimates  n-by-1, the surrogates' estimates (NaN: none)
+%       surrogate_seed       the seed
+%       surrogate_p          the rank p-value
+%       differs              true when M differs at the 5 % level
+%       surrogate_verdict    "differs from linear surrogates: ..." or
+%                            "does not differ from linear surrogates: ..."
+%     A converged number that does not differ is no evidence of
+%     determinism: linear noise with this spectrum gives one like it.
+%
 %   Errors
 %     phasekit:estimate_dimension:REASON, REASON being notNumeric,
 %     notVector, notFinite, constant, tooShort (with the number of samples
-%     needed), badDelay, badOption, unknownOption,
+%     needed), badDelay, badOption, badSeed, unknownOption,
 %     notEnoughInputs (the call form), tooManyOutputs.
 %
 %   Example

@@ -37,6 +37,11 @@
 %     'Radius'      the radius within which a pair is close and beyond which
 %                   it has parted, in the units of X; default the mean
 %                   absolute deviation of the thinned series.
+%     'Surrogates'  compare the estimate with those of this many IAAFT
+%                   surrogates of X (see "Comparison with surrogates");
+%                   default none.
+%     'Seed'        seed of the surrogates, a whole number from 0 to 2^53;
+%                   default 0. Only with 'Surrogates'.
 %
 %   The rule
 %     K is the mean of K(m) over the three highest dimensions (below the
@@ -83,10 +88,33 @@
 %     radius          the radius of the walks, in the units of X
 %     spread, bound, converged, notes, note_codes (a code for each note), rule
 %
+%   Comparison with surrogates
+%     With 'Surrogates', n the estimator runs again on n IAAFT surrogates
+%     of X (SURROGATES: the same values and, closely, the same spectrum:
+%     a linear Gaussian process seen through a static monotone function),
+%     with the delay, Theiler window that the data's
+%     estimate used, and ranks the data's K among theirs. The test is
+%     one-sided: a deterministic series gives a lower number than linear
+%     noise, which fills every dimension and makes new information at
+%     every step; 19 surrogates are the fewest that can show it (p =
+%     (a + 1) / (n + 1) <= 0.05, a the surrogates at or below the data's).
+%     A series on which the rule finds no converging entropy (NaN) ranks
+%     above every number, ties among them, so that one statistic judges
+%     the data and every surrogate (INFO.notes counts them). Surrogate k of
+%     seed s is the same series whatever n, on every host.
+%       surrogate_estimates  n-by-1, the surrogates' estimates (NaN: none)
+%       surrogate_seed       the seed
+%       surrogate_p          the rank p-value
+%       differs              true when K differs at the 5 % level
+%       surrogate_verdict    "differs from linear surrogates: ..." or
+%                            "does not differ from linear surrogates: ..."
+%     A converged number that does not differ is no evidence of
+%     determinism: linear noise with this spectrum gives one like it.
+%
 %   Errors
 %     phasekit:kolmogorov_entropy:REASON, REASON being notNumeric,
 %     notVector, notFinite (the message names the first such sample), constant,
-%     tooShort (with the number of samples needed), badRate, badOption,
+%     tooShort (with the number of samples needed), badRate, badOption, badSeed,
 %     unknownOption,
 %     notEnoughInputs (the call form), tooManyOutputs.
 %

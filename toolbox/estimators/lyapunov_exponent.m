@@ -37,6 +37,11 @@
 %                  log(MinHeadroom); default 20. Up to a fifth less still
 %                  gives an exponent, not converged, with a note and a
 %                  wider spread; less than that gives NaN.
+%     'Surrogates'  compare the estimate with those of this many IAAFT
+%                   surrogates of X (see "Comparison with surrogates");
+%                   default none.
+%     'Seed'        seed of the surrogates, a whole number from 0 to 2^53;
+%                   default 0. Only with 'Surrogates'.
 %
 %   The rule
 %     Every range k = a..b of at least max(6, Steps/10) points is fitted
@@ -92,10 +97,33 @@
 %     spread       the largest minus the least slope of its thirds
 %     converged, notes, note_codes (a code for each note), rule
 %
+%   Comparison with surrogates
+%     With 'Surrogates', n the estimator runs again on n IAAFT surrogates
+%     of X (SURROGATES: the same values and, closely, the same spectrum:
+%     a linear Gaussian process seen through a static monotone function),
+%     with the delay, Theiler window and embedding dimension that the data's
+%     estimate used, and ranks the data's LAMBDA among theirs. The test is
+%     two-sided: linear noise can give a larger or a smaller slope;
+%     39 surrogates are the fewest that can show it (p = 2 (min(a, b) + 1)
+%     / (n + 1) <= 0.05, a and b the surrogates at or below and at or
+%     above the data's).
+%     A series on which the rule finds no linear range of the divergence (NaN) ranks
+%     above every number, ties among them, so that one statistic judges
+%     the data and every surrogate (INFO.notes counts them). Surrogate k of
+%     seed s is the same series whatever n, on every host.
+%       surrogate_estimates  n-by-1, the surrogates' estimates (NaN: none)
+%       surrogate_seed       the seed
+%       surrogate_p          the rank p-value
+%       differs              true when LAMBDA differs at the 5 % level
+%       surrogate_verdict    "differs from linear surrogates: ..." or
+%                            "does not differ from linear surrogates: ..."
+%     A converged number that does not differ is no evidence of
+%     determinism: linear noise with this spectrum gives one like it.
+%
 %   Errors
 %     phasekit:lyapunov_exponent:REASON, REASON being notNumeric,
 %     notVector, notFinite (the message names the first such sample), constant,
-%     tooShort (with the number of samples needed), badRate, badOption,
+%     tooShort (with the number of samples needed), badRate, badOption, badSeed,
 %     unknownOption,
 %     notEnoughInputs (the call form), tooManyOutputs.
 %

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "common/libm.h"
 #include "common/workspace_libc.h"
 #include "exact.h"
@@ -198,13 +198,13 @@ TEST(CcStatisticLagged, SeriesTooShortForOneVectorHasNone) {
 
 TEST(SubsetCorrelationSum, OneSubsetIsTheEmbeddedSum) {
     const auto v = wobbly(24);  // 8 vectors of 3 coordinates
-    EXPECT_TRUE(SameBits(subset_correlation_sum(v.data(), 3, 8, 0.8, 1, 1), correlation_sum_embedded(v.data(), 3, 8, 0.8, 1)));
+    EXPECT_TRUE(SameBits(subset_correlation_sum(v.data(), 3, 8, 0.8, 1, 1), correlation_sum_embedded_definition(v.data(), 3, 8, 0.8, 1)));
     // Three subsets of two vectors: (0,3), (1,4), (2,5); vectors 6, 7 unused.
     double sum = 0.0;
     for (int s = 0; s < 3; ++s) {
         std::vector<double> pair(v.begin() + 3 * s, v.begin() + 3 * s + 3);
         pair.insert(pair.end(), v.begin() + 3 * (s + 3), v.begin() + 3 * (s + 3) + 3);
-        sum = sum + correlation_sum_embedded(pair.data(), 3, 2, 0.8, 0);
+        sum = sum + correlation_sum_embedded_definition(pair.data(), 3, 2, 0.8, 0);
     }
     EXPECT_TRUE(SameBits(subset_correlation_sum(v.data(), 3, 8, 0.8, 0, 3), sum / 3.0));
     EXPECT_EQ(0u, work_blocks_outstanding());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cc/cc_statistic.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "pairs/pair_counts.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
@@ -36,11 +36,6 @@ TEST(FastPaths, CorrelationSumsMatchTheDefinition) {
         ASSERT_TRUE(SameBits(correlation_sum(x.data(), N, tau, m, r, w),
                              correlation_sum_definition(x.data(), N, tau, m, r, w)))
             << "N " << N << " tau " << tau << " m " << m << " w " << w << " r " << r;
-        const std::int32_t dim = m < 1 ? 1 : m;
-        const std::int32_t M = N / dim;
-        ASSERT_TRUE(SameBits(correlation_sum_embedded(x.data(), dim, M, r, w),
-                             correlation_sum_embedded_definition(x.data(), dim, M, r, w)))
-            << "embedded N " << N << " m " << dim << " w " << w << " r " << r;
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
 }

@@ -16,7 +16,7 @@
 #include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
-#include "corrsum/box_counts.h"
+#include "pairs/box_counts.h"
 #include "corrsum/correlation_grid.h"
 #include "entropy/ml_entropy.h"
 #include "flows/flow_fields.h"

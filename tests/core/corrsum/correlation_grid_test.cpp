@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "common/workspace_libc.h"
 #include "exact.h"
 

@@ -29,21 +29,13 @@ namespace phasekit {
 // Adds to far[i * nr + q] the far count of dimension dims[i] and radius
 // radii[q] of the delay vectors of y (length N, delay tau >= 1) with window
 // w >= 0, exactly as far_pair_counts does for VectorColumns{y, tau, 1, N,
-// tau}, when the estimated cost of counting by boxes (sampled on a few
-// hundred points, without building the boxes) is below that of the bulk lag
-// scan; returns false, adding nothing, otherwise (and for a
-// largest finite radius of +inf). dims ascending and distinct, each >= 1;
-// radii ascending with any NaN last. A listed dimension whose pair set is
-// empty or defined as empty (M_m <= 1 or M_m <= w) gets nothing added.
-bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
-                                  const std::int32_t* dims, std::int32_t nd,
-                                  const double* radii, std::int32_t nr, std::int32_t w,
-                                  std::int64_t* far);
-
-// The same counts by boxes whatever they cost (the largest finite radius
-// must not be +inf). The candidates are followed by `path` or the widest
-// narrower path this processor has (portable, or 256-bit vectors); every
-// path gives the same counts.
+// tau}, by boxes whatever they cost (the largest finite radius must not be
+// +inf; far_pair_counts_of_series chooses between the boxes and the lag
+// scan). dims ascending and distinct, each >= 1; radii ascending with any
+// NaN last. A listed dimension whose pair set is empty or defined as empty
+// (M_m <= 1 or M_m <= w) gets nothing added. The candidates are followed by
+// `path` or the widest narrower path this processor has (portable, or
+// 256-bit vectors); every path gives the same counts.
 void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
                               const std::int32_t* dims, std::int32_t nd, const double* radii,
                               std::int32_t nr, std::int32_t w, std::int64_t* far,
@@ -55,8 +47,8 @@ void far_pair_counts_by_boxes(const double* y, std::int32_t N, std::int32_t tau,
 // (box_block_bytes long, 8-byte aligned, for the same arguments and
 // series), which every share only reads, so that any number of shares can
 // count at once. Share s of S (0 <= s < S) counts the candidates of the
-// boxes holding its part of the pairs tested, its part of the sorted
-// samples and of the window's pairs; the counts of shares 0 ... S - 1 add
+// boxed points holding its part of the pairs tested (a crowded box may be
+// shared), its part of the sorted samples and of the window's pairs; the counts of shares 0 ... S - 1 add
 // up, as integers, to those of far_pair_counts_by_boxes. One share alone
 // may hold negative counts: share 0 adds every pair, each share takes away
 // the near pairs it finds. box_block_matches tells whether a block is one
@@ -80,7 +72,7 @@ void far_pair_counts_of_box_share(const void* block, const double* y, std::int32
                                   CountingPath path = CountingPath::avx512);
 
 // Whether counting the whole call by boxes costs less than the bulk lag
-// scan (as far_pair_counts_if_boxes_pay decides).
+// scan (false for a largest finite radius of +inf).
 bool boxes_pay_for(const double* y, std::int32_t N, std::int32_t tau, const std::int32_t* dims,
                    std::int32_t nd, const double* radii, std::int32_t nr, std::int32_t w);
 
@@ -94,13 +86,11 @@ void far_pair_counts_by_boxes_in_lags(const double* y, std::int32_t N, std::int3
                                       const double* radii, std::int32_t nr, LagRange lags,
                                       std::int64_t* far, CountingPath path = CountingPath::avx512);
 
-// far_pair_counts_by_boxes_in_lags over the lags of `lags` from w on, when
-// its estimated cost is below that of the bulk scan over them; returns
-// false, adding nothing, otherwise (and for a largest finite radius of
-// +inf).
-bool far_pair_counts_in_lags_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
-                                          const std::int32_t* dims, std::int32_t nd,
-                                          const double* radii, std::int32_t nr, std::int32_t w,
-                                          LagRange lags, std::int64_t* far);
+// Whether counting the pairs whose lag lies in `lags` (from w on) by boxes
+// costs less than the lag scan over them (false for a largest finite
+// radius of +inf).
+bool boxes_pay_for_lags(const double* y, std::int32_t N, std::int32_t tau,
+                        const std::int32_t* dims, std::int32_t nd, const double* radii,
+                        std::int32_t nr, std::int32_t w, LagRange lags);
 
 }  // namespace phasekit

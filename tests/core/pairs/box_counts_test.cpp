@@ -1,7 +1,7 @@
 // Box-assisted far counts against the bulk lag scan and the pair-by-pair
 // definition: ties at the largest radius, NaN and infinities, constant and
 // two-valued series, windows beyond the vectors, every dimension.
-#include "corrsum/box_counts.h"
+#include "pairs/box_counts.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "common/workspace.h"
 #include "common/workspace_libc.h"
 #include "corrsum/correlation_grid.h"
@@ -236,8 +236,9 @@ TEST(BoxCounts, TheGridTakesThemForSmallRadiiWithTheDefinitionsBits) {
     const std::vector<std::int32_t> listed = {1, 2, 3, 5};
     const std::vector<double> ascending = {0.0025, 0.005, 0.01, 0.02};
     std::vector<std::int64_t> far(16, 0);
-    EXPECT_TRUE(far_pair_counts_if_boxes_pay(y.data(), 2000, tau, listed.data(), 4,
-                                             ascending.data(), 4, w, far.data()));
+    EXPECT_EQ(SeriesCounting::boxes,
+              far_pair_counts_of_series(y.data(), 2000, tau, listed.data(), 4, ascending.data(),
+                                        4, w, LagRange{w, kEveryLag}, far.data()));
     const Series s{x.data(), 2000};
     std::vector<double> fast(16), plain(16);
     correlation_grid(fast.data(), s, tau, dims.data(), 4, radii.data(), 4, w);
@@ -260,9 +261,9 @@ TEST(BoxCounts, GridPartsTakeThemForSmallRadiiAndAddUpToTheGrid) {
     const std::vector<std::int32_t> listed = {1, 2, 3, 4};
     const std::vector<double> ascending = {0.003, 0.01};
     std::vector<std::int64_t> far(8, 0);
-    EXPECT_TRUE(far_pair_counts_in_lags_if_boxes_pay(y.data(), 3000, tau, listed.data(), 4,
-                                                     ascending.data(), 2, w, LagRange{0, 900},
-                                                     far.data()));
+    EXPECT_EQ(SeriesCounting::boxes,
+              far_pair_counts_of_series(y.data(), 3000, tau, listed.data(), 4, ascending.data(),
+                                        2, w, LagRange{0, 900}, far.data()));
     std::vector<std::int64_t> whole(8, 0), part(8, 0);
     for (const LagRange lags : {LagRange{-3, 10}, LagRange{10, 1000}, LagRange{1000, kEveryLag}}) {
         correlation_grid_far_counts(part.data(), s, tau, dims.data(), 4, radii.data(), 2, w, lags);
@@ -324,17 +325,23 @@ TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
     for (std::size_t i = 0; i < y.size(); ++i) y[i] = 0.5 * std::sin(0.05 * static_cast<double>(i));
     const std::vector<std::int32_t> dims = {1, 2, 3, 4};
     const std::vector<double> radii = {0.1, 0.5};
-    std::vector<std::int64_t> far(8, 0);
-    EXPECT_FALSE(far_pair_counts_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4, radii.data(), 2,
-                                              10, far.data()));
-    EXPECT_EQ(std::vector<std::int64_t>(8, 0), far);
     const std::vector<double> infinite = {0.1, kInf};
-    EXPECT_FALSE(far_pair_counts_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4, infinite.data(),
-                                              2, 10, far.data()));
-    EXPECT_FALSE(far_pair_counts_in_lags_if_boxes_pay(y.data(), 3000, 5, dims.data(), 4,
-                                                      radii.data(), 2, 10, LagRange{0, 2000},
-                                                      far.data()));
-    EXPECT_EQ(std::vector<std::int64_t>(8, 0), far);
+    const VectorColumns columns{y.data(), 5, 1, 3000, 5};
+    for (const LagRange lags : {LagRange{10, kEveryLag}, LagRange{0, 2000}}) {
+        for (const std::vector<double>* r : {&radii, &infinite}) {
+            std::vector<std::int64_t> far(8, 0), scanned(8, 0);
+            EXPECT_EQ(SeriesCounting::lags,
+                      far_pair_counts_of_series(y.data(), 3000, 5, dims.data(), 4, r->data(), 2,
+                                                10, lags, far.data()));
+            PairCountScratch scratch;
+            far_pair_counts_in_lags(columns, dims.data(), 4, r->data(), 2,
+                                    LagRange{lags.first < 10 ? 10 : lags.first, lags.end},
+                                    scanned.data(), scratch);
+            release_pair_count_scratch(scratch);
+            EXPECT_EQ(scanned, far);
+        }
+    }
+    EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
 }  // namespace
@@ -367,4 +374,31 @@ TEST(BoxCounts, DimensionOneOfALongSeriesCountsFromTheValueCounts) {
         EXPECT_EQ(far[q], static_cast<std::int64_t>(N) * (N - 1) / 2 - near) << "radius " << radii[q];
     }
     EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
+// A block whose offsets are sound but whose members are out of order in
+// their box is refused: a share steps through each box's members as if
+// they ascend, and would read past the runs it bounds. One box (radius
+// three times the range) holds every point, 0 ... 38 in order; two of them
+// swapped.
+TEST(BoxCounts, BlockWithMembersOutOfOrderIsRefused) {
+    constexpr std::int32_t N = 40;
+    std::vector<double> y(N);
+    for (std::int32_t i = 0; i < N; ++i) y[i] = 0.5 + 0.5 * std::sin(0.9 * i);
+    const std::int32_t dims[] = {2};
+    const double radii[] = {3.0};
+    const std::int64_t bytes = box_block_bytes(y.data(), N, 1, dims, 1, radii, 1, 0);
+    std::vector<unsigned char> block(static_cast<std::size_t>(bytes));
+    build_box_block(block.data(), y.data(), N, 1, dims, 1, radii, 1, 0);
+    ASSERT_TRUE(box_block_matches(block.data(), bytes, y.data(), N, 1, dims, 1, radii, 1, 0));
+    std::vector<std::int32_t> ascending(N - 1);
+    for (std::int32_t i = 0; i < N - 1; ++i) ascending[i] = i;
+    const auto members = std::search(block.begin(), block.end(),
+                                     reinterpret_cast<const unsigned char*>(ascending.data()),
+                                     reinterpret_cast<const unsigned char*>(ascending.data() + N - 1));
+    ASSERT_NE(block.end(), members);
+    std::swap_ranges(members + 4 * 7, members + 4 * 8, members + 4 * 8);
+    EXPECT_FALSE(box_block_matches(block.data(), bytes, y.data(), N, 1, dims, 1, radii, 1, 0));
+    std::swap_ranges(members + 4 * 7, members + 4 * 8, members + 4 * 8);  // put back
+    EXPECT_TRUE(box_block_matches(block.data(), bytes, y.data(), N, 1, dims, 1, radii, 1, 0));
 }

@@ -14,14 +14,10 @@ namespace phasekit {
 double correlation_sum(const double* x, std::int32_t N, std::int32_t tau,
                        std::int32_t m, double r, std::int32_t w);
 
-// The same over M vectors of m coordinates laid out row-major
-// (coordinate k of vector i at i*m + k).
-double correlation_sum_embedded(const double* vectors, std::int32_t m,
-                                std::int32_t M, double r, std::int32_t w);
-
-// The definitions of both (correlation_sum_definition.cpp): every pair of
-// vectors visited, coordinates compared one by one until one differs by
-// more than r, the far pairs counted in a double.
+// Its definition (correlation_sum_definition.cpp), and the same over M
+// vectors of m coordinates laid out row-major (coordinate k of vector i at
+// i*m + k): every pair of vectors visited, coordinates compared one by one
+// until one differs by more than r, the far pairs counted in a double.
 double correlation_sum_definition(const double* x, std::int32_t N, std::int32_t tau,
                                   std::int32_t m, double r, std::int32_t w);
 double correlation_sum_embedded_definition(const double* vectors, std::int32_t m,

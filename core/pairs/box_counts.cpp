@@ -1,4 +1,4 @@
-#include "corrsum/box_counts.h"
+#include "pairs/box_counts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "common/poll_pacer.h"
 #include "common/workspace.h"
-#include "corrsum/box_follow.h"
+#include "pairs/box_follow.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
 
@@ -80,8 +80,6 @@ class ExceededTable {
     const std::uint8_t* entries() const { return entries_; }
     int shift() const { return shift_; }
     std::int64_t base() const { return base_; }
-    const double* radii() const { return r_; }
-    std::int32_t radius_count() const { return nf_; }
 
     // The start of the first interval: a power of two at most r[0], which
     // exceeds no radius.
@@ -464,8 +462,8 @@ class PlaneBoxes {
     // (points differing by more than r_max in a leading coordinate lie
     // in boxes further apart); and pair(a, b) for every pair with a point
     // whose leading coordinates are not both finite. Both return the
-    // coordinates they walked. A share takes the home boxes of its part of
-    // the pairs tested from them, and its part of the wild points.
+    // coordinates they walked. A share takes the boxed points (slots) of its
+    // part of the pairs tested from them, and its part of the wild points.
     template <typename Run, typename Pair>
     void for_each_candidate(LagRange lags, Share share, PollPacer& pacer, Run&& run,
                             Pair&& pair) const {
@@ -478,9 +476,15 @@ class PlaneBoxes {
         // home box, so it is found by stepping on from the last one.
         const std::int32_t* cursor[kAround];
         const std::int32_t* box_end[kAround];
-        const std::int64_t home_end = home_cut(share.index + 1, share.count);
-        for (std::int64_t home = home_cut(share.index, share.count); home < home_end; ++home) {
-            if (start[home] == start[home + 1]) continue;
+        const std::int64_t slot_begin = slot_cut(share.index, share.count);
+        const std::int64_t slot_end = slot_cut(share.index + 1, share.count);
+        const std::int64_t first_home =
+            std::upper_bound(start, start + shape_.boxes + 1, slot_begin) - start - 1;
+        for (std::int64_t home = first_home < 0 ? 0 : first_home;
+             home < shape_.boxes && start[home] < slot_end; ++home) {
+            const std::int64_t home_begin = start[home] > slot_begin ? start[home] : slot_begin;
+            const std::int64_t home_end = start[home + 1] < slot_end ? start[home + 1] : slot_end;
+            if (home_begin >= home_end) continue;
             const auto i = static_cast<std::int32_t>(home / count1);
             const auto j = static_cast<std::int32_t>(home % count1);
             const std::int32_t j0 = j - kReach < 0 ? 0 : j - kReach;
@@ -495,7 +499,7 @@ class PlaneBoxes {
                     ++around;
                 }
             }
-            for (std::int64_t s = start[home]; s < start[home + 1]; ++s) {
+            for (std::int64_t s = home_begin; s < home_end; ++s) {
                 const std::int64_t a = members[s];
                 const std::int64_t first = a + lags.first;
                 const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
@@ -616,14 +620,30 @@ class PlaneBoxes {
             }
     }
 
-    // The first home box of share `index` of `count`: where the pairs
-    // tested from the boxes before it reach that share of them all.
-    std::int64_t home_cut(std::int32_t index, std::int32_t count) const {
+    // The first slot of share `index` of `count`: where the pairs tested
+    // from the slots before it reach that share of them all, the pairs of a
+    // home box spread evenly over its slots (each tests the same boxes), so
+    // that one crowded box is shared too.
+    std::int64_t slot_cut(std::int32_t index, std::int32_t count) const {
+        const std::int64_t* start = storage_.start;
         if (index <= 0) return 0;
-        if (index >= count) return shape_.boxes;
+        if (index >= count) return start[shape_.boxes];
         const double* work = storage_.work;
         const double target = work[shape_.boxes] * (static_cast<double>(index) / count);
-        return std::lower_bound(work, work + shape_.boxes, target) - work;
+        // work[b - 1] < target <= work[b]: the cut lies in home box b - 1,
+        // which holds points (its pairs are more than none).
+        const std::int64_t b = std::lower_bound(work, work + shape_.boxes + 1, target) - work;
+        if (b == 0) return 0;
+        if (b > shape_.boxes) return start[shape_.boxes];
+        const std::int64_t home = b - 1;
+        const std::int64_t here = start[home + 1] - start[home];
+        const double per_slot = (work[b] - work[home]) / static_cast<double>(here);
+        const double slots = std::ceil((target - work[home]) / per_slot);
+        const std::int64_t offset = !(slots > 0.0) ? 0
+                                    : slots >= static_cast<double>(here)
+                                        ? here
+                                        : static_cast<std::int64_t>(slots);
+        return start[home] + offset;
     }
 
     std::int64_t occupancy(std::int32_t i, std::int32_t j) const {
@@ -1265,26 +1285,14 @@ bool boxes_pay_for(const double* y, std::int32_t N, std::int32_t tau, const std:
     return boxes_pay(y, N, tau, dims, nd, radii, nf, w, LagRange{w, kEveryLag});
 }
 
-bool far_pair_counts_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
-                                  const std::int32_t* dims, std::int32_t nd,
-                                  const double* radii, std::int32_t nr, std::int32_t w,
-                                  std::int64_t* far) {
-    if (!boxes_pay_for(y, N, tau, dims, nd, radii, nr, w)) return false;
-    far_pair_counts_by_boxes(y, N, tau, dims, nd, radii, nr, w, far);
-    return true;
-}
-
-bool far_pair_counts_in_lags_if_boxes_pay(const double* y, std::int32_t N, std::int32_t tau,
-                                          const std::int32_t* dims, std::int32_t nd,
-                                          const double* radii, std::int32_t nr, std::int32_t w,
-                                          LagRange lags, std::int64_t* far) {
+bool boxes_pay_for_lags(const double* y, std::int32_t N, std::int32_t tau,
+                        const std::int32_t* dims, std::int32_t nd, const double* radii,
+                        std::int32_t nr, std::int32_t w, LagRange lags) {
     if (tau < 1 || nd < 1 || nr < 1 || N < 2) return false;
     const std::int32_t nf = finite_radii(radii, nr);
     if (nf > 0 && !(radii[nf - 1] < std::numeric_limits<double>::infinity())) return false;
     if (lags.first < w) lags.first = w;
-    if (!boxes_pay(y, N, tau, dims, nd, radii, nf, w, lags)) return false;
-    count_in_lags(y, N, tau, dims, nd, radii, nr, lags, far, CountingPath::avx512);
-    return true;
+    return boxes_pay(y, N, tau, dims, nd, radii, nf, w, lags);
 }
 
 }  // namespace phasekit

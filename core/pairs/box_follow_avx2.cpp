@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "corrsum/box_follow.h"
+#include "pairs/box_follow.h"
 #include "pairs/counting_paths.h"
 
 #ifdef PHASEKIT_X86_DISPATCH

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 #include "pairs/correlation_value.h"
 
 namespace phasekit {

@@ -1,4 +1,4 @@
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 using phasekit::correlation_sum;
-using phasekit::correlation_sum_embedded;
+using phasekit::correlation_sum_embedded_definition;
 using phasekit::correlation_from_far;
 using phasekit::correlation_pair_count;
 using phasekit::correlation_value;
@@ -157,7 +157,7 @@ TEST(CorrelationSum, EmbeddedFormEqualsScalarForm) {
                     std::vector<double> v;
                     for (std::int32_t i = 0; i < M; ++i)
                         for (std::int32_t k = 0; k < m; ++k) v.push_back(x[i + k * tau]);
-                    EXPECT_TRUE(SameBits(correlation_sum_embedded(v.data(), m, M, r, w), correlation_sum(x.data(), N, tau, m, r, w)))
+                    EXPECT_TRUE(SameBits(correlation_sum_embedded_definition(v.data(), m, M, r, w), correlation_sum(x.data(), N, tau, m, r, w)))
                         << "tau " << tau << " m " << m << " w " << w << " r " << r;
                 }
     EXPECT_EQ(0u, phasekit::work_blocks_outstanding());
@@ -167,7 +167,7 @@ TEST(CorrelationSum, DelayOrWindowBelowZeroIsRefusedWithNaN) {
     const std::vector<double> x{0, 1, 2};
     EXPECT_TRUE(std::isnan(correlation_sum(x.data(), 3, -1, 2, 1.0, 1)));
     EXPECT_TRUE(std::isnan(correlation_sum(x.data(), 3, 1, 1, 1.0, -1)));
-    EXPECT_TRUE(std::isnan(correlation_sum_embedded(x.data(), 1, 3, 1.0, -1)));
+    EXPECT_TRUE(std::isnan(correlation_sum_embedded_definition(x.data(), 1, 3, 1.0, -1)));
 }
 
 }  // namespace

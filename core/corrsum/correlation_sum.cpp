@@ -1,7 +1,7 @@
 // Correlation sums by bulk pair counting (pairs/pair_counts.h); the
 // pair-by-pair definition is in correlation_sum_definition.cpp and gives the
 // same bits.
-#include "pairs/correlation_sum.h"
+#include "corrsum/correlation_sum.h"
 
 #include <cstdint>
 
@@ -26,19 +26,6 @@ double correlation_sum(const double* x, std::int32_t N, std::int32_t tau,
     std::int64_t far = 0;
     PairCountScratch scratch;
     far_pair_counts(columns, &dims, 1, &r, 1, w, &far, scratch);
-    release_pair_count_scratch(scratch);
-    return correlation_value(M, w, m, far);
-}
-
-double correlation_sum_embedded(const double* vectors, std::int32_t m,
-                                std::int32_t M, double r, std::int32_t w) {
-    if (w < 0) return not_a_number();
-    if (correlation_set_empty(M, w)) return 0.0;
-    if (m <= 0) return 1.0;
-    const VectorColumns columns{vectors, 1, m, M, 0};
-    std::int64_t far = 0;
-    PairCountScratch scratch;
-    far_pair_counts(columns, &m, 1, &r, 1, w, &far, scratch);
     release_pair_count_scratch(scratch);
     return correlation_value(M, w, m, far);
 }
