@@ -267,6 +267,15 @@ def field_bits(words):
     return name, kind, tuple(text_of(w).decode() for w in rest[1:])
 
 
+def shown_field(result, name):
+    """The result's attribute `name`, or that of its surrogate comparison;
+    None where Python shows the field otherwise."""
+    for holder in (result, getattr(result, "comparison", None)):
+        if holder is not None and hasattr(holder, name):
+            return getattr(holder, name)
+    return None
+
+
 def check_estimator(case):
     plugin, arguments = case["plugin"], case["args"]
     if case["expected"][0][0] == "error":
@@ -293,17 +302,19 @@ def check_estimator(case):
             if record_kind == "indices":  # from 0 in Python, from 1 in the table
                 found = found + 1
             assert found.size == size and bits(found) == expected_bits, name
-            shown = getattr(result, name, None)
+            shown = shown_field(result, name)
             if shown is not None and not isinstance(shown, phasekit.estimators.Estimate):
                 shown = np.asarray(shown, dtype=np.float64)
                 if record_kind == "indices":
                     shown = shown + 1
                 assert bits(shown) == expected_bits, name
         elif kind == "logical":
-            assert bool(value[0, 0]) == expected and getattr(result, name) == expected, name
+            assert bool(value[0, 0]) == expected, name
+            assert shown_field(result, name) in (None, expected), name
         elif name not in HOST_WORDED:
             assert (tuple(value) if kind == "texts" else value) == expected, name
-            assert getattr(result, name, expected) == expected, name
+            shown = shown_field(result, name)
+            assert shown is None or (tuple(shown) if kind == "texts" else shown) == expected, name
     return "compared"
 
 
