@@ -33,5 +33,5 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # MinGW's own cos is far off for large arguments: the Windows build uses
-# the project's own cos, pow and log (core/common/libm_own.cpp).
+# the project's own cos, pow, log and exp (core/common/libm_own.cpp).
 set(PHASEKIT_OWN_LIBM ON CACHE BOOL "" FORCE)

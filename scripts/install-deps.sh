@@ -16,7 +16,7 @@ build="cmake make g++"
 octave_build="octave octave-dev"
 plots="gnuplot-nox fonts-freefont-otf ghostscript"
 windows="g++-mingw-w64-x86-64"
-python_build="python3-dev pybind11-dev python3-numpy python3-mesonpy meson ninja-build
+python_build="python3-dev pybind11-dev pkgconf python3-numpy python3-mesonpy meson ninja-build
               patchelf python3-build python3-pip python3-venv"
 python_test="python3-pytest python3-tqdm python3-matplotlib python3-scipy python3-dask
              python3-distributed"

@@ -16,7 +16,7 @@ function folder = build_toolbox(folder)
 %   the build keeps floating-point contraction (fused multiply-add) and
 %   fast-math rewriting off with the flags of cmake/exactness.flags
 %   (-ffp-contract=off -fno-fast-math and the like). On Windows
-%   the plug-ins use the toolbox's own cos, pow and log (libm_own.cpp), as
+%   the plug-ins use the toolbox's own cos, pow, log and exp (libm_own.cpp), as
 %   the shipped dist/win64 plug-ins do, and link the C++ runtime in.
 %
 %   Example
@@ -46,7 +46,7 @@ function folder = build_toolbox(folder)
   % workspace_libc.cpp binds working memory to the C library for host-free
   % callers; inside a plug-in the host binding (host/workspace_mex.cpp)
   % takes its place.
-  % The mathematics library: the C library's cos, pow and log through
+  % The mathematics library: the C library's cos, pow, log and exp through
   % libm.cpp, or on Windows the project's own (libm_own.cpp), as in the
   % plug-ins shipped for Windows, since not every Windows C library gives
   % accurate cosines of large arguments.
@@ -73,7 +73,7 @@ function folder = build_toolbox(folder)
   restore = set_octave_flags(octave, flags.cxx);
 
   % The core and the binding, compiled once. libm.cpp holds the calls of
-  % cos, pow and log that must reach the mathematics library, so the
+  % cos, pow, log and exp that must reach the mathematics library, so the
   % compiler may not replace them by its own built-in versions.
   objects = cell(1, numel(core) + numel(binding));
   units = [core, binding];

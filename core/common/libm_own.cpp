@@ -1,4 +1,4 @@
-// The project's own cos, pow and log, for targets whose C library is not
+// The project's own cos, pow, log and exp, for targets whose C library is not
 // accurate enough (MinGW's static cos loses all accuracy for large
 // arguments). Each result is within one unit in the last place of the
 // exact value for every finite argument; the same bits on every machine,
@@ -18,7 +18,8 @@
 //     s = (m - 1) / (m + 1), series in s^2 evaluated in double-double;
 //   - pow: exp(y * log|x|) with log|x| in double-double (relative error
 //     about 2^-70, enough for |y log|x|| up to the overflow threshold),
-//     exp by k ln 2 + r, |r| <= ln(2)/2, and a Taylor kernel.
+//     exp by k ln 2 + r, |r| <= ln(2)/2, and a Taylor kernel;
+//   - exp: the same exp kernel on x itself.
 // The Taylor coefficients are 1/n! and 1/(2k+1) rounded to double; on the
 // reduced ranges the truncated series are below 2^-60 relative.
 #include "libm.h"
@@ -401,10 +402,18 @@ double power(double x, double y) {
     return flip ? -result : result;
 }
 
+double exponential(double x) {
+    if (x != x) return x + x;
+    if (x == kInf) return kInf;
+    if (x == -kInf) return 0.0;
+    return exp_dd(DD{x, 0.0});
+}
+
 }  // namespace
 
 double libm_cos(double x) { return cosine(x); }
 double libm_pow(double base, double exponent) { return power(base, exponent); }
 double libm_log(double x) { return logarithm(x); }
+double libm_exp(double x) { return exponential(x); }
 
 }  // namespace phasekit

@@ -2,6 +2,7 @@
 // Bleek 1994), read over the highest dimensions where it has converged.
 #include <cmath>
 
+#include "common/libm.h"
 #include "common/workspace.h"
 #include "entropy/divergence_histogram.h"
 #include "entropy/ml_entropy.h"
@@ -199,7 +200,7 @@ bool entropy_estimator(Context& context) {
     record_indices(record, "range", range, 2);
     const double K = converging.mean;
     settle_short_series(context);
-    const double mean_walk = 1 / (1 - std::exp(-K * tau / fs));
+    const double mean_walk = 1 / (1 - libm_exp(-K * tau / fs));
     record_scalar(record, "mean_walk", mean_walk);
     if (mean_walk < 2) {
         note(record, "partAtOnce",

@@ -169,7 +169,7 @@ bool lyapunov_estimator(Context& context) {
              "no linear range: the neighbours start only %.3g times closer than where their "
              "divergence saturates (at least %g are needed, %g for a converged exponent); use "
              "a longer or cleaner series",
-             std::exp(headroom), kGradedHeadroom * min_headroom, min_headroom);
+             libm_exp(headroom), kGradedHeadroom * min_headroom, min_headroom);
         return true;
     }
     LinearRange range{};
@@ -194,7 +194,7 @@ bool lyapunov_estimator(Context& context) {
              "the neighbours start only %.3g times closer than where their divergence "
              "saturates (%s %g): the linear range is short, the exponent a rough guide with a "
              "wider spread; use a longer or cleaner series",
-             std::exp(headroom), option_name(context, MIN_HEADROOM), min_headroom);
+             libm_exp(headroom), option_name(context, MIN_HEADROOM), min_headroom);
     }
     const std::int32_t ends[2] = {range.first, range.last};
     record_indices(record, "range", ends, 2);

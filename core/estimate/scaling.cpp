@@ -50,7 +50,7 @@ std::int32_t autocorrelation_time(const double* x, std::int32_t n) {
     double total = 0.0;
     for (std::int32_t i = 0; i < n; ++i) total += (x[i] - mean) * (x[i] - mean);
     if (total == 0) return 1;
-    const double level = std::exp(-1.0);
+    const double level = libm_exp(-1.0);
     // Slowly decorrelating series (a random walk) take many lags: the host
     // is polled between them, the work ahead not known.
     PollPacer pacer(0.0);

@@ -3,31 +3,15 @@
 #include <cstring>
 
 #include "common/workspace.h"
+#include "fft/fft_levels.h"
+#include "fft/fft_plan.h"
 #include "random/deviates.h"
 
 namespace phasekit {
 
-struct FftPlan {
-    std::int32_t n;
-    std::int32_t factor_count;
-    std::int32_t factors[64];
-    double* roots;    // (cos, sin) of 2 pi e / n, e = 0 ... n-1
-    double* buffer;   // 2n doubles: the transform's output before it is copied back
-    // The roots each level of the transform turns by, laid out in the order
-    // it reads them (copies of `roots`, so the cache holds them).
-    double* level_roots;
-    std::int64_t level_offset[64];
-    // Constants of the radix 3 and 5 butterflies, from the same kernel.
-    double sin_third, cos_fifth, sin_fifth, cos_two_fifths, sin_two_fifths;
-    // Bluestein's chirp (when bluestein is set).
-    FftPlan* convolution;  // plan of length m
-    std::int32_t m;
-    double* chirp;        // exp(-i pi j^2 / n), j = 0 ... n-1
-    double* chirp_fft;    // forward transform of the conjugate chirp, laid for the convolution
-    double* padded;       // 2m doubles
-};
-
 namespace {
+
+using fft_detail::Level;
 
 std::int32_t smallest_prime_factor(std::int32_t n) {
     for (std::int32_t p = 2; static_cast<std::int64_t>(p) * p <= n; ++p) {
@@ -67,57 +51,79 @@ inline void store(double* a, std::int64_t j, Complex v) {
     a[2 * j] = v.re;
     a[2 * j + 1] = v.im;
 }
-inline Complex add(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
-inline Complex sub(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }
-// a times conj(w), w = (cos, sin): the forward root.
-inline Complex times_conj_root(Complex a, Complex w) {
-    return {a.re * w.re + a.im * w.im, a.im * w.re - a.re * w.im};
-}
 inline Complex times(Complex a, Complex b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
-// -i a and +i a.
-inline Complex minus_i(Complex a) { return {a.im, -a.re}; }
-inline Complex plus_i(Complex a) { return {-a.im, a.re}; }
 
-void fill_plan(FftPlan* plan, std::int32_t n) {
+double* doubles(std::int64_t count) {
+    return static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(count > 0 ? count : 1)));
+}
+
+// The routines of each path (a path this build lacks runs the 128-bit one).
+struct PathRoutines {
+    fft_detail::TransformRoutine transform;
+    fft_detail::SplitRoutine split_forward, split_inverse;
+};
+
+PathRoutines routines_of(FftPath path) {
+    switch (path) {
+        case FftPath::scalar:
+            return {fft_detail::transform_scalar, fft_detail::split_forward_scalar,
+                    fft_detail::split_inverse_scalar};
+#if defined(__GNUC__) && defined(__x86_64__)
+        case FftPath::avx2:
+            return {fft_detail::transform_avx2, fft_detail::split_forward_avx2,
+                    fft_detail::split_inverse_avx2};
+#endif
+        default:
+            return {fft_detail::transform_vector128, fft_detail::split_forward_vector128,
+                    fft_detail::split_inverse_vector128};
+    }
+}
+
+// The levels of a length n that factors directly: radix 4 while it
+// divides, then the prime factors in increasing order; each level's roots
+// exp(2 pi i r j stride / n) from the kernel, stride = n / (p m).
+void fill_plan(FftPlan* plan, std::int32_t n, FftPath path) {
     plan->n = n;
-    plan->factor_count = 0;
+    plan->level_count = 0;
     std::int32_t rest = n;
+    std::int32_t factors[64];
     while (rest % 4 == 0) {
-        plan->factors[plan->factor_count++] = 4;
+        factors[plan->level_count++] = 4;
         rest /= 4;
     }
     while (rest > 1) {
         const std::int32_t p = smallest_prime_factor(rest);
-        plan->factors[plan->factor_count++] = p;
+        factors[plan->level_count++] = p;
         rest /= p;
     }
-    plan->roots = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(n)));
-    plan->buffer = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(n)));
-    for (std::int32_t e = 0; e < n; ++e) {
-        const CosSin w = root_of_unity(e, n);
-        plan->roots[2 * e] = w.cos;
-        plan->roots[2 * e + 1] = w.sin;
-    }
-    std::int64_t total = 0, length = n;
-    for (std::int32_t f = 0; f < plan->factor_count; ++f) {
-        plan->level_offset[f] = total;
-        total += (plan->factors[f] - 1) * (length / plan->factors[f]);
-        length /= plan->factors[f];
-    }
-    plan->level_roots = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(total > 0 ? total : 1)));
-    length = n;
-    for (std::int32_t f = 0; f < plan->factor_count; ++f) {
-        const std::int32_t p = plan->factors[f];
+    plan->work_re = doubles(n);
+    plan->work_im = doubles(n);
+    plan->routine = routines_of(path).transform;
+    std::int64_t length = n;
+    for (std::int32_t f = 0; f < plan->level_count; ++f) {
+        Level& level = plan->levels[f];
+        const std::int32_t p = factors[f];
         const std::int64_t m = length / p, stride = n / length;
-        double* level = plan->level_roots + 2 * plan->level_offset[f];
-        for (std::int64_t j = 0; j < m; ++j) {
+        level.p = p;
+        level.m = m;
+        level.turn_cos = level.turn_sin = nullptr;
+        if (f + 1 < plan->level_count) {
+            level.turn_cos = doubles((p - 1) * m);
+            level.turn_sin = doubles((p - 1) * m);
             for (std::int32_t r = 1; r < p; ++r) {
-                const std::int64_t e = r * j * stride;
-                level[2 * (j * (p - 1) + r - 1)] = plan->roots[2 * e];
-                level[2 * (j * (p - 1) + r - 1) + 1] = plan->roots[2 * e + 1];
+                for (std::int64_t j = 0; j < m; ++j) {
+                    const CosSin w = root_of_unity(r * j * stride, n);
+                    level.turn_cos[(r - 1) * m + j] = w.cos;
+                    level.turn_sin[(r - 1) * m + j] = w.sin;
+                }
             }
+        }
+        for (std::int32_t e = 0; e < p; ++e) {
+            const CosSin w = root_of_unity(e * static_cast<std::int64_t>(n / p), n);
+            level.unit_cos[e] = w.cos;
+            level.unit_sin[e] = w.sin;
         }
         length = m;
     }
@@ -131,121 +137,74 @@ void fill_plan(FftPlan* plan, std::int32_t n) {
     plan->m = 0;
 }
 
-// b[k] = sum_r a[r] exp(-2 pi i r k / p), the butterflies of radices 2 to
-// 5 written out, the others summed in order of r.
-inline void butterfly(const FftPlan* plan, std::int32_t p, const Complex* a, Complex* b) {
-    switch (p) {
-        case 2:
-            b[0] = add(a[0], a[1]);
-            b[1] = sub(a[0], a[1]);
-            return;
-        case 3: {
-            const Complex t = add(a[1], a[2]);
-            const Complex d = sub(a[1], a[2]);
-            b[0] = add(a[0], t);
-            const Complex r{a[0].re - 0.5 * t.re, a[0].im - 0.5 * t.im};
-            const Complex i{plan->sin_third * d.re, plan->sin_third * d.im};
-            b[1] = add(r, minus_i(i));
-            b[2] = add(r, plus_i(i));
-            return;
-        }
-        case 4: {
-            const Complex t0 = add(a[0], a[2]), t1 = sub(a[0], a[2]);
-            const Complex t2 = add(a[1], a[3]), t3 = sub(a[1], a[3]);
-            b[0] = add(t0, t2);
-            b[2] = sub(t0, t2);
-            b[1] = add(t1, minus_i(t3));
-            b[3] = add(t1, plus_i(t3));
-            return;
-        }
-        case 5: {
-            const double c1 = plan->cos_fifth, s1 = plan->sin_fifth;
-            const double c2 = plan->cos_two_fifths, s2 = plan->sin_two_fifths;
-            const Complex t1 = add(a[1], a[4]), t2 = add(a[2], a[3]);
-            const Complex d1 = sub(a[1], a[4]), d2 = sub(a[2], a[3]);
-            b[0] = add(add(a[0], t1), t2);
-            const Complex r1{a[0].re + c1 * t1.re + c2 * t2.re, a[0].im + c1 * t1.im + c2 * t2.im};
-            const Complex r2{a[0].re + c2 * t1.re + c1 * t2.re, a[0].im + c2 * t1.im + c1 * t2.im};
-            const Complex i1{s1 * d1.re + s2 * d2.re, s1 * d1.im + s2 * d2.im};
-            const Complex i2{s2 * d1.re - s1 * d2.re, s2 * d1.im - s1 * d2.im};
-            b[1] = add(r1, minus_i(i1));
-            b[4] = add(r1, plus_i(i1));
-            b[2] = add(r2, minus_i(i2));
-            b[3] = add(r2, plus_i(i2));
-            return;
-        }
-        default: {
-            const std::int64_t step = plan->n / p;
-            for (std::int32_t k = 0; k < p; ++k) {
-                Complex sum = a[0];
-                for (std::int32_t r = 1; r < p; ++r) {
-                    sum = add(sum, times_conj_root(a[r], load(plan->roots, ((r * k) % p) * step)));
-                }
-                b[k] = sum;
-            }
-            return;
-        }
-    }
-}
-
-// Decimation in time, depth first: the transform of length `length` of
-// in[0], in[stride], ... into out[0 ... length-1] is made of the p
-// transforms of length m = length/p of the inputs r, r + p, ... (each
-// into out[r m ...]), each output j of them turned by exp(-2 pi i r j /
-// length) and the p joined by a butterfly into out[j], out[j + m], ....
-// Depth first, the smaller transforms stay in the cache.
-void transform(const FftPlan* plan, const double* in, std::int64_t stride, double* out,
-               std::int64_t length, std::int32_t level) {
-    const std::int32_t p = plan->factors[level];
-    const std::int64_t m = length / p;
-    Complex a[kLargestDirectRadix], b[kLargestDirectRadix];
-    if (m == 1) {
-        for (std::int32_t r = 0; r < p; ++r) a[r] = load(in, r * stride);
-        butterfly(plan, p, a, b);
-        for (std::int32_t k = 0; k < p; ++k) store(out, k, b[k]);
-        return;
-    }
-    for (std::int32_t r = 0; r < p; ++r) {
-        transform(plan, in + 2 * r * stride, stride * p, out + 2 * r * m, m, level + 1);
-    }
-    // exp(2 pi i r j / length), r = 1 ... p-1, for each j in turn.
-    const double* roots = plan->level_roots + 2 * plan->level_offset[level];
-    for (std::int64_t j = 0; j < m; ++j) {
-        a[0] = load(out, j);
-        for (std::int32_t r = 1; r < p; ++r) {
-            a[r] = times_conj_root(load(out, r * m + j), load(roots, j * (p - 1) + r - 1));
-        }
-        butterfly(plan, p, a, b);
-        for (std::int32_t k = 0; k < p; ++k) store(out, k * m + j, b[k]);
-    }
-}
-
-void direct_forward(const FftPlan* plan, double* a) {
-    transform(plan, a, 1, plan->buffer, plan->n, 0);
-    std::memcpy(a, plan->buffer, sizeof(double) * 2 * static_cast<std::size_t>(plan->n));
-}
-
 void conjugate(double* a, std::int64_t n) {
     for (std::int64_t j = 0; j < n; ++j) a[2 * j + 1] = -a[2 * j + 1];
 }
 
+void bluestein_forward(const FftPlan* plan, double* a) {
+    const std::int64_t n = plan->n, m = plan->m;
+    double* padded = plan->padded;
+    for (std::int64_t j = 0; j < n; ++j) store(padded, j, times(load(a, j), load(plan->chirp, j)));
+    std::memset(padded + 2 * n, 0, sizeof(double) * 2 * static_cast<std::size_t>(m - n));
+    fft_forward(plan->convolution, padded);
+    for (std::int64_t j = 0; j < m; ++j) store(padded, j, times(load(padded, j), load(plan->chirp_fft, j)));
+    fft_inverse(plan->convolution, padded);
+    const double length = static_cast<double>(m);
+    for (std::int64_t k = 0; k < n; ++k) {
+        const Complex c = load(padded, k);
+        store(a, k, times(Complex{c.re / length, c.im / length}, load(plan->chirp, k)));
+    }
+}
+
+// The transform of `in` into `out` (the same or distinct arrays of n
+// complex values), conjugated on the way in and out when `inverse`.
+void apply(const FftPlan* plan, const double* in, double* out, bool inverse) {
+    if (plan->convolution == nullptr) {
+        if (plan->n > 1) {
+            plan->routine(plan, in, out, inverse);
+        } else if (out != in) {
+            std::memcpy(out, in, sizeof(double) * 2);
+        }
+        return;
+    }
+    if (out != in) std::memcpy(out, in, sizeof(double) * 2 * static_cast<std::size_t>(plan->n));
+    if (inverse) conjugate(out, plan->n);
+    bluestein_forward(plan, out);
+    if (inverse) conjugate(out, plan->n);
+}
+
 }  // namespace
 
-FftPlan* fft_plan_create(std::int32_t n) {
+bool fft_path_available(FftPath path) {
+    if (path != FftPath::avx2) return true;
+#if defined(__GNUC__) && defined(__x86_64__)
+    return fft_detail::avx2_available();
+#else
+    return false;
+#endif
+}
+
+FftPath fft_widest_path() {
+    return fft_path_available(FftPath::avx2) ? FftPath::avx2 : FftPath::vector128;
+}
+
+FftPlan* fft_plan_create_on(std::int32_t n, FftPath path) {
     FftPlan* plan = static_cast<FftPlan*>(work_malloc(sizeof(FftPlan)));
+    plan->path = path;
     if (factors_directly(n)) {
-        fill_plan(plan, n);
+        fill_plan(plan, n, path);
         return plan;
     }
     plan->n = n;
-    plan->factor_count = 0;
-    plan->roots = plan->buffer = plan->level_roots = nullptr;
+    plan->level_count = 0;
+    plan->work_re = plan->work_im = nullptr;
+    plan->routine = nullptr;
     const std::int32_t m = smooth_length(2 * static_cast<std::int64_t>(n) - 1);
     plan->m = m;
-    plan->convolution = fft_plan_create(m);
-    plan->chirp = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(n)));
+    plan->convolution = fft_plan_create_on(m, path);
+    plan->chirp = doubles(2 * static_cast<std::int64_t>(n));
     plan->chirp_fft = static_cast<double*>(work_calloc(2 * static_cast<std::size_t>(m), sizeof(double)));
-    plan->padded = static_cast<double*>(work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(m)));
+    plan->padded = doubles(2 * static_cast<std::int64_t>(m));
     const std::int64_t twice = 2 * static_cast<std::int64_t>(n);
     for (std::int64_t j = 0; j < n; ++j) {
         const CosSin w = root_of_unity((j * j) % twice, twice);
@@ -262,11 +221,16 @@ FftPlan* fft_plan_create(std::int32_t n) {
     return plan;
 }
 
+FftPlan* fft_plan_create(std::int32_t n) { return fft_plan_create_on(n, fft_widest_path()); }
+
 void fft_plan_destroy(FftPlan* plan) {
     if (plan == nullptr) return;
-    work_free(plan->roots);
-    work_free(plan->buffer);
-    work_free(plan->level_roots);
+    for (std::int32_t f = 0; f < plan->level_count; ++f) {
+        work_free(plan->levels[f].turn_cos);
+        work_free(plan->levels[f].turn_sin);
+    }
+    work_free(plan->work_re);
+    work_free(plan->work_im);
     fft_plan_destroy(plan->convolution);
     work_free(plan->chirp);
     work_free(plan->chirp_fft);
@@ -276,42 +240,37 @@ void fft_plan_destroy(FftPlan* plan) {
 
 std::int32_t fft_plan_length(const FftPlan* plan) { return plan->n; }
 
-void fft_forward(const FftPlan* plan, double* a) {
-    if (plan->convolution == nullptr) {
-        if (plan->n > 1) direct_forward(plan, a);
-        return;
-    }
-    const std::int64_t n = plan->n, m = plan->m;
-    double* padded = plan->padded;
-    for (std::int64_t j = 0; j < n; ++j) store(padded, j, times(load(a, j), load(plan->chirp, j)));
-    std::memset(padded + 2 * n, 0, sizeof(double) * 2 * static_cast<std::size_t>(m - n));
-    fft_forward(plan->convolution, padded);
-    for (std::int64_t j = 0; j < m; ++j) store(padded, j, times(load(padded, j), load(plan->chirp_fft, j)));
-    fft_inverse(plan->convolution, padded);
-    const double length = static_cast<double>(m);
-    for (std::int64_t k = 0; k < n; ++k) {
-        const Complex c = load(padded, k);
-        store(a, k, times(Complex{c.re / length, c.im / length}, load(plan->chirp, k)));
-    }
+void fft_forward(const FftPlan* plan, double* a) { apply(plan, a, a, false); }
+
+void fft_inverse(const FftPlan* plan, double* a) { apply(plan, a, a, true); }
+
+namespace fft_detail {
+
+void transform_scalar(const FftPlan* plan, const double* in, double* out, bool inverse) {
+    transform_with<double>(plan, in, out, inverse);
 }
 
-void fft_inverse(const FftPlan* plan, double* a) {
-    conjugate(a, plan->n);
-    fft_forward(plan, a);
-    conjugate(a, plan->n);
+void transform_vector128(const FftPlan* plan, const double* in, double* out, bool inverse) {
+    transform_with<Vector2>(plan, in, out, inverse);
 }
 
-void dft_definition(double* out, const double* in, std::int32_t n, int sign) {
-    for (std::int64_t k = 0; k < n; ++k) {
-        Complex sum{0.0, 0.0};
-        for (std::int64_t j = 0; j < n; ++j) {
-            const CosSin w = root_of_unity((j * k) % n, n);
-            const Complex root{w.cos, sign < 0 ? -w.sin : w.sin};
-            sum = add(sum, times(load(in, j), root));
-        }
-        store(out, k, sum);
-    }
+void split_forward_scalar(const double* z, const double* roots, std::int64_t h, double* X) {
+    split_forward_with<double>(z, roots, h, X);
 }
+
+void split_forward_vector128(const double* z, const double* roots, std::int64_t h, double* X) {
+    split_forward_with<Vector2>(z, roots, h, X);
+}
+
+void split_inverse_scalar(const double* X, const double* roots, std::int64_t h, double* z) {
+    split_inverse_with<double>(X, roots, h, z);
+}
+
+void split_inverse_vector128(const double* X, const double* roots, std::int64_t h, double* z) {
+    split_inverse_with<Vector2>(X, roots, h, z);
+}
+
+}  // namespace fft_detail
 
 }  // namespace phasekit
 
@@ -322,6 +281,7 @@ struct RealFftPlan {
     FftPlan* complex;  // of length n/2 (even n) or n (odd n)
     double* roots;     // (cos, sin) of 2 pi k / n, k = 0 ... n/2 (even n)
     double* work;      // 2 (n/2 + 1) or 2 n doubles
+    fft_detail::SplitRoutine split_forward, split_inverse;
 };
 
 namespace {
@@ -330,13 +290,18 @@ inline Complex conj(Complex a) { return {a.re, -a.im}; }
 
 }  // namespace
 
-RealFftPlan* real_fft_plan_create(std::int32_t n) {
+RealFftPlan* real_fft_plan_create(std::int32_t n) { return real_fft_plan_create_on(n, fft_widest_path()); }
+
+RealFftPlan* real_fft_plan_create_on(std::int32_t n, FftPath path) {
     auto* plan = static_cast<RealFftPlan*>(work_malloc(sizeof(RealFftPlan)));
     plan->n = n;
     plan->roots = nullptr;
     const bool even = n % 2 == 0;
     const std::int32_t h = n / 2;
-    plan->complex = fft_plan_create(even ? h : n);
+    plan->complex = fft_plan_create_on(even ? h : n, path);
+    const PathRoutines routines = routines_of(path);
+    plan->split_forward = routines.split_forward;
+    plan->split_inverse = routines.split_inverse;
     plan->work = static_cast<double*>(
         work_malloc(sizeof(double) * 2 * static_cast<std::size_t>(even ? h + 1 : n)));
     if (even) {
@@ -368,17 +333,10 @@ void real_fft_forward(const RealFftPlan* plan, const double* x, double* X) {
         X[1] = 0.0;
         return;
     }
-    std::memcpy(z, x, sizeof(double) * static_cast<std::size_t>(n));
-    fft_forward(plan->complex, z);
-    for (std::int64_t k = 0; k <= h; ++k) {
-        const Complex a = load(z, k == h ? 0 : k);
-        const Complex b = conj(load(z, k == 0 ? 0 : h - k));
-        const Complex even{0.5 * (a.re + b.re), 0.5 * (a.im + b.im)};
-        // (a - b) / (2i)
-        const Complex d = sub(a, b);
-        const Complex odd{0.5 * d.im, -(0.5 * d.re)};
-        store(X, k, add(even, times_conj_root(odd, load(plan->roots, k))));
-    }
+    apply(plan->complex, x, z, false);
+    // E_k = (Z_k + conj(Z_{h-k})) / 2, O_k = (Z_k - conj(Z_{h-k})) / (2i),
+    // X_k = E_k + O_k exp(-2 pi i k / n) (Z_h read as Z_0).
+    plan->split_forward(z, plan->roots, h, X);
     X[1] = 0.0;
     X[2 * h + 1] = 0.0;
 }
@@ -400,15 +358,8 @@ void real_fft_inverse(const RealFftPlan* plan, double* X, double* x) {
     X[2 * h + 1] = 0.0;
     // 2 E_k = X_k + conj(X_{h-k}), 2 O_k = (X_k - conj(X_{h-k})) exp(2 pi i k / n),
     // Z_k = 2 E_k + i 2 O_k, whose inverse of length h is n x packed.
-    for (std::int64_t k = 0; k < h; ++k) {
-        const Complex a = load(X, k);
-        const Complex b = conj(load(X, h - k));
-        const Complex even = add(a, b);
-        const Complex odd = times(sub(a, b), load(plan->roots, k));
-        store(z, k, add(even, plus_i(odd)));
-    }
-    fft_inverse(plan->complex, z);
-    std::memcpy(x, z, sizeof(double) * static_cast<std::size_t>(n));
+    plan->split_inverse(X, plan->roots, h, z);
+    apply(plan->complex, z, x, true);
 }
 
 }  // namespace phasekit

@@ -13,6 +13,13 @@
 #include <sys/types.h>
 #if defined(_WIN32)
 #include <io.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -387,14 +394,36 @@ double series_file_bytes(double file_bytes, bool drop_missing) {
     return bytes_of(file_bytes + 1.0, 1.0) + bytes_of(lines, drop_missing ? 24.0 : 16.0);
 }
 
+#if defined(_WIN32)
+namespace {
+// A path is UTF-8 text on every host. Windows' byte-string file calls take
+// it in the ANSI code page, which cannot name most files; the wide calls
+// take UTF-16, which names every file.
+struct WidePath {
+    wchar_t text[4096];
+    bool valid;
+    explicit WidePath(const char* path)
+        : valid(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, text,
+                                    static_cast<int>(sizeof text / sizeof text[0])) > 0) {}
+};
+}  // namespace
+#endif
+
 void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
                      std::int64_t* length, SeriesText* out, bool drop_missing) {
     *bytes = nullptr;
     *length = 0;
     const Shown name(path, static_cast<std::int64_t>(std::strlen(path)), 200);
 #if defined(_WIN32)
+    const WidePath wide(path);
+    if (!wide.valid) {
+        refuse(out, SeriesRefusal::kCannotRead, 0,
+               "cannot read %s: its name is not UTF-8 text, or longer than 4095 characters",
+               name.text);
+        return;
+    }
     struct _stat64 info;
-    if (_stat64(path, &info) != 0) {
+    if (_wstat64(wide.text, &info) != 0) {
 #else
     struct stat info;
     if (stat(path, &info) != 0) {
@@ -434,7 +463,7 @@ void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
         return;
     }
 #if defined(_WIN32)
-    const int fd = _open(path, _O_RDONLY | _O_BINARY);
+    const int fd = _wopen(wide.text, _O_RDONLY | _O_BINARY);
 #else
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 #endif

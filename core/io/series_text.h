@@ -84,7 +84,8 @@ struct SeriesText {
 double series_file_bytes(double file_bytes, bool drop_missing);
 
 // Reads the whole regular file at `path` (at most max_bytes) into working
-// memory; on a refusal *bytes is null and `out` holds the reason.
+// memory; on a refusal *bytes is null and `out` holds the reason. `path` is
+// UTF-8 text on every host (Windows: opened through the UTF-16 calls).
 void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
                      std::int64_t* length, SeriesText* out, bool drop_missing = false);
 

@@ -9,6 +9,8 @@
 #include "fft/fft.h"
 #include "random/counter_random.h"
 #include "random/deviates.h"
+#include "surrogates/magnitudes.h"
+#include "surrogates/rank_order.h"
 
 namespace phasekit {
 
@@ -30,41 +32,6 @@ std::int32_t surrogate_kind_of(const char* name) {
 
 namespace {
 
-// order[i] = the index of the i-th smallest value, ties by index.
-void rank_order(std::int32_t* order, const double* v, std::int32_t n) {
-    for (std::int32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order, order + n, [v](std::int32_t a, std::int32_t b) {
-        return v[a] < v[b] || (v[a] == v[b] && a < b);
-    });
-}
-
-// The same order, found from a guess (a permutation near it, as the order
-// of the iteration before): insertion into the guess, given up for a full
-// sort once it has moved more than 8 n entries. The order (value, then
-// index) is strict, so both ways give one result.
-void rank_order_from(std::int32_t* order, const std::int32_t* guess, const double* v,
-                     std::int32_t n) {
-    std::memcpy(order, guess, sizeof(std::int32_t) * static_cast<std::size_t>(n));
-    const auto before = [v](std::int32_t a, std::int32_t b) {
-        return v[a] < v[b] || (v[a] == v[b] && a < b);
-    };
-    std::int64_t budget = 8 * static_cast<std::int64_t>(n);
-    for (std::int32_t i = 1; i < n; ++i) {
-        const std::int32_t moving = order[i];
-        std::int32_t j = i;
-        while (j > 0 && before(moving, order[j - 1])) {
-            order[j] = order[j - 1];
-            --j;
-        }
-        order[j] = moving;
-        budget -= i - j;
-        if (budget < 0) {
-            std::sort(order, order + n, before);
-            return;
-        }
-    }
-}
-
 // Working memory shared by the surrogates of one call.
 struct Work {
     std::int32_t n;
@@ -74,8 +41,9 @@ struct Work {
     double* half = nullptr;      // 2 terms: the spectrum being worked on
     double* sorted = nullptr;      // n: x ascending
     double* values = nullptr;      // n
-    std::int32_t* order = nullptr;     // n
-    std::int32_t* previous = nullptr;  // n
+    std::int32_t* order = nullptr;  // n
+    RankWork rank{};                // the rank order's working memory
+    std::int32_t* changed = nullptr;  // n: the intervals of ranks that changed
 };
 
 double* doubles(std::size_t count) { return static_cast<double*>(work_malloc(sizeof(double) * count)); }
@@ -117,12 +85,12 @@ void aaft_into(double* out, const Work& w, const double* x, CounterRandom& rando
     for (std::int32_t j = 0; j < n; ++j) w.values[j] = next_gaussian(random);
     std::sort(w.values, w.values + n);
     // The Gaussian series in the rank order of x.
-    rank_order(w.order, x, n);
+    rank_order(w.order, x, n, w.rank);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.values[i];
     transform_real(w, out);
     std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
     randomise_phases(w, w.spectrum, random, w.values);
-    rank_order(w.order, w.values, n);
+    rank_order(w.order, w.values, n, w.rank);
     for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
 }
 
@@ -134,34 +102,29 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
     std::int32_t done = 0;
     while (done < cap) {
         transform_real(w, out);
-        for (std::int32_t k = 0; k < w.terms; ++k) {
-            const double re = c[2 * k], im = c[2 * k + 1];
-            const double magnitude = std::sqrt(re * re + im * im);
-            const double wanted = w.spectrum[k];
-            if (magnitude > 0.0) {
-                const double factor = wanted / magnitude;
-                c[2 * k] = re * factor;
-                c[2 * k + 1] = im * factor;
-            } else {
-                c[2 * k] = wanted;
-                c[2 * k + 1] = 0.0;
-            }
-        }
+        impose_magnitudes(c, w.spectrum, w.terms);
         // The ranks of the inverse (a positive factor 1/n would not change
         // them).
         real_fft_inverse(w.plan, c, w.values);
+        // The sorted values laid out in the new order: where it may differ
+        // from the order before, whose layout `out` holds.
+        std::int32_t intervals = -1;
         if (done == 0) {
-            rank_order(w.order, w.values, n);
+            rank_order(w.order, w.values, n, w.rank);
         } else {
-            rank_order_from(w.order, w.previous, w.values, n);
+            intervals = rank_order_from(w.order, w.values, n, w.rank, w.changed);
         }
-        for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
+        if (intervals < 0) {
+            for (std::int32_t i = 0; i < n; ++i) out[w.order[i]] = w.sorted[i];
+        }
+        for (std::int32_t t = 0; t < intervals; ++t) {
+            for (std::int32_t i = w.changed[2 * t]; i <= w.changed[2 * t + 1]; ++i) {
+                out[w.order[i]] = w.sorted[i];
+            }
+        }
         ++done;
         pacer.advance(static_cast<double>(n) * 40.0);
-        if (done > 1 && std::memcmp(w.order, w.previous, sizeof(std::int32_t) * static_cast<std::size_t>(n)) == 0) {
-            break;
-        }
-        std::swap(w.order, w.previous);
+        if (intervals == 0) break;
     }
     return done;
 }
@@ -181,7 +144,10 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
         w.half = doubles(2 * static_cast<std::size_t>(w.terms));
         w.values = doubles(n);
         w.order = counts(n);
-        w.previous = counts(n);
+        w.rank.keys = static_cast<std::uint64_t*>(work_malloc(sizeof(std::uint64_t) * static_cast<std::size_t>(n)));
+        w.rank.pairs = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
+        w.rank.spare = static_cast<RankKey*>(work_malloc(sizeof(RankKey) * static_cast<std::size_t>(n)));
+        w.changed = counts(n);
         transform_real(w, x);
         std::memcpy(w.spectrum, w.half, sizeof(double) * 2 * static_cast<std::size_t>(w.terms));
         if (kind == SurrogateKind::iaaft) {
@@ -217,7 +183,10 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
     work_free(w.sorted);
     work_free(w.values);
     work_free(w.order);
-    work_free(w.previous);
+    work_free(w.rank.keys);
+    work_free(w.rank.pairs);
+    work_free(w.rank.spare);
+    work_free(w.changed);
 }
 
 }  // namespace phasekit

@@ -111,8 +111,9 @@ def read_series(path, column=None, *, missing="refuse", delimiter=None,
         index = -1 if column is None or name is not None else int(column)
         if index < -1 or index >= 2 ** 31 - 1:
             raise _refuse("noColumn", f"{_shown(path)} has no column {index}")
+        # The name as the system holds it: any bytes on Linux, not only UTF-8.
         x, dropped, _, reason, message, _, need = _core.read_series_text(
-            path, name, index, drop, delimiter or "", int(max_bytes))
+            os.fsencode(path), name, index, drop, delimiter or "", int(max_bytes))
         if reason:
             text = message.decode("utf-8", "backslashreplace")
             if reason == "notText":

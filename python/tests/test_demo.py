@@ -171,6 +171,15 @@ def test_arrays_and_files_that_are_not_regular(tmp_path):
     assert shown.returncode == 2 and "pipe is a FIFO" in shown.stderr
 
 
+def test_files_named_beyond_ascii(tmp_path):
+    # UTF-8 names, and on Linux any bytes (a Latin-1 name: not UTF-8).
+    for name in ["Messung_\u00e4_\u6e29\u5ea6.csv", os.fsdecode(b"Messung_\xe4.csv")]:
+        (tmp_path / name).write_bytes(b"t,U\n0,0.5\n1,-1.25\n")
+        assert phasekit.read_series(tmp_path / name, column="U").tolist() == [0.5, -1.25]
+    with pytest.raises(phasekit.ArgumentError, match=re.escape("fehlt_\\xE4.csv")):
+        phasekit.read_series(tmp_path / os.fsdecode(b"fehlt_\xe4.csv"))
+
+
 def test_validate_prints_every_system(tmp_path):
     shown = demo(tmp_path, "validate", "--no-progress")
     assert shown.returncode == 0, shown.stderr

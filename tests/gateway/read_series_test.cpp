@@ -126,5 +126,23 @@ TEST(ReadSeriesPlugin, RefusesWhatIsNotARegularFileBeforeObtainingAnything) {
     }
 }
 
+// MATLAB passes text as UTF-16 code units; the file's name reaches the
+// system as UTF-8, letters beyond the BMP (a surrogate pair) included.
+TEST(ReadSeriesPlugin, ReadsFilesNamedBeyondAscii) {
+    const Folder folder;
+    const std::u16string names[] = {u"Messung_\u00e4_\u6e29\u5ea6.csv", u"Reihe \U0001d465.txt"};
+    const char* on_disk[] = {"Messung_\xC3\xA4_\xE6\xB8\xA9\xE5\xBA\xA6.csv",
+                             "Reihe \xF0\x9D\x91\xA5.txt"};
+    for (int k = 0; k < 2; ++k) {
+        folder.write(on_disk[k], "t,U\n0,0.5\n1,-1.25\n");
+        const std::u16string path = std::u16string(folder.path.begin(), folder.path.end()) + u"/" + names[k];
+        mxArray* name = si::new_array(1, path.size(), std::vector<double>(path.begin(), path.end()),
+                                      si::ArrayClass::Char);
+        const Read r = read({name, text("Column"), text("U")}, 1);
+        EXPECT_FALSE(r.outcome.raised) << r.outcome.message;
+        EXPECT_EQ(r.values.at(0), (std::vector<double>{0.5, -1.25})) << on_disk[k];
+    }
+}
+
 }  // namespace
 }  // namespace phasekit::testing

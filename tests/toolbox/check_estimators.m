@@ -250,6 +250,7 @@ files = {
   % name, bytes, options, outcome: samples read, or [identifier, fragment]
   'index.csv',     sprintf('Date,Close\n1990-01-04,353.4\n1990-01-05,352.2\n'), {'Column', 'Close'}, 2
   'commas.txt',    sprintf('1,5\n2,25\n-3,125\n'), {}, 3
+  'Messung_ä_温度.csv', sprintf('t;U\n0;0,5\n1;-1,25\n'), {'Column', 'U'}, 2
   'semicolon.csv', sprintf('t;x\n0;1,5\n1;2,5\n'), {'Column', 'x'}, 2
   'gaps.csv',      sprintf('x\n1\nnull\n\n2\n3\n'), {'Missing', 'drop'}, 3
   'gaps.csv',      sprintf('x\n1\nNaN\n2\n'), {}, {'phasekit:read_series:missingValue', 'line 3, column 1 ("x")'}

@@ -1,5 +1,5 @@
-// Worst error, in units in the last place, of the project's own cos, pow
-// and log against libquadmath (113-bit arithmetic), over the argument
+// Worst error, in units in the last place, of the project's own cos, pow,
+// log and exp against libquadmath (113-bit arithmetic), over the argument
 // ranges the plug-ins meet and beyond. Used by the host-free accuracy test
 // and by the Windows check run under wine, so both measure the same
 // arguments: the generator below is fixed (splitmix64), not the C++
@@ -77,6 +77,16 @@ inline void measure_cos(Worst& w, double x) {
 
 inline void measure_log(Worst& w, double x) {
     record(w, ulp_error(libm_log(x), logq(static_cast<__float128>(x))), x);
+}
+
+inline void measure_exp(Worst& w, double x) {
+    const __float128 exact = expq(static_cast<__float128>(x));
+    const double value = libm_exp(x);
+    if (isinfq(static_cast<__float128>(static_cast<double>(exact)))) {  // overflows
+        record(w, isinfq(static_cast<__float128>(value)) ? 0.0 : 1e300, x);
+    } else {
+        record(w, ulp_error(value, exact), x);
+    }
 }
 
 inline void measure_pow(Worst& w, double x, double y) {
@@ -159,6 +169,31 @@ inline Worst log_worst(int divisor = 1) {
     const double hard[] = {1e6, 2.0, 0.5, 0x1.6a09e667f3bcdp+0, 0x1.6a09e667f3bccp-1,
                            0x1p-1074, 0x1.fffffffffffffp+1023};
     for (double x : hard) measure_log(w, x);
+    return w;
+}
+
+// exp: the estimators' arguments (-K tau / fs, a log headroom), the whole
+// finite range of results, near 0, and the results near overflow and in
+// the subnormals.
+inline Worst exp_worst(int divisor = 1) {
+    Worst w;
+    Bits bits(4);
+    for (int i = 0; i < 100000 / divisor; ++i) measure_exp(w, -bits.unit() * 20.0);
+    for (int i = 0; i < 60000 / divisor; ++i) measure_exp(w, (bits.unit() - 0.5) * 80.0);
+    for (int i = 0; i < 100000 / divisor; ++i) measure_exp(w, -745.0 + bits.unit() * 1454.0);
+    for (int i = 0; i < 40000 / divisor; ++i) {
+        const double x = bits.log_uniform(1e-300, 1.0);
+        measure_exp(w, x);
+        measure_exp(w, -x);
+    }
+    for (int i = 0; i < 10000 / divisor; ++i) {
+        measure_exp(w, 709.0 + bits.unit() * 0.78);   // near the largest double
+        measure_exp(w, -745.1 + bits.unit() * 37.0);  // subnormal results
+    }
+    const double hard[] = {0.0, -1.0, 1.0, 0x1.62e42fefa39efp+9, 0x1.62e42fefa39f0p+9,
+                           -0x1.74910d52d3051p+9, -0x1.74910d52d3052p+9, 0x1p-1074, -0x1p-1074,
+                           0x1p-54, -0x1p-54, 1e-300};
+    for (double x : hard) measure_exp(w, x);
     return w;
 }
 

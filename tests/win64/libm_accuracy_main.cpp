@@ -1,4 +1,4 @@
-// Measures the worst error of this build's cos, pow and log against
+// Measures the worst error of this build's cos, pow, log and exp against
 // libquadmath and fails when any exceeds one ulp.
 //   win64_libm_accuracy [DIVISOR]
 // DIVISOR > 1 measures 1/DIVISOR of the sample (libm_accuracy.h); the
@@ -16,14 +16,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [DIVISOR], DIVISOR a positive integer\n", argv[0]);
         return 2;
     }
-    const Worst results[] = {cos_worst(divisor), pow_worst(divisor), log_worst(divisor)};
-    const char* names[] = {"cos", "pow", "log"};
+    const Worst results[] = {cos_worst(divisor), pow_worst(divisor), log_worst(divisor),
+                             exp_worst(divisor)};
+    const char* names[] = {"cos", "pow", "log", "exp"};
     bool within = true;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         std::printf("%s\n", describe(names[k], results[k], k == 1).c_str());
         if (!(results[k].ulps <= 1.0)) within = false;
     }
-    std::printf(within ? "cos, pow and log: all within 1 ulp\n"
+    std::printf(within ? "cos, pow, log and exp: all within 1 ulp\n"
                        : "FAILED: an error exceeds 1 ulp\n");
     return within ? 0 : 1;
 }

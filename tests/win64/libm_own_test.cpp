@@ -1,4 +1,4 @@
-// The project's own cos, pow and log (core/common/libm_own.cpp), compiled
+// The project's own cos, pow, log and exp (core/common/libm_own.cpp), compiled
 // for this machine: accuracy against libquadmath, and the special values
 // of C99 Annex F, which the C library here follows.
 #include <cmath>
@@ -49,6 +49,12 @@ TEST(OwnLibm, LogarithmIsWithinOneUlpDownToTheSubnormals) {
     EXPECT_LE(w.ulps, 1.0);
 }
 
+TEST(OwnLibm, ExponentialIsWithinOneUlpUpToOverflowAndIntoTheSubnormals) {
+    const Worst w = exp_worst();
+    std::printf("%s\n", describe("exp", w, false).c_str());
+    EXPECT_LE(w.ulps, 1.0);
+}
+
 TEST(OwnLibm, ExactCasesAreExact) {
     for (int k = 0; k <= 60; ++k) {
         EXPECT_EQ(libm_pow(0.5, k), std::ldexp(1.0, -k)) << k;
@@ -62,6 +68,8 @@ TEST(OwnLibm, ExactCasesAreExact) {
     EXPECT_FALSE(std::signbit(libm_log(1.0)));
     EXPECT_EQ(libm_cos(0.0), 1.0);
     EXPECT_EQ(libm_cos(-0.0), 1.0);
+    EXPECT_EQ(libm_exp(0.0), 1.0);
+    EXPECT_EQ(libm_exp(-0.0), 1.0);
 }
 
 TEST(OwnLibm, SpecialValuesAreThoseOfTheCLibrary) {
@@ -71,6 +79,12 @@ TEST(OwnLibm, SpecialValuesAreThoseOfTheCLibrary) {
                              kInf, -kInf, kNaN};
     for (double x : values) {
         EXPECT_TRUE(SameValue(libm_log(x), std::log(x))) << "log(" << x << ")";
+        const double e = std::exp(x);
+        if (std::isfinite(e) && e != 0.0 && e != 1.0) {
+            EXPECT_LE(ulp_error(libm_exp(x), expq(static_cast<__float128>(x))), 1.0) << "exp(" << x << ")";
+        } else {
+            EXPECT_TRUE(SameValue(libm_exp(x), e)) << "exp(" << x << ")";
+        }
         if (std::fabs(x) == kInf || x != x || x == 0.0) {
             EXPECT_TRUE(SameValue(libm_cos(x), std::cos(x))) << "cos(" << x << ")";
         }

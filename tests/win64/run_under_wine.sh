@@ -57,7 +57,10 @@ fi
 WINEPREFIX=$prefix
 WINEDEBUG=-all
 WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+# Wine names Unix files in the locale's character set: in the C locale (a
+# bare machine, CI) a Windows name beyond ASCII has no Unix name at all.
+LC_ALL=C.UTF-8
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL
 unset DISPLAY WAYLAND_DISPLAY
 to_windows() { printf 'Z:%s' "$1" | tr '/' '\\'; }
 

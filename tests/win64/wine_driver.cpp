@@ -1,13 +1,17 @@
 // The Windows plug-ins, loaded by file name into the stand-in host built
 // for Windows, on the case table (tests/cases/cases.txt):
 //   - every result bit for bit the table's expectation with the own cos,
-//     pow and log (the "win64" lines where those differ from the C
+//     pow, log and exp (the "win64" lines where those differ from the C
 //     library's), every error with its identifier and message bytes;
 //   - the host-level promises (inputs unchanged, everything reclaimed,
 //     nothing obtained before a refusal);
 //   - the whole table a second time, after all the error exits, with the
-//     same outcomes.
+//     same outcomes;
+//   - read_series on files whose names lie outside the ANSI code page,
+//     passed as MATLAB passes text (UTF-16).
 // usage: win64_driver PLUGIN_DIR CASE_TABLE NAME...
+#include <windows.h>
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -17,6 +21,83 @@
 #include "case_table.h"
 
 using namespace phasekit;
+
+namespace {
+
+std::string utf8_of(const std::wstring& wide) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], n, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(n - 1));
+    return text;
+}
+
+mxArray* char_row(const std::wstring& wide) {  // UTF-16 code units, as MATLAB's char
+    return standin::new_array(1, wide.size(), std::vector<double>(wide.begin(), wide.end()),
+                              standin::ArrayClass::Char);
+}
+
+// Files named with letters beyond the ANSI code page (and one beyond the
+// Basic Multilingual Plane, a surrogate pair in UTF-16) are read; a
+// missing one is refused with its name intact.
+int check_names_beyond_ansi(standin::MexFunction read_series) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring folder = std::wstring(temp, n) + L"phasekit_names_\u00e4\u6e29";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    int failures = 0;
+    for (const wchar_t* name : {L"Messung_\u00e4_\u6e29\u5ea6.csv", L"\u0421\u0438\u0433\u043d\u0430\u043b \U0001d465.txt"}) {
+        const std::wstring path = folder + L"\\" + name;
+        FILE* file = _wfopen(path.c_str(), L"wb");
+        if (file == nullptr) {
+            std::fprintf(stderr, "FAIL cannot write %s\n", utf8_of(path).c_str());
+            return 1;
+        }
+        std::fputs("t,U\n0,0.5\n1,-1.25\n", file);
+        std::fclose(file);
+        mxArray* in[] = {char_row(path), char_row(L"Column"), char_row(L"U")};
+        standin::CallOutcome o = standin::call_plugin(read_series, 1, {in[0], in[1], in[2]});
+        const std::vector<double> want = {0.5, -1.25};
+        if (o.raised || standin::values_of(o.outputs[0]) != want) {
+            std::fprintf(stderr, "FAIL read_series of %s: %s\n", utf8_of(path).c_str(),
+                         o.raised ? o.message.c_str() : "other values");
+            ++failures;
+        }
+        standin::release_outputs(o);
+        _wremove(path.c_str());
+        for (mxArray* a : in) standin::destroy_array(a);
+    }
+    const std::wstring absent = folder + L"\\Messung_\u00e4_\u6e29\u5ea6_fehlt.csv";
+    mxArray* in = char_row(absent);
+    standin::CallOutcome o = standin::call_plugin(read_series, 1, {in});
+    if (o.identifier != "phasekit:read_series:noFile" ||
+        o.message.find(utf8_of(L"Messung_\u00e4_\u6e29\u5ea6_fehlt.csv")) == std::string::npos) {
+        std::fprintf(stderr, "FAIL read_series of a missing file: %s %s\n", o.identifier.c_str(),
+                     o.message.c_str());
+        ++failures;
+    }
+    standin::release_outputs(o);
+    standin::destroy_array(in);
+    // A lone surrogate names no file: refused as a name, not looked up.
+    in = char_row(folder + L"\\" + std::wstring(1, wchar_t(0xD800)) + L".csv");
+    o = standin::call_plugin(read_series, 1, {in});
+    if (o.identifier != "phasekit:read_series:cannotRead" ||
+        o.message.find("its name is not UTF-8 text") == std::string::npos) {
+        std::fprintf(stderr, "FAIL read_series of a lone surrogate: %s %s\n", o.identifier.c_str(),
+                     o.message.c_str());
+        ++failures;
+    }
+    standin::release_outputs(o);
+    standin::destroy_array(in);
+    RemoveDirectoryW(folder.c_str());
+    if (failures == 0) {
+        std::printf("read_series: files named beyond the ANSI code page read (%s, ...)\n",
+                    utf8_of(L"Messung_\u00e4_\u6e29\u5ea6.csv").c_str());
+    }
+    return failures;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -88,9 +169,12 @@ int main(int argc, char** argv) {
     std::printf("%zu plug-ins loaded by file name; %zu cases called twice each, %zu of them "
                 "ending through the error exit\n",
                 loaded.size(), table.size(), raised);
-    std::printf("cases whose Windows bits differ from the Linux build's (own cos, pow and log): "
+    std::printf("cases whose Windows bits differ from the Linux build's (own cos, pow, log and exp): "
                 "%zu of %zu\n",
                 own_libm_cases, table.size());
+    if (loaded.count("read_series") != 0) {
+        failures += check_names_beyond_ansi(loaded["read_series"].entry);
+    }
     for (auto& entry : loaded) standin::unload_plugin(entry.second);
     if (failures != 0) {
         std::printf("FAILED: %d problems\n", failures);

@@ -13,6 +13,8 @@
 #include "random/deviates.h"
 #include "random_draws.h"
 #include "surrogates/discriminating_statistics.h"
+#include "surrogates/magnitudes.h"
+#include "surrogates/rank_order.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
 
@@ -154,6 +156,159 @@ TEST(Fft, MatchesTheDefinitionOnRandomSeriesOfAnyLength) {
         EXPECT_LT(worst, 1e-13 * std::sqrt(norm) * n + 1e-300) << n;
         fft_plan_destroy(plan);
         EXPECT_EQ(work_blocks_outstanding(), 0u);
+    }
+}
+
+// Every path of the fast transform gives the bits of the butterflies taken
+// one at a time (fft_order_definition), forward and inverse, on lengths of
+// every kind: each radix, the leaves alone, blocks shorter than a vector,
+// the summed radices and Bluestein's chirp; zeros of both signs and
+// subnormal values among the samples.
+TEST(Fft, EveryPathGivesTheOrderDefinitionsBits) {
+    testing::RandomDraws draws(31);
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t n = 1; n <= 130; ++n) lengths.push_back(n);
+    for (int trial = 0; trial < 40; ++trial) lengths.push_back(draws.uniform(131, 6000));
+    for (std::int32_t n : {4096, 3125, 6250, 4 * 4 * 2 * 5 * 5 * 5 * 5, 7 * 11 * 13 * 4,
+                           29 * 31 * 8, 1009, 2 * 2003, 3 * 3 * 3 * 3 * 3 * 3 * 3})
+        lengths.push_back(n);
+    for (std::int32_t n : lengths) {
+        std::vector<double> a(2 * static_cast<std::size_t>(n));
+        for (double& v : a) {
+            const int kind = draws.uniform(0, 15);
+            v = kind == 0 ? 0.0 : kind == 1 ? -0.0 : kind == 2 ? 0x1p-1060 * draws.unit()
+                                                                : draws.unit() - 0.5;
+        }
+        for (int sign : {-1, +1}) {
+            std::vector<double> expected = a;
+            fft_order_definition(expected.data(), n, sign);
+            for (FftPath path : {FftPath::scalar, FftPath::vector128, FftPath::avx2}) {
+                if (!fft_path_available(path)) continue;
+                FftPlan* plan = fft_plan_create_on(n, path);
+                std::vector<double> b = a;
+                if (sign < 0) {
+                    fft_forward(plan, b.data());
+                } else {
+                    fft_inverse(plan, b.data());
+                }
+                fft_plan_destroy(plan);
+                EXPECT_TRUE(SameBits(b, expected))
+                    << "n " << n << " sign " << sign << " path " << static_cast<int>(path);
+            }
+        }
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+// The rank order by keys (radix sort from scratch, insertion from a guess
+// near it or far from it) is the comparison sort of (value, then index):
+// ties among repeated values, -0 against +0, negative and subnormal values,
+// infinities.
+TEST(RankOrder, KeysSortAsTheValuesThenTheIndices) {
+    testing::RandomDraws draws(37);
+    const double specials[] = {0.0, -0.0, 0x1p-1070, -0x1p-1070, 1.5, -1.5,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()};
+    for (int trial = 0; trial < 60; ++trial) {
+        const std::int32_t n = trial < 10 ? trial + 1 : draws.uniform(11, 3000);
+        std::vector<double> v(n);
+        for (double& x : v) {
+            x = draws.uniform(0, 3) == 0 ? specials[draws.uniform(0, 7)]
+                                         : std::ldexp(draws.unit() - 0.5, draws.uniform(-60, 60));
+        }
+        std::vector<std::int32_t> expected(n);
+        for (std::int32_t i = 0; i < n; ++i) expected[i] = i;
+        std::sort(expected.begin(), expected.end(), [&v](std::int32_t a, std::int32_t b) {
+            return v[a] < v[b] || (v[a] == v[b] && a < b);
+        });
+        std::vector<RankKey> pairs(n), spare(n);
+        std::vector<std::uint64_t> keys(n);
+        const RankWork work{keys.data(), pairs.data(), spare.data()};
+        std::vector<std::int32_t> order(n), changed(n);
+        rank_order(order.data(), v.data(), n, work);
+        EXPECT_EQ(order, expected) << n;
+        // A guess a few swaps of neighbours away, and one shuffled far
+        // enough to give insertion up. The ranks reported as changed hold
+        // every rank whose index changed.
+        std::vector<std::int32_t> near = expected, far = expected;
+        for (int swaps = 0; swaps < n / 10 + 1 && n > 1; ++swaps) {
+            const int i = draws.uniform(0, n - 2);
+            std::swap(near[i], near[i + 1]);
+        }
+        std::shuffle(far.begin(), far.end(), draws.rng);
+        for (const auto& guess : {near, far, expected}) {
+            order = guess;
+            const std::int32_t intervals = rank_order_from(order.data(), v.data(), n, work, changed.data());
+            EXPECT_EQ(order, expected) << n;
+            if (intervals < 0) continue;
+            std::vector<bool> covered(n, false);
+            for (std::int32_t t = 0; t < intervals; ++t) {
+                if (t > 0) {
+                    EXPECT_GT(changed[2 * t], changed[2 * t - 1] + 1);
+                }
+                for (std::int32_t i = changed[2 * t]; i <= changed[2 * t + 1]; ++i) covered[i] = true;
+            }
+            for (std::int32_t i = 0; i < n; ++i) {
+                if (guess[i] != expected[i]) {
+                    EXPECT_TRUE(covered[i]) << n << " rank " << i;
+                }
+            }
+            if (guess == expected) {
+                EXPECT_EQ(intervals, 0);
+            }
+        }
+    }
+}
+
+// The same for the real transform: its halves split from the packed
+// transform on every path, forward and inverse, even and odd lengths.
+TEST(Fft, RealTransformEveryPathGivesTheOrderDefinitionsBits) {
+    testing::RandomDraws draws(43);
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t n = 1; n <= 70; ++n) lengths.push_back(n);
+    for (int trial = 0; trial < 30; ++trial) lengths.push_back(draws.uniform(71, 5000));
+    for (std::int32_t n : lengths) {
+        const std::int32_t terms = n / 2 + 1;
+        std::vector<double> x(n), spectrum(2 * static_cast<std::size_t>(terms));
+        for (double& v : x) v = draws.uniform(0, 15) == 0 ? -0.0 : draws.unit() - 0.5;
+        for (double& v : spectrum) v = draws.uniform(0, 15) == 0 ? 0.0 : draws.unit() - 0.5;
+        std::vector<double> expected_X(spectrum.size()), expected_x(n), X_in = spectrum;
+        real_fft_forward_order_definition(x.data(), expected_X.data(), n);
+        real_fft_inverse_order_definition(X_in.data(), expected_x.data(), n);
+        for (FftPath path : {FftPath::scalar, FftPath::vector128, FftPath::avx2}) {
+            if (!fft_path_available(path)) continue;
+            RealFftPlan* plan = real_fft_plan_create_on(n, path);
+            std::vector<double> X(spectrum.size()), back(n), Y = spectrum;
+            real_fft_forward(plan, x.data(), X.data());
+            real_fft_inverse(plan, Y.data(), back.data());
+            real_fft_plan_destroy(plan);
+            EXPECT_TRUE(SameBits(X, expected_X)) << "n " << n << " path " << static_cast<int>(path);
+            EXPECT_TRUE(SameBits(back, expected_x)) << "n " << n << " path " << static_cast<int>(path);
+        }
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
+// The amplitude step's vectors give the bits of its one-at-a-time loop
+// (zero terms, which take phase 0, and tails shorter than a vector
+// included), and that loop its formula on written-out terms.
+TEST(Magnitudes, EveryPathGivesTheTermByTermBits) {
+    // 10 / 5 = 2 exactly; zero terms become (wanted, 0), -0 among them.
+    std::vector<double> c = {3.0, -4.0, 0.0, 0.0, -0.0, 0.0};
+    const std::vector<double> wanted = {10.0, 2.0, 3.0};
+    impose_magnitudes_portable(c.data(), wanted.data(), 3);
+    EXPECT_TRUE(SameBits(c, std::vector<double>{6.0, -8.0, 2.0, 0.0, 3.0, 0.0}));
+    if (!impose_magnitudes_avx2_available()) return;
+    testing::RandomDraws draws(41);
+    for (int trial = 0; trial < 40; ++trial) {
+        const std::int32_t terms = draws.uniform(1, 300);
+        std::vector<double> spectrum(2 * static_cast<std::size_t>(terms)), goal(terms);
+        for (double& v : spectrum) v = draws.uniform(0, 5) == 0 ? 0.0 : draws.unit() - 0.5;
+        for (double& g : goal) g = draws.uniform(0, 7) == 0 ? 0.0 : 10.0 * draws.unit();
+        std::vector<double> portable = spectrum, wide = spectrum;
+        impose_magnitudes_portable(portable.data(), goal.data(), terms);
+        impose_magnitudes_avx2(wide.data(), goal.data(), terms);
+        EXPECT_TRUE(SameBits(wide, portable)) << terms;
     }
 }
 
