@@ -343,21 +343,13 @@ void ml_entropy_over_dimensions(double* out, const double* s, std::int32_t n_s,
     work_free(counts);
 }
 
-bool ml_entropy_per_step(double* out, const double* y, std::int32_t n, double r,
-                         const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
-                         std::int32_t w, ProgressSpan span) {
-    const bool walks = bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1;
-    bool any = false;
-    for (std::int32_t j = 0; j < n_m; ++j) any = any || has_pairs(n, dims[j], bmax, w);
-    PollPacer pacer(diagonal_units(n, bmax, w) + (n + 1.0) * (n_m < 0 ? 0 : n_m), span);
-    if (!walks || !any) {
-        for (std::int32_t j = 0; j < n_m; ++j) out[j] = entropy_from_histogram(nullptr, 0, 1, 1);
-        return true;
-    }
-    std::int64_t* counts = obtain_run_counts(n);
-    const DivergenceRuns runs = runs_over(counts, n);
-    collect_runs(runs, y, n, r, bmax, w, LagRange{0, kEveryLag}, pacer);
-    // The dimensions the walks would fail for, all checked first.
+namespace {
+
+// ml_entropy_per_step's result from the counts of every diagonal: false
+// where some walk would run out of data, every dimension checked first.
+bool per_step_from_runs(double* out, const DivergenceRuns& runs, const std::int32_t* dims,
+                        std::int32_t n_m, std::int32_t bmax, std::int32_t w, PollPacer& pacer) {
+    const std::int32_t n = static_cast<std::int32_t>(runs.n);
     bool complete = true;
     for (std::int32_t j = 0; j < n_m && complete; ++j) {
         if (!has_pairs(n, dims[j], bmax, w)) continue;
@@ -366,8 +358,58 @@ bool ml_entropy_per_step(double* out, const double* y, std::int32_t n, double r,
         }
     }
     if (complete) entropy_over_dimensions(out, runs, true, 1, 1, dims, n_m, bmax, w, pacer);
+    return complete;
+}
+
+bool per_step_walks(std::int32_t n, double r, const std::int32_t* dims, std::int32_t n_m,
+                    std::int32_t bmax, std::int32_t w) {
+    bool any = false;
+    for (std::int32_t j = 0; j < n_m; ++j) any = any || has_pairs(n, dims[j], bmax, w);
+    return bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1 && any;
+}
+
+}  // namespace
+
+bool ml_entropy_per_step(double* out, const double* y, std::int32_t n, double r,
+                         const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                         std::int32_t w, ProgressSpan span) {
+    PollPacer pacer(diagonal_units(n, bmax, w) + (n + 1.0) * (n_m < 0 ? 0 : n_m), span);
+    if (!per_step_walks(n, r, dims, n_m, bmax, w)) {
+        for (std::int32_t j = 0; j < n_m; ++j) out[j] = entropy_from_histogram(nullptr, 0, 1, 1);
+        return true;
+    }
+    std::int64_t* counts = obtain_run_counts(n);
+    const DivergenceRuns runs = runs_over(counts, n);
+    collect_runs(runs, y, n, r, bmax, w, LagRange{0, kEveryLag}, pacer);
+    const bool complete = per_step_from_runs(out, runs, dims, n_m, bmax, w, pacer);
     work_free(counts);
     return complete;
+}
+
+std::int64_t ml_entropy_per_step_count_length(std::int32_t n) { return run_count_length(n); }
+
+void ml_entropy_per_step_run_counts(std::int64_t* counts, const double* y, std::int32_t n,
+                                    double r, std::int32_t bmax, std::int32_t w,
+                                    LagRange diagonals, ProgressSpan span) {
+    const std::int64_t length = run_count_length(n);
+    for (std::int64_t i = 0; i < length; ++i) counts[i] = 0;
+    if (bmax >= 0 && w >= 0 && r >= 0.0 && n >= 1) {
+        PollPacer pacer(diagonal_units(n, bmax, w), span);
+        collect_runs(runs_over(counts, n), y, n, r, bmax, w, diagonals, pacer);
+    }
+}
+
+bool ml_entropy_per_step_from_run_counts(double* out, const std::int64_t* counts,
+                                         std::int32_t n, double r, const std::int32_t* dims,
+                                         std::int32_t n_m, std::int32_t bmax, std::int32_t w) {
+    PollPacer pacer((n + 1.0) * (n_m < 0 ? 0 : n_m));
+    if (!per_step_walks(n, r, dims, n_m, bmax, w)) {
+        for (std::int32_t j = 0; j < n_m; ++j) out[j] = entropy_from_histogram(nullptr, 0, 1, 1);
+        return true;
+    }
+    // Only read: the runs of the counts are never written here.
+    const DivergenceRuns runs = runs_over(const_cast<std::int64_t*>(counts), n);
+    return per_step_from_runs(out, runs, dims, n_m, bmax, w, pacer);
 }
 
 std::int64_t ml_entropy_count_length(std::int32_t n_s, std::int32_t tau) {

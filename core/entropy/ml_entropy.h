@@ -104,6 +104,21 @@ bool ml_entropy_per_step(double* out, const double* y, std::int32_t n, double r,
                          const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
                          std::int32_t w, ProgressSpan span);
 
+// ml_entropy_per_step in parts, by diagonals, as ml_entropy_run_counts
+// splits ml_entropy_over_dimensions: a part collects the counts
+// (ml_entropy_per_step_count_length(n) of them) of the diagonals in
+// `diagonals` of y with the radius r; the counts of parts over any split
+// of the diagonals add up to those of the whole, from which
+// ml_entropy_per_step_from_run_counts gives ml_entropy_per_step's result,
+// its bits and its failure.
+std::int64_t ml_entropy_per_step_count_length(std::int32_t n);
+void ml_entropy_per_step_run_counts(std::int64_t* counts, const double* y, std::int32_t n,
+                                    double r, std::int32_t bmax, std::int32_t w,
+                                    LagRange diagonals, ProgressSpan span = {});
+bool ml_entropy_per_step_from_run_counts(double* out, const std::int64_t* counts,
+                                         std::int32_t n, double r, const std::int32_t* dims,
+                                         std::int32_t n_m, std::int32_t bmax, std::int32_t w);
+
 // The definition of the whole list: the thinned copy, then
 // ml_entropy_definition for each entry in order.
 void ml_entropy_over_dimensions_definition(double* out, const double* s, std::int32_t n_s,

@@ -6,6 +6,7 @@
 #include "common/libm.h"
 #include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
+#include "corrsum/reference_counts.h"
 #include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/radius_choice.h"
@@ -15,8 +16,27 @@
 namespace phasekit::estimate {
 namespace {
 
-enum { DELAY, DIMENSIONS, RADII, THEILER, TOP, MIN_PAIRS, MIN_OCTAVES, TOLERANCE, DEVIATION };
+enum {
+    DELAY, DIMENSIONS, RADII, THEILER, TOP, MIN_PAIRS, MIN_OCTAVES, TOLERANCE, DEVIATION,
+    REFERENCE_POINTS
+};
 
+// Which pairs the correlation integrals count: every pair while the top
+// dimension has at most twice the reference points in vectors, else those
+// of the reference points (corrsum/reference_counts.h), in runs of at most
+// kReferenceRunLength consecutive vectors. The default keeps a series of up
+// to 10^5 vectors at every pair, and one of 10^6 at 1/20 of them.
+constexpr double kDefaultReferencePoints = 50000;
+constexpr std::int32_t kReferenceRunLength = 1000;
+
+ReferenceRuns runs_for(std::int64_t M, double reference_points) {
+    if (!(static_cast<double>(M) > 2 * reference_points)) {
+        return ReferenceRuns{1, static_cast<std::int32_t>(M)};  // every vector: every pair
+    }
+    const auto R = static_cast<std::int32_t>(reference_points);
+    const std::int32_t count = (R + kReferenceRunLength - 1) / kReferenceRunLength;
+    return ReferenceRuns{count, R / count};
+}
 
 }  // namespace
 
@@ -102,6 +122,18 @@ bool correlation_estimator(Context& context) {
         !count_option(context, THEILER, 0, 0, &given_theiler) || !check_series(context, 1, "%s", "")) {
         return false;
     }
+    double reference_points = kDefaultReferencePoints;
+    if (!real_option(context, REFERENCE_POINTS, kDefaultReferencePoints, &reference_points)) {
+        return false;
+    }
+    if (!(reference_points == INFINITY ||
+          (reference_points >= 1 && reference_points <= 2147483647.0 &&
+           reference_points == std::floor(reference_points)))) {
+        refuse(context.refusal, "badOption", "%s must be a whole number of at least 1, or %s.",
+               option_label(context, REFERENCE_POINTS).text,
+               call.host == Host::matlab ? "Inf (every pair)" : "math.inf (every pair)");
+        return false;
+    }
     const Series x = call.x;
     // The Theiler window: the larger of the autocorrelation time and the
     // span of the longest delay vector.
@@ -166,6 +198,12 @@ bool correlation_estimator(Context& context) {
     record_scalar(record, "lattice_radius", scale.lattice);
     record_scalar(record, "delay", tau, true);
     record_scalar(record, "theiler", w, true);
+    // The reference vectors whose pairs C counts (every vector of the top
+    // dimension when every pair is counted).
+    const std::int64_t top_vectors = x.length - static_cast<std::int64_t>(highest - 1) * tau;
+    const ReferenceRuns runs = runs_for(top_vectors > 0 ? top_vectors : 0, reference_points);
+    const bool every_pair = runs.count == 1 && runs.length == (top_vectors > 0 ? top_vectors : 0);
+    record_scalar(record, "references", static_cast<double>(runs.count) * runs.length, true);
     double* dimensions = record_matrix(record, "dimensions", 1, n_dims, true);
     for (std::int32_t j = 0; j < n_dims; ++j) dimensions[j] = dims[j];
     double* radii_out = record_matrix(record, "radii", 1, k);
@@ -205,14 +243,33 @@ bool correlation_estimator(Context& context) {
     const Routines& routines = call.routines;
     const StageLine stage =
         begin_stage(call, "pair counts, %d dimensions x %d radii", n_dims, k);
-    if (routines.correlation_grid != nullptr) {
+    if (every_pair && routines.correlation_grid != nullptr) {
         routines.correlation_grid(routines.context, C, Series{centred, x.length}, tau, dims, n_dims,
                                   radii, k, w);
-    } else {
+    } else if (every_pair) {
         correlation_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w);
+    } else if (routines.reference_grid != nullptr) {
+        routines.reference_grid(routines.context, C, Series{centred, x.length}, tau, dims, n_dims,
+                                radii, k, w, runs.count, runs.length);
+    } else {
+        reference_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w, runs,
+                       call.span);
     }
     end_stage(stage);
     work_free(centred);
+    if (!every_pair) {
+        const double counted =
+            static_cast<double>(reference_pair_count(x.length, tau, highest, highest, w, runs));
+        const double all = static_cast<double>(top_vectors - w) * (top_vectors - w + 1) / 2;
+        note(record, "referencePoints",
+             "the top dimension has %lld delay vectors, more than twice %.0f: C counts the "
+             "pairs of %d reference vectors (%d runs of %d consecutive vectors, spread evenly "
+             "over the record) with every later vector beyond the Theiler window, %.3g of the "
+             "%.3g pairs (%s %s counts every pair)",
+             static_cast<long long>(top_vectors), reference_points, runs.count * runs.length,
+             runs.count, runs.length, counted, all, option_label(context, REFERENCE_POINTS).text,
+             call.host == Host::matlab ? "Inf" : "math.inf");
+    }
     local_slopes(slopes, C, n_dims, radii, k);
 
     bool* usable = static_cast<bool*>(work_calloc(steps > 0 ? steps : 1, sizeof(bool)));
@@ -224,7 +281,10 @@ bool correlation_estimator(Context& context) {
         for (std::int32_t j = first_row; j < n_dims; ++j) {
             const double vectors = static_cast<double>(x.length) -
                                    (static_cast<double>(dims[j]) - 1) * tau;
-            const double pairs = (vectors - w) * (vectors - w + 1) / 2;
+            const double pairs =
+                every_pair ? (vectors - w) * (vectors - w + 1) / 2
+                           : static_cast<double>(
+                                 reference_pair_count(x.length, tau, dims[j], highest, w, runs));
             all = all && C[j + q * n_dims] * pairs >= min_pairs &&
                   std::isfinite(slopes[j + q * n_dims]);
             scales = scales && slope_can_scale(C[j + (q + 1) * n_dims], radii[q], scale.lattice);

@@ -53,17 +53,36 @@ std::int64_t common_divisor(std::int64_t a, std::int64_t b) {
 }
 
 // The plug-in information, in bits, of the pairs (bins[i], bins[(a i + c) mod N]):
-// the cells by sorting the pair codes, then each occupied cell in code order.
+// each occupied cell in code order, the cells counted directly where there
+// are no more of them than pairs, else by sorting the pair codes.
 double scrambled_pairing_information(const std::int32_t* bins, const std::int64_t* marginal,
                                      std::int64_t* codes, std::int32_t N, std::int32_t B,
                                      std::int64_t a, std::int64_t c) {
+    const double n = static_cast<double>(N);
+    double information = 0.0;
+    const std::int64_t cells = static_cast<std::int64_t>(B) * B;
+    if (cells <= N) {
+        // The count of each cell, in the block of the codes: the occupied
+        // cells in code order, as the sort below meets them, in linear time.
+        for (std::int64_t code = 0; code < cells; ++code) codes[code] = 0;
+        for (std::int64_t i = 0; i < N; ++i) {
+            const std::int64_t j = (a * i + c) % N;
+            ++codes[static_cast<std::int64_t>(bins[i]) * B + bins[j]];
+        }
+        for (std::int64_t code = 0; code < cells; ++code) {
+            if (codes[code] == 0) continue;
+            const double joint = static_cast<double>(codes[code]) / n;
+            const double pa = static_cast<double>(marginal[code / B]) / n;
+            const double pb = static_cast<double>(marginal[code % B]) / n;
+            information += (libm_log(joint / (pa * pb)) / libm_log(2.0)) * joint;
+        }
+        return information;
+    }
     for (std::int64_t i = 0; i < N; ++i) {
         const std::int64_t j = (a * i + c) % N;
         codes[i] = static_cast<std::int64_t>(bins[i]) * B + bins[j];
     }
     std::sort(codes, codes + N);
-    const double n = static_cast<double>(N);
-    double information = 0.0;
     for (std::int32_t start = 0; start < N;) {
         std::int32_t end = start + 1;
         while (end < N && codes[end] == codes[start]) ++end;

@@ -11,6 +11,11 @@
 namespace phasekit::estimate {
 namespace {
 enum { MAX_DIMENSION, THEILER, THRESHOLD, TOLERANCE };
+
+// The nearest-neighbour searches of noise in ten dimensions cost nearly
+// every pair: a longer series is cut to its first kDimensionSamples
+// samples, which hold neighbours enough for the averages E1 and E2.
+constexpr std::int32_t kDimensionSamples = 200000;
 }
 
 bool dimension_estimator(Context& context) {
@@ -68,13 +73,20 @@ bool dimension_estimator(Context& context) {
     for (std::int32_t d = 0; d < largest; ++d) dimensions[d] = d + 1;
     double* E1 = record_matrix(record, "E1", largest, 1);
     double* E2 = record_matrix(record, "E2", largest, 1);
+    const std::int32_t used = x.length < kDimensionSamples ? x.length : kDimensionSamples;
+    if (used < x.length) {
+        note(record, "cutSeries",
+             "the series has %d samples: E1 and E2 are averaged over the delay vectors of its "
+             "first %d, as the neighbour searches grow faster than the length",
+             x.length, used);
+    }
     const StageLine stage =
         begin_stage(call, "false nearest neighbours, dimensions 1-%d", largest);
     if (call.routines.false_neighbour_scan != nullptr) {
-        call.routines.false_neighbour_scan(call.routines.context, E1, E2, x.data, x.length, tau,
+        call.routines.false_neighbour_scan(call.routines.context, E1, E2, x.data, used, tau,
                                            largest, w);
     } else {
-        false_neighbour_scan(E1, E2, x.data, x.length, tau, largest, w);
+        false_neighbour_scan(E1, E2, x.data, used, tau, largest, w);
     }
     end_stage(stage);
     record_scalar(record, "theiler", w, true);

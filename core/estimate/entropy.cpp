@@ -17,6 +17,11 @@ namespace {
 enum { DELAY, DIMENSIONS, THEILER, BOUND, TOLERANCE, RADIUS };
 
 constexpr std::int32_t kFirstReserve = 32;
+// The walks of every close pair grow with the square of the thinned
+// length: a longer thinned series is cut to its first kEntropyVectors
+// samples (a series of 10^6 samples at a thinning step of 6 is not cut;
+// white noise at step 2 would take minutes uncut).
+constexpr std::int32_t kEntropyVectors = 200000;
 
 // The largest Lyapunov exponent of the same series at the entropy's delay,
 // for the bound: its estimate, spread and embedding dimension (NaN when it
@@ -114,7 +119,9 @@ bool entropy_estimator(Context& context) {
     if (!call.options[DELAY].given) tau = 2 * tau;
     const std::int32_t w = window_for(tau);
     std::int32_t* dims = dimension_list(context, DIMENSIONS, 20);
-    const std::int32_t largest_reserve = (x.length / tau) / 2;
+    const std::int32_t thinned = thinned_length(x.length, tau);
+    const std::int32_t n = thinned < kEntropyVectors ? thinned : kEntropyVectors;
+    const std::int32_t largest_reserve = n / 2;
 
     record_text(record, "rule",
                 "mean of K(m) over the three highest dimensions with finite K(m); converged when "
@@ -153,9 +160,18 @@ bool entropy_estimator(Context& context) {
 
     // The per-step entropy of the thinned series; K(m) = (that * fs) / tau,
     // for any positive real fs.
-    const std::int32_t n = thinned_length(x.length, tau);
+    if (n < thinned) {
+        note(record, "cutSeries",
+             "the series thinned at step %d has %d samples: K walks the close pairs of its "
+             "first %d (the first %lld samples of the series), as the walks of every pair grow "
+             "with the square of the length",
+             tau, thinned, n, static_cast<long long>(n) * tau);
+    }
     double* y = static_cast<double*>(work_malloc(sizeof(double) * (n > 0 ? n : 1)));
-    thin_series(y, x.data, x.length, tau);
+    thin_series(y, x.data, static_cast<std::int32_t>(
+                           static_cast<std::int64_t>(n) * tau < x.length ? static_cast<std::int64_t>(n) * tau
+                                                                          : x.length),
+                tau);
     if (std::isnan(radius)) radius = mean_absolute_deviation(y, n);
     record_scalar(record, "radius", radius);
     std::int32_t reserve = kFirstReserve;
@@ -163,8 +179,12 @@ bool entropy_estimator(Context& context) {
     const StageLine stage =
         begin_stage(call, "maximum-likelihood entropy, %d dimensions", n_dims);
     while (true) {
-        complete = ml_entropy_per_step(per_dimension, y, n, radius, dims, n_dims, reserve, w,
-                                       call.span);
+        const Routines& routines = call.routines;
+        complete = routines.entropy_per_step != nullptr
+                       ? routines.entropy_per_step(routines.context, per_dimension, y, n, radius,
+                                                   dims, n_dims, reserve, w)
+                       : ml_entropy_per_step(per_dimension, y, n, radius, dims, n_dims, reserve,
+                                             w, call.span);
         if (complete || 2 * reserve > largest_reserve) break;
         reserve = 2 * reserve;
     }

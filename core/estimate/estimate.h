@@ -80,6 +80,16 @@ struct Routines {
                                 std::int32_t K) = nullptr;
     void (*cc_sweep)(void* context, double* mean, double* spread, double* corrected,
                      const double* x, std::int32_t N, std::int32_t T) = nullptr;
+    // corrsum/reference_counts.h: reference_grid over `runs` runs of
+    // `run_length` reference vectors.
+    void (*reference_grid)(void* context, double* out, Series x, std::int32_t tau,
+                           const std::int32_t* dims, std::int32_t n, const double* radii,
+                           std::int32_t k, std::int32_t w, std::int32_t runs,
+                           std::int32_t run_length) = nullptr;
+    // entropy/ml_entropy.h: ml_entropy_per_step (its result and failure).
+    bool (*entropy_per_step)(void* context, double* out, const double* y, std::int32_t n,
+                             double r, const std::int32_t* dims, std::int32_t n_m,
+                             std::int32_t bmax, std::int32_t w) = nullptr;
     // The estimates of surrogates 0 ... request.count-1 of a comparison
     // with surrogates, each by estimate_surrogates (surrogate_comparison.h),
     // in any split.

@@ -41,6 +41,7 @@ constexpr OptionEntry kCorrelationOptions[] = {
     {"MinOctaves", "min_octaves", OptionKind::number},
     {"Tolerance", "tolerance", OptionKind::number},
     {"Deviation", "deviation", OptionKind::number},
+    {"ReferencePoints", "reference_points", OptionKind::number},
     {"Surrogates", "surrogates", OptionKind::number},
     {"Seed", "seed", OptionKind::number},
 };

@@ -19,6 +19,24 @@ double sorted_median(const double* values, std::int32_t n) {
     return n % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2.0;
 }
 
+// The median of the deviations |v - centre| of the ascending values, as
+// sorted_median of the deviations sorted: from the centre outwards the
+// deviations on each side ascend, so merging the two sides meets them in
+// ascending order, in linear time.
+double sorted_deviation_median(const double* sorted, std::int32_t n, double centre) {
+    std::int32_t right = static_cast<std::int32_t>(std::lower_bound(sorted, sorted + n, centre) - sorted);
+    std::int32_t left = right - 1;
+    double previous = 0.0;
+    double current = 0.0;
+    for (std::int32_t taken = 0; taken <= n / 2; ++taken) {
+        const bool from_left = left >= 0 && (right >= n || std::fabs(sorted[left] - centre) <=
+                                                               std::fabs(sorted[right] - centre));
+        previous = current;
+        current = from_left ? std::fabs(sorted[left--] - centre) : std::fabs(sorted[right++] - centre);
+    }
+    return n % 2 == 1 ? current : (previous + current) / 2.0;
+}
+
 double mean_of(const double* x, std::int32_t n) {
     double sum = 0.0;
     for (std::int32_t i = 0; i < n; ++i) sum += x[i];
@@ -68,7 +86,7 @@ SeriesScreen screen_series(Series x) {
     double* sorted = static_cast<double*>(work_malloc(sizeof(double) * n));
     std::copy(x.data, x.data + n, sorted);
     std::sort(sorted, sorted + n);
-    // The host may look in between the two sorts and after them.
+    // The host may look after the sort.
     PollPacer pacer(0.0);
     pacer.advance(32.0 * static_cast<double>(n));
     const double range = sorted[n - 1] - sorted[0];
@@ -89,11 +107,7 @@ SeriesScreen screen_series(Series x) {
     screen.coarse = screen.levels <= kCoarseLevels;
     screen.straight_line = is_straight_line(x, range);
 
-    // The deviations from the median, sorted in the same block.
-    for (std::size_t i = 0; i < n; ++i) sorted[i] = std::fabs(x.data[i] - screen.median);
-    std::sort(sorted, sorted + n);
-    pacer.advance(32.0 * static_cast<double>(n));
-    screen.robust_unit = kRobustUnit * sorted_median(sorted, x.length);
+    screen.robust_unit = kRobustUnit * sorted_deviation_median(sorted, x.length, screen.median);
     work_free(sorted);
 
     screen.bulk_low = sorted_low;

@@ -137,6 +137,7 @@ class CorrelationDimensionEstimate(Estimate):
     per_dimension: Vector
     median_distance: float
     lattice_radius: float
+    references: int
     comparison: Optional[SurrogateComparison]
 
 class EntropyEstimate(Estimate):
@@ -181,7 +182,8 @@ def correlation_dimension(x: Series, *, delay: Optional[Count] = ...,
                           dimensions: Optional[Series] = ..., radii: Optional[Series] = ...,
                           theiler: Optional[Count] = ..., top: Count = ...,
                           min_pairs: Real = ..., min_octaves: Real = ..., tolerance: Real = ...,
-                          deviation: Real = ..., surrogates: Optional[Count] = ...,
+                          deviation: Real = ..., reference_points: Real = ...,
+                          surrogates: Optional[Count] = ...,
                           seed: Optional[Count] = ..., progress: bool = ...,
                           workers: Union[int, None] = ...) -> CorrelationDimensionEstimate: ...
 def kolmogorov_entropy(x: Series, fs: Real, *, delay: Optional[Count] = ...,

@@ -426,6 +426,10 @@ class CorrelationDimensionEstimate(Estimate):
     lattice_radius : float
         Eight quantisation steps of the data in the same units: smaller
         radii are not read (0 for unquantised data).
+    references : int
+        The reference vectors whose pairs C counts: every delay vector of
+        the top dimension when every pair is counted (see
+        `reference_points`).
     comparison : SurrogateComparison or None
         With ``surrogates=n``: how the estimate compares with those of n
         linear surrogates; else None.
@@ -441,6 +445,7 @@ class CorrelationDimensionEstimate(Estimate):
     per_dimension: np.ndarray
     median_distance: float
     lattice_radius: float
+    references: int
     comparison: Optional[SurrogateComparison] = None
 
 
@@ -743,6 +748,11 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
     stochastic series (surrogates, coloured noise) level off too; only
     white noise is recognised, by E2.
 
+    Long series: the neighbour searches of noise in ten dimensions visit
+    nearly every pair, so a series longer than 200000 samples is cut to
+    its first 200000 for E1 and E2 (note code ``"cutSeries"``), which hold
+    neighbours enough for the averages.
+
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code
     ``"shortSeries"``); where nothing can be computed the estimate is NaN
@@ -781,7 +791,8 @@ def estimate_dimension(x, tau, *, max_dimension=10, theiler=None, threshold=0.8,
 @_documented(reasons="badOption")
 def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler=None, top=3,
                           min_pairs=1000, min_octaves=2, tolerance=0.1, deviation=0.3,
-                          surrogates=None, seed=None, progress=False, workers=1):
+                          reference_points=50000, surrogates=None, seed=None, progress=False,
+                          workers=1):
     """Correlation dimension from a plateau of the local slopes.
 
     Removes the mean of the series, embeds it with delay tau in the
@@ -824,6 +835,11 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
         over the range; default 0.1.
     deviation : float, optional
         Largest distance of one local slope from their common mean; default 0.3.
+    reference_points : int or math.inf, optional
+        R: every pair is counted while the top dimension has at most 2 R
+        delay vectors; a longer series counts the pairs of R reference
+        vectors only (see Notes); ``math.inf`` counts every pair; default
+        50000.
     {surrogates}
     {progress}
 
@@ -848,6 +864,21 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     scaling range (among equally wide ones, the one whose slopes vary
     least); D2 is the mean of the top dimensions' local slopes over it and
     ``spread`` half the range they span.
+
+    Long series: counting every pair grows with the square of the length
+    (a series of 10 ** 5 samples takes about 1.5 s on 15 cores, one of
+    10 ** 6 would take minutes). Where the top dimension has more than
+    2 R delay vectors (R = `reference_points`, default 50000: series longer
+    than about 10 ** 5 samples), C(m, r) counts only the pairs (a, b),
+    b - a at least the Theiler window, whose earlier vector a is one of R
+    reference vectors: ceil(R / 1000) runs of consecutive vectors, spread
+    evenly over the record. Each pair is then taken or left by its earlier
+    vector alone, so every pair has the same chance, whatever its lag; at
+    10 ** 6 samples that is about one pair in 20, and D2 on Lorenz x agrees
+    with the count of every pair within 0.02. ``references`` holds the
+    number of reference vectors and a note (code ``"referencePoints"``)
+    says how many pairs were counted; shorter series keep every pair,
+    with the same bits as before.
 
     ``converged`` shows that the top dimensions share a plateau of flat
     local slopes. A converged D2 is not a test of determinism or of a low
@@ -889,6 +920,8 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
                "min_octaves": _number(min_octaves, caller, "min_octaves"),
                "tolerance": _number(tolerance, caller, "tolerance"),
                "deviation": _number(deviation, caller, "deviation"),
+               "reference_points": _number(reference_points, caller, "reference_points",
+                                           "a whole number or math.inf"),
                **_surrogate_options(caller, surrogates, seed)}
     record = _estimate(caller, x, None, options, progress, workers)
     return _result(CorrelationDimensionEstimate, record, comparison=_comparison(record))
@@ -963,6 +996,12 @@ def kolmogorov_entropy(x, fs, *, delay=None, dimensions=None, theiler=None, boun
     over the three highest dimensions, on a series long enough for the
     rule, and does not exceed its bound. A converged K is not a test of
     determinism: linear stochastic series give converging K(m) too.
+
+    Long series: the walks of every close pair grow with the square of the
+    thinned length, so a thinned series longer than 200000 samples is cut
+    to its first 200000 (note code ``"cutSeries"``). A series of 10 ** 6
+    samples at the default step of twice a delay of 3 is not cut; white
+    noise (delay 1, step 2) is.
 
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code

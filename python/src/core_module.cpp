@@ -688,6 +688,7 @@ std::int32_t lyapunov_divergence_list_length_binding(std::int32_t n, std::int32_
 
 void register_surrogate_calls(py::module_& m);  // surrogates_module.cpp
 void register_io(py::module_& m);  // io_module.cpp
+void register_estimator_parts(py::module_& m);  // estimator_parts_module.cpp
 
 PYBIND11_MODULE(_core, m) {
     register_io(m);
@@ -695,6 +696,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("entropy_default_window") = calls::divergence_entropy::w_default;
     register_corrsum(m);
     register_estimators(m);
+    register_estimator_parts(m);
     register_surrogate_calls(m);
     define_flow<LorenzField>(m, "convection_flow", calls::convection_flow::N);
     define_flow<ChenField>(m, "dual_convection_flow", calls::dual_convection_flow::N);

@@ -45,17 +45,23 @@ py::array_t<double> copy_of(const double* values, std::int64_t count) {
 // Calls phasekit._calls.NAME(*arguments, workers=...) with the GIL held and
 // the estimator's poll handler set again afterwards.
 template <class Arguments, class Store>
-void call_in_parts(void* context, const char* name, Arguments&& arguments, Store&& store) {
+void call_in_parts(void* context, const char* name, Arguments&& arguments, Store&& store,
+                   const char* module = "phasekit._calls") {
     auto* routines = static_cast<WorkerRoutines*>(context);
     bool failed = false;
     {
         py::gil_scoped_acquire gil;
         try {
             const py::object call =
-                name != nullptr ? py::module_::import("phasekit._calls").attr(name)
-                                : py::module_::import("phasekit.estimators").attr("_surrogate_parts");
+                name == nullptr ? py::module_::import("phasekit.estimators").attr("_surrogate_parts")
+                                : py::module_::import(module).attr(name);
             py::dict keywords;
             keywords["workers"] = routines->workers;
+            if (name != nullptr && std::strcmp(module, "phasekit._calls") != 0) {
+                // The package's own calls show no bar of the estimator's;
+                // the reference counts report to it.
+                keywords["progress"] = py::reinterpret_borrow<py::object>(routines->poll->progress);
+            }
             store(call(*arguments(), **keywords));
         } catch (py::error_already_set& error) {
             error.restore();
@@ -80,6 +86,42 @@ void grid_in_parts(void* context, double* out, Series x, std::int32_t tau,
                       const auto grid = py::array_t<double, py::array::f_style>::ensure(C);
                       std::memcpy(out, grid.data(), sizeof(double) * n * k);
                   });
+}
+
+void reference_grid_in_parts(void* context, double* out, Series x, std::int32_t tau,
+                             const std::int32_t* dims, std::int32_t n, const double* radii,
+                             std::int32_t k, std::int32_t w, std::int32_t runs,
+                             std::int32_t run_length) {
+    std::vector<double> dimensions(dims, dims + n);
+    call_in_parts(
+        context, "reference_grid",
+        [&] {
+            return py::make_tuple(copy_of(x.data, x.length), tau, copy_of(dimensions.data(), n),
+                                  copy_of(radii, k), w, runs, run_length);
+        },
+        [&](const py::object& C) {
+            const auto grid = py::array_t<double, py::array::f_style>::ensure(C);
+            std::memcpy(out, grid.data(), sizeof(double) * n * k);
+        },
+        "phasekit._estimator_parts");
+}
+
+bool entropy_in_parts(void* context, double* out, const double* y, std::int32_t n, double r,
+                      const std::int32_t* dims, std::int32_t n_m, std::int32_t bmax,
+                      std::int32_t w) {
+    std::vector<double> dimensions(dims, dims + n_m);
+    bool complete = false;
+    call_in_parts(
+        context, "entropy_per_step",
+        [&] { return py::make_tuple(copy_of(y, n), r, copy_of(dimensions.data(), n_m), bmax, w); },
+        [&](const py::object& found) {
+            const py::tuple pair = found.cast<py::tuple>();
+            complete = pair[0].cast<bool>();
+            const auto values = py::array_t<double>::ensure(pair[1]);
+            std::memcpy(out, values.data(), sizeof(double) * n_m);
+        },
+        "phasekit._estimator_parts");
+    return complete;
 }
 
 void scan_in_parts(void* context, double* E1, double* E2, const double* x, std::int32_t n,
@@ -274,8 +316,13 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
     binding::PollContext poll = binding::poll_context(progress);
     WorkerRoutines routines{workers, &poll};
     if (!(py::isinstance<py::int_>(workers) && workers.cast<long long>() == 1)) {
-        call.routines = estimate::Routines{&routines, grid_in_parts, scan_in_parts,
-                                           divergence_in_parts, sweep_in_parts,
+        call.routines = estimate::Routines{&routines,
+                                           grid_in_parts,
+                                           scan_in_parts,
+                                           divergence_in_parts,
+                                           sweep_in_parts,
+                                           reference_grid_in_parts,
+                                           entropy_in_parts,
                                            surrogates_in_parts};
     }
     call.show_progress = !progress.is_none();

@@ -110,6 +110,14 @@ VALID = {
     "lyapunov_divergence_mean": dict(sums=np.zeros(4), counted=np.zeros(4, np.int64), K=3),
     "data_address": dict(array=X),
     "blocks_outstanding": dict(),
+    "reference_far_counts": dict(x=X, tau=1, dims=np.array([1.0, 2.0]),
+                                 radii=np.array([0.05, 0.2]), w=1, runs=3, run_length=10,
+                                 first=1, end=3, progress=None),
+    "reference_grid_finish": dict(far=np.zeros(4, np.int64), N=300, tau=1,
+                                  dims=np.array([1.0, 2.0]), k=2, w=1, runs=3, run_length=10),
+    "entropy_per_step_counts": dict(y=X, r=0.1, bmax=30, w=1, first=0, end=100, progress=None),
+    "entropy_per_step_finish": dict(counts=np.zeros(902, np.int64), n=300, r=0.1,
+                                    dims=np.array([2.0]), bmax=30, w=1),
 }
 
 HUGE = 2 ** 31 - 1
@@ -264,6 +272,22 @@ WRONG = [
     ("read_series_text", dict(column_index="0"), TypeError, None),
     ("read_file", dict(path="series\0.txt"), ValueError, None),
     ("read_file", dict(max_bytes=None), TypeError, None),
+    # The estimators' parts: named by the estimator whose routine they are.
+    ("reference_far_counts", dict(runs=31), phasekit.ArgumentError, None),
+    ("reference_far_counts", dict(dims=np.array([2.0, 1.0])), phasekit.ArgumentError, None),
+    ("reference_far_counts", dict(radii=np.array([0.2, 0.05])), phasekit.ArgumentError, None),
+    ("reference_far_counts", dict(first=2, end=4), phasekit.ArgumentError, None),
+    ("reference_far_counts", dict(x=X.astype(np.float32)), TypeError, None),
+    ("reference_grid_finish", dict(far=np.zeros(3, np.int64)), phasekit.ArgumentError, None),
+    ("reference_grid_finish", dict(runs=0), phasekit.ArgumentError, None),
+    ("reference_grid_finish", dict(k=0), phasekit.ArgumentError, None),
+    ("entropy_per_step_counts", dict(first=-1), phasekit.ArgumentError, None),
+    ("entropy_per_step_counts", dict(end=301), phasekit.ArgumentError, None),
+    ("entropy_per_step_finish", dict(counts=np.zeros(901, np.int64)), phasekit.ArgumentError,
+     None),
+    ("entropy_per_step_finish", dict(dims=np.array([0.0])), phasekit.ArgumentError, None),
+    ("entropy_per_step_finish", dict(counts=np.full(902, 1000, np.int64)),
+     phasekit.ArgumentError, None),
 ]
 
 # The public entry points' own refusals are those of the calls (the case
@@ -319,7 +343,7 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
 # MemoryError; a crash ends the test run.
 PRIVATE = sorted(entry for entry in VALID if entry.endswith(
     ("_part", "_finish", "_row", "_terms", "_add", "_mean", "_length", "_check", "_top",
-     "_cuts", "_below", "_boxes", "_share")))
+     "_cuts", "_below", "_boxes", "_share", "_counts")))
 
 
 def random_array(rng, like):

@@ -176,6 +176,22 @@ def test_no_converged_number_where_the_data_do_not_support_one(name, estimator):
     assert code is None or code in found.note_codes, found.notes
 
 
+def test_the_reference_points_of_a_long_series_agree_with_every_pair():
+    # 2 * 10 ** 5 samples: beyond twice the default 50000 reference points.
+    x = lorenz(200000)
+    subset = phasekit.correlation_dimension(x, workers=None)
+    every = phasekit.correlation_dimension(x, reference_points=math.inf, workers=None)
+    assert subset.note_codes == ("referencePoints",), subset.notes
+    assert subset.references == 50000 and every.references == x.size - 9 * every.delay
+    assert subset.converged and every.converged
+    assert abs(subset.estimate - every.estimate) <= 0.02, (subset.estimate, every.estimate)
+    assert abs(subset.estimate - 2.05) <= 0.05
+    # The curves themselves: C of every cell within a few per cent where
+    # the top dimensions have pairs enough to read.
+    readable = every.C[-3:] * 1e10 >= 1000
+    assert np.allclose(subset.C[-3:][readable], every.C[-3:][readable], rtol=0.1)
+
+
 def test_outliers_are_named_and_do_not_squash_the_attractor():
     found = D2("lorenz+spikes")
     note = found.notes[found.note_codes.index("outliers")]

@@ -373,6 +373,9 @@ def test_the_series_is_left_alone_and_results_are_frozen():
     lambda x, w: phasekit.correlation_dimension(x, workers=w),
     lambda x, w: phasekit.lyapunov_exponent(x, 20, workers=w),
     lambda x, w: phasekit.estimate_window(x, workers=w),
+    # 6000 samples, more than twice 2500 vectors: the reference runs.
+    lambda x, w: phasekit.correlation_dimension(x, reference_points=2500, workers=w),
+    lambda x, w: phasekit.kolmogorov_entropy(x, 20, workers=w),
 ])
 def test_workers_give_the_same_bits(call):
     x = series("lorenz")[:6000]

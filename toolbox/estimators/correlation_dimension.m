@@ -41,6 +41,10 @@
 %                   dimensions over the range; default 0.1.
 %     'Deviation'   largest distance of one local slope from their common
 %                   mean; default 0.3.
+%     'ReferencePoints'  R: every pair is counted while the top dimension
+%                   has at most 2*R delay vectors; a longer series counts
+%                   the pairs of R reference vectors (see Long series);
+%                   Inf counts every pair; default 50000.
 %     'Surrogates'  compare the estimate with those of this many IAAFT
 %                   surrogates of X (see "Comparison with surrogates");
 %                   default none.
@@ -59,6 +63,21 @@
 %     least); D2 is the mean of the top dimensions' local slopes over it
 %     and INFO.spread half the range they span (D2 could be any value the
 %     slopes take on the plateau).
+%
+%   Long series
+%     Counting every pair grows with the square of the length: 10^5 samples
+%     take about 20 s on one core, 10^6 would take half an hour. Where the
+%     top dimension has more than 2*R delay vectors (R = ReferencePoints,
+%     default 50000: series longer than about 10^5 samples), C(m, r) counts
+%     only the pairs (a, b), b - a at least the Theiler window, whose
+%     earlier vector a is one of R reference vectors: ceil(R/1000) runs of
+%     consecutive vectors spread evenly over the record. Each pair is then
+%     taken or left by its earlier vector alone, so every pair has the same
+%     chance whatever its lag; at 10^6 samples that is about one pair in
+%     20 (about 2 minutes on one core), and D2 of Lorenz x agrees with the
+%     count of every pair within 0.02. INFO.references holds the number of
+%     reference vectors, and a note (code referencePoints) says how many
+%     pairs were counted. Shorter series count every pair, as before.
 %
 %   What INFO.converged shows
 %     That the top dimensions share a plateau of flat local slopes. A
@@ -88,6 +107,8 @@
 %     delay, theiler, dimensions, radii   the embedding and the radii
 %     median_distance  the median distance the default radii follow
 %     lattice_radius   8 quantisation steps, in the radii's units
+%     references    the reference vectors whose pairs C counts (every
+%                   vector of the top dimension when every pair is counted)
 %     C             numel(dimensions)-by-numel(radii) correlation integrals
 %     slopes        local slopes, numel(dimensions)-by-(numel(radii)-1);
 %                   column q lies between radii(q) and radii(q+1)

@@ -62,6 +62,12 @@
 %     is NaN with a note (code tooShort), and a series too short for the
 %     options passed is refused.
 %
+%   Long series
+%     The neighbour searches of noise in ten dimensions visit nearly every
+%     pair: a series longer than 200000 samples is cut to its first 200000
+%     for E1 and E2 (note code cutSeries), which hold neighbours enough
+%     for the averages.
+%
 %   INFO fields
 %     dimensions, E1, E2   the curves, d = 1..MaxDimension
 %     theiler              the Theiler window used

@@ -79,6 +79,13 @@
 %     is NaN with a note (code tooShort), and a series too short for the
 %     options passed is refused.
 %
+%   Long series
+%     The walks of every close pair grow with the square of the thinned
+%     length: a thinned series longer than 200000 samples is cut to its
+%     first 200000 (note code cutSeries). A series of 10^6 samples at the
+%     default step of twice a delay of 3 is not cut; white noise (delay 1,
+%     step 2) is.
+%
 %   INFO fields
 %     delay, theiler, dimensions   the embedding
 %     per_dimension   K(m) for every dimension, nats per unit of time

@@ -18,6 +18,7 @@
 #include "common/workspace_libc.h"
 #include "pairs/box_counts.h"
 #include "corrsum/correlation_grid.h"
+#include "corrsum/reference_counts.h"
 #include "entropy/ml_entropy.h"
 #include "flows/flow_fields.h"
 #include "flows/rk4_integrate.h"
@@ -134,6 +135,15 @@ std::vector<Case> long_calls() {
              const double radii[2] = {0.002, 0.001};
              out.assign(6, 0.0);
              correlation_grid(out.data(), Series{x.data(), 20000 * scale}, 1, dims, 3, radii, 2, 1);
+         }},
+        {"reference_grid",
+         [](int scale, std::vector<double>& out) {
+             const std::vector<double> x = chaotic_series(6000 * scale);
+             const std::int32_t dims[3] = {1, 2, 3};
+             const double radii[2] = {0.05, 0.2};
+             out.assign(6, 0.0);
+             reference_grid(out.data(), Series{x.data(), 6000 * scale}, 2, dims, 3, radii, 2, 1,
+                            ReferenceRuns{4, 200});
          }},
         {"counting, boxes",
          [](int scale, std::vector<double>& out) {

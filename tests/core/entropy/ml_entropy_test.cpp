@@ -380,3 +380,56 @@ TEST(MeanAbsoluteDeviation, IsTheRoundedSumsInIndexOrder) {
 
 }  // namespace
 }  // namespace phasekit
+
+
+namespace {
+
+using namespace phasekit;
+
+// The entropy per step (the estimators' radius) in parts of the
+// diagonals: the counts of 1 to 7 uneven parts, added and finished, give
+// the whole call's entries and its failure, on random series, radii and
+// reserves (many of them too short).
+TEST(MlEntropyPerStepParts, AddUpToTheWholeCall) {
+    std::mt19937_64 rng(20270102);
+    int incomplete = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        const auto n = static_cast<std::int32_t>(rng() % 300 + 1);
+        std::vector<double> y(n);
+        for (double& v : y) v = static_cast<double>(rng() % 1000) / 100.0;
+        const double r = static_cast<double>(rng() % 300) / 100.0;
+        const auto bmax = static_cast<std::int32_t>(rng() % 40);
+        const auto w = static_cast<std::int32_t>(rng() % 20);
+        std::vector<std::int32_t> dims;
+        for (std::int32_t m = 1; m <= 8; ++m)
+            if (rng() % 2 == 0) dims.push_back(m);
+        const auto n_m = static_cast<std::int32_t>(dims.size());
+        std::vector<double> whole(dims.size(), -1.0);
+        const bool complete = ml_entropy_per_step(whole.data(), y.data(), n, r, dims.data(), n_m,
+                                                  bmax, w, ProgressSpan{});
+        const auto length = static_cast<std::size_t>(ml_entropy_per_step_count_length(n));
+        std::vector<std::int64_t> counts(length, 0), part(length);
+        std::vector<std::int64_t> cuts = {0, kEveryLag};
+        const int parts = static_cast<int>(rng() % 7) + 1;
+        for (int p = 1; p < parts; ++p) cuts.push_back(static_cast<std::int64_t>(rng() % (n + 2)));
+        std::sort(cuts.begin(), cuts.end());
+        for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
+            ml_entropy_per_step_run_counts(part.data(), y.data(), n, r, bmax, w,
+                                           LagRange{cuts[p], cuts[p + 1]});
+            for (std::size_t i = 0; i < length; ++i) counts[i] += part[i];
+        }
+        std::vector<double> merged(dims.size(), -1.0);
+        ASSERT_EQ(complete, ml_entropy_per_step_from_run_counts(merged.data(), counts.data(), n, r,
+                                                                dims.data(), n_m, bmax, w))
+            << "trial " << trial;
+        if (complete) {
+            for (std::size_t j = 0; j < dims.size(); ++j)
+                EXPECT_EQ(bits(merged[j]), bits(whole[j])) << "trial " << trial << ", entry " << j;
+        }
+        EXPECT_EQ(work_blocks_outstanding(), 0u);
+        incomplete += !complete;
+    }
+    EXPECT_GT(incomplete, 20) << incomplete;
+}
+
+}  // namespace

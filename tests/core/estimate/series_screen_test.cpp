@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -67,6 +68,45 @@ TEST(SeriesScreen, NamesOutliersInRobustUnits) {
     sparse[10] = 5.0;
     EXPECT_EQ(screen_series(of(sparse)).robust_unit, 0.0);
     EXPECT_EQ(screen_series(of(sparse)).outlier_count, 0);
+}
+
+// The robust unit is kRobustUnit times the median absolute deviation from
+// the median: a few series by hand (odd and even lengths, one side's
+// deviations all smaller, ties), then random series of every length up to
+// 60 against the deviations sorted here.
+TEST(SeriesScreen, RobustUnitIsTheMedianAbsoluteDeviation) {
+    struct Row {
+        std::vector<double> x;
+        double deviation;
+    };
+    const Row rows[] = {
+        {{5, 1, 9, 2, 7}, 3.0},        // deviations 0 2 3 4 4
+        {{1, 2, 4, 10}, 1.5},          // median 3: deviations 1 1 2 7
+        {{0, 10, 11, 12, 13}, 1.0},    // 0 1 1 2 11: one far on the left
+        {{-4, -4, -4, 8, 20}, 0.0},    // ties at the median
+        {{3.5}, 0.0},
+        {{1, 2}, 0.5},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(screen_series(of(row.x)).robust_unit, kRobustUnit * row.deviation) << row.x[0];
+    }
+    std::uint64_t state = 7;
+    for (int n = 1; n <= 60; ++n) {
+        std::vector<double> x(n);
+        for (double& v : x) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            v = static_cast<double>((state >> 33) % 40) / 4.0 - (n % 3 == 0 ? 9.0 : 0.0);
+        }
+        std::vector<double> sorted = x;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+        std::vector<double> deviations(n);
+        for (int i = 0; i < n; ++i) deviations[i] = std::fabs(x[i] - median);
+        std::sort(deviations.begin(), deviations.end());
+        const double expected = n % 2 == 1 ? deviations[n / 2]
+                                           : (deviations[n / 2 - 1] + deviations[n / 2]) / 2.0;
+        EXPECT_EQ(screen_series(of(x)).robust_unit, kRobustUnit * expected) << "n " << n;
+    }
 }
 
 TEST(SeriesScreen, FindsTheLatticeOfQuantisedValues) {
