@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "arguments.h"
 #include "estimate/estimate.h"
@@ -65,6 +66,7 @@ Series series_argument(const Call& call, Converted& converted) {
 // The texts of the options, held for the call.
 struct OptionTexts {
     char text[estimate::kMaxOptions][kLongestText];
+    char progress[kLongestText];
 };
 
 void decode_option(const estimate::OptionEntry& entry, const mxArray* value,
@@ -109,6 +111,23 @@ void decode_option(const estimate::OptionEntry& entry, const mxArray* value,
     }
 }
 
+// 'Progress': true or false (a logical or a number, nonzero for true), or
+// the text each line of the progress begins with.
+void decode_progress(const Call& call, const mxArray* value, estimate::EstimateCall& decoded,
+                     char* text) {
+    if (is_text(value) && text_of(value, text, kLongestText)) {
+        decoded.show_progress = true;
+        decoded.shown_text = text;
+        return;
+    }
+    if (!is_number_array(value) || element_count(value) != 1 ||
+        std::isnan(element_value(value, 0))) {
+        refuse(call, "badOption", "'%s' is true, false or the text its lines begin with.",
+               estimate::kProgressOption.matlab);
+    }
+    decoded.show_progress = element_value(value, 0) != 0.0;
+}
+
 void decode_options(const Call& call, const estimate::EstimatorEntry& entry, int first,
                     estimate::EstimateCall& decoded, OptionTexts& texts, Converted& converted) {
     const int count = call.nrhs - first;
@@ -125,11 +144,16 @@ void decode_options(const Call& call, const estimate::EstimatorEntry& entry, int
                    entry.options[0].matlab, k - first + 1,
                    is_text(call.prhs[k]) ? "long text" : class_name(call.prhs[k]));
         }
+        if (strcasecmp(name, estimate::kProgressOption.matlab) == 0) {
+            decode_progress(call, call.prhs[k + 1], decoded, texts.progress);
+            continue;
+        }
         const std::int32_t option = estimate::option_index(entry, estimate::Host::matlab, name);
         if (option < 0) {
             char names[400];
             estimate::option_names(entry, estimate::Host::matlab, names, sizeof names);
-            refuse(call, "unknownOption", "no option '%s'; the options are %s.", name, names);
+            refuse(call, "unknownOption", "no option '%s'; the options are %s, %s.", name, names,
+                   estimate::kProgressOption.matlab);
         }
         decode_option(entry.options[option], call.prhs[k + 1], decoded.options[option],
                       texts.text[option], converted);
@@ -209,9 +233,10 @@ void estimator_gateway(const char* name, const char* usage, int nlhs, mxArray* p
 
     estimate::Record record;
     estimate::Refusal refusal;
-    if (!estimate::run_estimator(decoded, record, refusal)) {
-        refuse(call, refusal.reason, "%s", refusal.message);
-    }
+    show_poll_percentages(decoded.show_progress);
+    const bool done = estimate::run_estimator(decoded, record, refusal);
+    show_poll_percentages(false);
+    if (!done) refuse(call, refusal.reason, "%s", refusal.message);
     const estimate::RecordField* estimate_field = estimate::record_find(record, "estimate");
     plhs[0] = create_real_matrix(1, 1);
     mxGetPr(plhs[0])[0] = estimate_field->values[0];

@@ -73,4 +73,9 @@ void mxFree(void* block);
 [[noreturn]] void mexErrMsgTxt(const char* text);
 [[noreturn]] void mexErrMsgIdAndTxt(const char* identifier, const char* format, ...);
 
+// Text for the user, printf style, in the host's command window; and a
+// command of the host's language run in the host (to flush that window).
+int mexPrintf(const char* format, ...);
+int mexEvalString(const char* command);
+
 }  // extern "C"

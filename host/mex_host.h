@@ -78,4 +78,9 @@ inline void set_field(mxArray* array, const char* name, mxArray* value) {
 #endif
 }
 
+// While `shown` (a call that asked for its progress), the host binding
+// (workspace_mex.cpp) adds the polls' percentages to the lines of the
+// call's stages (common/progress_lines.h).
+void show_poll_percentages(bool shown);
+
 }  // namespace phasekit::host

@@ -34,6 +34,12 @@ void work_free(void* block);
 // reclaimed; otherwise it returns at once.
 void work_poll(double progress);
 
+// Shows text to the user at once (the progress of a long call that asked
+// for it): NUL-terminated, a line ended by its '\n', so that a line can be
+// shown in pieces as the work goes. A binding with nowhere to show text
+// drops it. Showing text changes no result.
+void work_print(const char* text);
+
 // The bytes of memory the host can still give a call, as the operating
 // system reports them now (core/common/system_memory.h); a call compares
 // its need with this before it obtains anything (core/common/memory_need.h).

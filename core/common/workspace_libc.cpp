@@ -31,6 +31,16 @@ PollHandlerSlot& poll_handler() {
     return slot;
 }
 
+struct PrintHandlerSlot {
+    PrintHandler handler = nullptr;
+    void* context = nullptr;
+};
+
+PrintHandlerSlot& print_handler() {
+    thread_local PrintHandlerSlot slot;
+    return slot;
+}
+
 void release_held_blocks() {
     for (void* block : held_blocks()) std::free(block);
     held_blocks().clear();
@@ -68,6 +78,15 @@ void work_poll(double progress) {
 
 void set_poll_handler(PollHandler handler, void* context) {
     poll_handler() = PollHandlerSlot{handler, handler == nullptr ? nullptr : context};
+}
+
+void work_print(const char* text) {
+    const PrintHandlerSlot& slot = print_handler();
+    if (slot.handler != nullptr) slot.handler(slot.context, text);
+}
+
+void set_print_handler(PrintHandler handler, void* context) {
+    print_handler() = PrintHandlerSlot{handler, handler == nullptr ? nullptr : context};
 }
 
 double work_memory_available() { return system_memory_available(); }

@@ -10,7 +10,8 @@
 //
 // work_poll asks the calling thread's poll handler, if one is set; when the
 // handler answers true, the blocks are released as by work_fail and
-// CallInterrupted is thrown.
+// CallInterrupted is thrown. work_print hands the text to the calling
+// thread's print handler, if one is set.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,13 @@ using PollHandler = bool (*)(void* context, double progress);
 
 // Sets the calling thread's poll handler (nullptr clears it).
 void set_poll_handler(PollHandler handler, void* context);
+
+// Called by work_print with the handler's context and the text.
+using PrintHandler = void (*)(void* context, const char* text);
+
+// Sets the calling thread's print handler (nullptr clears it: the text is
+// dropped).
+void set_print_handler(PrintHandler handler, void* context);
 
 // Number of blocks the calling thread holds now; 0 after every call.
 std::size_t work_blocks_outstanding();

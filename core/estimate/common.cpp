@@ -128,6 +128,9 @@ EstimateCall nested_call(const EstimateCall& call, const char* estimator) {
     nested.x = call.x;
     nested.span = call.span;
     nested.routines = call.routines;
+    nested.show_progress = call.show_progress;
+    nested.shown_text = call.shown_text;
+    nested.shown_call = call.shown_call != nullptr ? call.shown_call : call.entry->name;
     return nested;
 }
 

@@ -7,6 +7,7 @@
 #include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
 #include "corrsum/reference_counts.h"
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/radius_choice.h"
 #include "estimate/scaling.h"
@@ -240,6 +241,8 @@ bool correlation_estimator(Context& context) {
     for (std::int32_t i = 0; i < x.length; ++i) centred[i] = x.data[i] - mean;
 
     const Routines& routines = call.routines;
+    const StageLine stage =
+        begin_stage(call, "pair counts, %d dimensions x %d radii", n_dims, k);
     if (every_pair && routines.correlation_grid != nullptr) {
         routines.correlation_grid(routines.context, C, Series{centred, x.length}, tau, dims, n_dims,
                                   radii, k, w);
@@ -252,6 +255,7 @@ bool correlation_estimator(Context& context) {
         reference_grid(C, Series{centred, x.length}, tau, dims, n_dims, radii, k, w, runs,
                        call.span);
     }
+    end_stage(stage);
     work_free(centred);
     if (!every_pair) {
         const double counted =

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/delay_choice.h"
 #include "estimate/scaling.h"
@@ -103,7 +104,9 @@ bool delay_estimator(Context& context) {
     for (std::int32_t k = 0; k <= largest; ++k) lags[k] = k;
     double* information = record_matrix(record, "information", largest + 1, 1);
     const SeriesScreen screen = screen_series(x);
+    const StageLine stage = begin_stage(context.call, "mutual information, lags 0-%d", largest);
     const DelayReading reading = read_delay(information, x, largest, bins, screen);
+    end_stage(stage);
     record_scalar(record, "bins", bins, true);
     record_scalar(record, "floor", reading.floor.level);
     record_scalar(record, "floor_spread", reading.floor.spread);

@@ -2,6 +2,7 @@
 // (Cao 1997).
 #include <cmath>
 
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/scaling.h"
 #include "estimate/series_screen.h"
@@ -79,12 +80,15 @@ bool dimension_estimator(Context& context) {
              "first %d, as the neighbour searches grow faster than the length",
              x.length, used);
     }
+    const StageLine stage =
+        begin_stage(call, "false nearest neighbours, dimensions 1-%d", largest);
     if (call.routines.false_neighbour_scan != nullptr) {
         call.routines.false_neighbour_scan(call.routines.context, E1, E2, x.data, used, tau,
                                            largest, w);
     } else {
         false_neighbour_scan(E1, E2, x.data, used, tau, largest, w);
     }
+    end_stage(stage);
     record_scalar(record, "theiler", w, true);
     record_scalar(record, "threshold", threshold);
     record_scalar(record, "tolerance", tolerance);

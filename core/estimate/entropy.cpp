@@ -6,6 +6,7 @@
 #include "common/workspace.h"
 #include "entropy/divergence_histogram.h"
 #include "entropy/ml_entropy.h"
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/rate.h"
 #include "estimate/scaling.h"
@@ -175,6 +176,8 @@ bool entropy_estimator(Context& context) {
     record_scalar(record, "radius", radius);
     std::int32_t reserve = kFirstReserve;
     bool complete = false;
+    const StageLine stage =
+        begin_stage(call, "maximum-likelihood entropy, %d dimensions", n_dims);
     while (true) {
         const Routines& routines = call.routines;
         complete = routines.entropy_per_step != nullptr
@@ -185,6 +188,7 @@ bool entropy_estimator(Context& context) {
         if (complete || 2 * reserve > largest_reserve) break;
         reserve = 2 * reserve;
     }
+    end_stage(stage);
     work_free(y);
     work_free(dims);
     if (!complete) {

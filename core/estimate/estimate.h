@@ -108,7 +108,19 @@ struct EstimateCall {
     OptionSlot options[kMaxOptions];
     ProgressSpan span{};
     Routines routines{};
+    // Each stage shown as a line with its time, and the polls' percentages
+    // by the host (estimate/stage_lines.h). The lines begin with
+    // `shown_text` when given, else with the name of the call the user
+    // made (`shown_call`, null for this estimator's) and ": ".
+    bool show_progress = false;
+    const char* shown_text = nullptr;
+    const char* shown_call = nullptr;
 };
+
+// The option every estimator takes besides its table's: true shows the
+// progress of the call, a text shows it on lines that begin with that text
+// (a front end decodes it into show_progress and shown_name).
+extern const OptionEntry kProgressOption;
 
 // Runs the estimator of call.entry. Returns false with `refusal` set when
 // the arguments are refused (nothing is left in `record` then); otherwise

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/libm.h"
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/rate.h"
 #include "estimate/scaling.h"
@@ -140,12 +141,15 @@ bool lyapunov_estimator(Context& context) {
                           "neighbours outside the Theiler window %d need",
                           m, tau, steps, w);
     }
+    const StageLine stage =
+        begin_stage(call, "mean divergence, dimension %d, %d steps", m, steps);
     if (call.routines.lyapunov_divergence != nullptr) {
         call.routines.lyapunov_divergence(call.routines.context, y, count, x.data, x.length, tau,
                                           m, w, steps);
     } else {
         lyapunov_divergence(y, count, x.data, x.length, tau, m, w, steps);
     }
+    end_stage(stage);
     double highest = std::nan("");
     for (std::int32_t k = 0; k < points; ++k) {
         if (!std::isnan(y[k]) && (std::isnan(highest) || y[k] > highest)) highest = y[k];

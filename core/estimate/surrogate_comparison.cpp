@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/workspace.h"
+#include "estimate/stage_lines.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
 
@@ -113,6 +114,9 @@ void estimate_surrogates(const EstimateCall& call, const Record& data,
     double* series = static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(n)));
     EstimateCall nested = surrogate_call(call, data);
     nested.x = Series{series, n};
+    // The surrogates' estimates are one stage of the progress, not theirs each.
+    nested.show_progress = false;
+    const StageLine stage = begin_stage(call, "estimates of IAAFT surrogates %d-%d", first + 1, end);
     const double share = span.width / (end > first ? end - first : 1);
     for (std::int32_t k = first; k < end; ++k) {
         const double from = span.from + share * (k - first);
@@ -127,6 +131,7 @@ void estimate_surrogates(const EstimateCall& call, const Record& data,
                                    : std::numeric_limits<double>::quiet_NaN();
         record_release(found);
     }
+    end_stage(stage);
     work_free(series);
 }
 

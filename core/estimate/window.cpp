@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "cc/cc_statistic.h"
+#include "estimate/stage_lines.h"
 #include "estimate/estimators.h"
 #include "estimate/scaling.h"
 
@@ -65,11 +66,13 @@ bool window_estimator(Context& context) {
     double* spread = record_matrix(record, "dSmean", largest, 1);
     double* corrected = record_matrix(record, "Scor", largest, 1);
     const Routines& routines = context.call.routines;
+    const StageLine stage = begin_stage(context.call, "C-C sweep, delays 1-%d", largest);
     if (routines.cc_sweep != nullptr) {
         routines.cc_sweep(routines.context, mean, spread, corrected, x.data, used, largest);
     } else {
         cc_sweep(mean, spread, corrected, x.data, used, largest);
     }
+    end_stage(stage);
 
     // The first smallest Scor, NaN ignored (the first delay when all are NaN).
     std::int32_t smallest = 0;

@@ -2,7 +2,8 @@
 // for running plug-ins without MATLAB.
 //
 // libmx (standin_mx.cpp) implements arrays, working memory and the call
-// scope; libmex (standin_mex.cpp) the error exit. A call made through
+// scope; libmex (standin_mex.cpp) the error exit and the printed text,
+// which the call's outcome records. A call made through
 // call_plugin() tracks every block obtained with mxMalloc/mxCalloc and
 // every array created; the error exit ends the call by unwinding back to
 // call_plugin(), which hands the message bytes to the caller and reclaims
@@ -77,6 +78,8 @@ struct CallOutcome {
     bool wrote_past_outputs = false;  // stored into plhs beyond its slots
     std::size_t blocks_obtained = 0;  // mxMalloc/mxCalloc calls during the call
     std::size_t arrays_created = 0;   // arrays created during the call
+    std::string printed;              // the text the call printed (mexPrintf)
+    std::vector<std::string> evaluated;  // the commands it ran (mexEvalString)
 };
 
 // Calls `entry` with fresh plhs slots; never throws for an error exit.
@@ -109,3 +112,7 @@ void unload_plugin(Plugin& plugin);
 // The error exit's hook into the call scope (libmex -> libmx).
 extern "C" [[noreturn]] PHASEKIT_STANDIN_API void phasekit_standin_raise(const char* identifier,
                                                                          const char* message);
+// The print and evaluation hooks (libmex -> libmx): recorded in the
+// current call's outcome; outside a call, text goes to standard output.
+extern "C" PHASEKIT_STANDIN_API void phasekit_standin_print(const char* text);
+extern "C" PHASEKIT_STANDIN_API void phasekit_standin_evaluate(const char* command);

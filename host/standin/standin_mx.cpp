@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -44,6 +45,8 @@ struct CallScope {
     std::unordered_set<mxArray*> arrays;
     std::size_t blocks_obtained = 0;
     std::size_t arrays_created = 0;
+    std::string printed;
+    std::vector<std::string> evaluated;
 };
 
 // The ending of a call through the error exit, carried back to call_plugin.
@@ -298,6 +301,8 @@ CallOutcome call_plugin(MexFunction entry, int nlhs, const std::vector<const mxA
     current_scope = outer;
     outcome.blocks_obtained = scope.blocks_obtained;
     outcome.arrays_created = scope.arrays_created;
+    outcome.printed = std::move(scope.printed);
+    outcome.evaluated = std::move(scope.evaluated);
 
     for (int k = slots; k < slots + kGuardSlots; ++k) {
         if (plhs[k] != nullptr) outcome.wrote_past_outputs = true;
@@ -350,6 +355,20 @@ extern "C" {
 void phasekit_standin_raise(const char* identifier, const char* message) {
     throw phasekit::standin::ErrorExit{identifier == nullptr ? "" : identifier,
                                        message == nullptr ? "" : message};
+}
+
+void phasekit_standin_print(const char* text) {
+    if (phasekit::standin::current_scope != nullptr) {
+        phasekit::standin::current_scope->printed += text;
+    } else {
+        std::fputs(text, stdout);
+    }
+}
+
+void phasekit_standin_evaluate(const char* command) {
+    if (phasekit::standin::current_scope != nullptr) {
+        phasekit::standin::current_scope->evaluated.push_back(command);
+    }
 }
 
 double* mxGetPr(const mxArray* array) {

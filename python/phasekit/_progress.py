@@ -1,4 +1,5 @@
-"""The progress bar of ``progress=True``: tqdm, shown once a call has run a second."""
+"""The progress bar of ``progress=True``: tqdm, shown once a call has run a second;
+an estimator's bar names the stage under way."""
 
 import time
 
@@ -13,8 +14,17 @@ class ProgressBar:
         from tqdm import tqdm  # noqa: F401  (fail at the start of the call, not later)
 
         self._function = function
+        self._description = function
         self._start = time.monotonic()
         self._bar = None
+
+    def stage(self, text):
+        """The core's text of an estimator's stage: "NAME: STAGE ..." as it
+        begins (shown as the bar's description), its time as it ends."""
+        if text.endswith(" ..."):
+            self._description = text[:-4]
+            if self._bar is not None:
+                self._bar.set_description_str(self._description)
 
     def __call__(self, fraction):
         if self._bar is None:
@@ -22,7 +32,7 @@ class ProgressBar:
                 return
             from tqdm import tqdm
 
-            self._bar = tqdm(total=100, desc=self._function, unit="%",
+            self._bar = tqdm(total=100, desc=self._description, unit="%",
                              bar_format="{desc}: {percentage:3.0f}%|{bar}| {elapsed}<{remaining}")
             # The elapsed time counts from the call's start (tqdm's own clock).
             self._bar.start_t -= time.monotonic() - self._start

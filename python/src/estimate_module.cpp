@@ -160,6 +160,21 @@ void sweep_in_parts(void* context, double* mean, double* spread, double* correct
                   });
 }
 
+// The text of the estimator's stages ("NAME: STAGE ..." as one begins, its
+// time as it ends) for the progress bar's stage(text), where it has one; a
+// failure of the display is not the call's.
+void stage_to_python(void* context, const char* text) {
+    auto* poll = static_cast<binding::PollContext*>(context);
+    py::gil_scoped_acquire gil;
+    if (!PyObject_HasAttrString(poll->progress, "stage")) return;
+    PyObject* answer = PyObject_CallMethod(poll->progress, "stage", "s", text);
+    if (answer == nullptr) {
+        PyErr_Clear();
+    } else {
+        Py_DECREF(answer);
+    }
+}
+
 // The surrogates of a comparison shared among the workers: each part
 // estimates a range of surrogates on its own thread with the core's own
 // routines (phasekit.estimators._surrogate_parts runs them), and every
@@ -310,8 +325,11 @@ py::list run_estimate(const std::string& name, const Vector& x, const py::object
                                            entropy_in_parts,
                                            surrogates_in_parts};
     }
+    call.show_progress = !progress.is_none();
+    if (call.show_progress) set_print_handler(stage_to_python, &poll);
     const binding::CoreOutcome outcome =
         binding::run_released(poll, [&] { done = estimate::run_estimator(call, record, refusal); });
+    set_print_handler(nullptr, nullptr);
     if (outcome.interrupted) throw py::error_already_set();
     if (routines.error_type != nullptr) {
         PyErr_Restore(routines.error_type, routines.error_value, routines.error_trace);

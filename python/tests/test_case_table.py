@@ -61,6 +61,11 @@ def values_of(words):
     return out
 
 
+def text_of(words):
+    """Hex pairs as bytes; "-" for none."""
+    return b"" if words == "-" else bytes.fromhex(words)
+
+
 def read_table(text):
     cases, case = [], None
     for line in text.splitlines():
@@ -68,7 +73,7 @@ def read_table(text):
             continue
         word, _, rest = line.partition(" ")
         if word == "case":
-            case = {"label": rest, "args": [], "expected": []}
+            case = {"label": rest, "args": [], "expected": [], "files": []}
         elif word == "call":
             case["plugin"], nlhs = rest.split()
             case["nlhs"] = int(nlhs)
@@ -77,6 +82,13 @@ def read_table(text):
             case["args"].append((kind, int(rows), int(columns), values))
         elif word in ("value", "none", "error"):
             case["expected"].append((word, rest.split()))
+        elif word == "struct":  # its fields follow
+            case["expected"].append((word, []))
+        elif word == "field":
+            case["expected"][-1][1].append(rest.split())
+        elif word == "file":
+            name, data = rest.split()
+            case.setdefault("files", []).append((name, text_of(data)))
         elif word == "end":
             cases.append(case)
     return cases
@@ -205,3 +217,149 @@ def test_most_cases_have_a_python_call():
         except NoPythonCall:
             pass
     assert expressible >= 0.6 * len(translated)
+
+
+# --- The estimators and the file reader: name-value options ------------------
+# Each case becomes the Python call with the options' Python names; the
+# INFO fields of the table are compared with the core record the Python
+# layer reads and with the result's attribute of the same name, where it
+# has one. The notes and the rule are worded for each host (option names,
+# sample numbers from 0): their codes are compared, not their words.
+
+ESTIMATORS = {"estimate_delay": None, "estimate_window": None, "estimate_dimension": "tau",
+              "correlation_dimension": None, "kolmogorov_entropy": "fs",
+              "lyapunov_exponent": "fs"}
+HOST_WORDED = {"notes", "rule"}
+
+
+def python_name(option):
+    return "".join("_" + c.lower() if c.isupper() else c for c in option).lstrip("_")
+
+
+def option_value(kind, rows, columns, words):
+    if kind == "char":
+        return "".join(chr(int(v)) for v in values_of(words))
+    values = values_of(words)
+    if not values:
+        return None  # [] : a bound of none
+    if rows * columns == 1:
+        return int(values[0]) if values[0] == int(values[0]) else values[0]
+    return values
+
+
+def named_options(arguments):
+    names = [option_value(*a) for a in arguments[0::2]]
+    return {python_name(name): option_value(*value)
+            for name, value in zip(names, arguments[1::2])}
+
+
+def field_bits(words):
+    """A table field's kind and its values: bits, a truth, texts."""
+    name, kind, *rest = words
+    if kind == "value":
+        rows, columns, *values = rest
+        return name, kind, (int(rows) * int(columns), [np.float64(v).view(np.uint64)
+                                                       for v in values_of(values)])
+    if kind == "logical":
+        return name, kind, rest[0] == "1"
+    if kind == "text":
+        return name, kind, text_of(rest[0]).decode()
+    return name, kind, tuple(text_of(w).decode() for w in rest[1:])
+
+
+def shown_field(result, name):
+    """The result's attribute `name`, or that of its surrogate comparison;
+    None where Python shows the field otherwise."""
+    for holder in (result, getattr(result, "comparison", None)):
+        if holder is not None and hasattr(holder, name):
+            return getattr(holder, name)
+    return None
+
+
+def check_estimator(case):
+    plugin, arguments = case["plugin"], case["args"]
+    if case["expected"][0][0] == "error":
+        return "a refusal by argument class or count, worded for each host"
+    x = np.array(values_of(arguments[0][3]))
+    positional = ESTIMATORS[plugin]
+    rest = arguments[2:] if positional else arguments[1:]
+    options = named_options(rest)
+    call_arguments = [x] + ([values_of(arguments[1][3])[0]] if positional else [])
+    result = getattr(phasekit, plugin)(*call_arguments, **options)
+    (_, estimate), (_, fields) = case["expected"][0], case["expected"][1]
+    assert bits(result.estimate) == [np.float64(v).view(np.uint64)
+                                     for v in values_of(estimate[2:])]
+    record = {name: (kind, value) for name, kind, value in phasekit._core.estimate(
+        plugin, x, call_arguments[1] if positional else None,
+        {k: v for k, v in options.items() if k != "progress"}, None, 1)}
+    assert [field[0] for field in fields] == [name for name in record if name != "estimate"]
+    for words in fields:
+        name, kind, expected = field_bits(words)
+        record_kind, value = record[name]
+        if kind == "value":
+            size, expected_bits = expected
+            found = np.asarray(value, dtype=np.float64)
+            if record_kind == "indices":  # from 0 in Python, from 1 in the table
+                found = found + 1
+            assert found.size == size and bits(found) == expected_bits, name
+            shown = shown_field(result, name)
+            if shown is not None and not isinstance(shown, phasekit.estimators.Estimate):
+                shown = np.asarray(shown, dtype=np.float64)
+                if record_kind == "indices":
+                    shown = shown + 1
+                assert bits(shown) == expected_bits, name
+        elif kind == "logical":
+            assert bool(value[0, 0]) == expected, name
+            assert shown_field(result, name) in (None, expected), name
+        elif name not in HOST_WORDED:
+            assert (tuple(value) if kind == "texts" else value) == expected, name
+            shown = shown_field(result, name)
+            assert shown is None or (tuple(shown) if kind == "texts" else shown) == expected, name
+    return "compared"
+
+
+def check_reader(case, folder):
+    arguments = case["args"]
+    for name, data in case["files"]:
+        (folder / name).write_bytes(data)
+    if not case["files"] or arguments[0][0] != "char":
+        return "no file of its own"
+    path = folder / option_value(*arguments[0])
+    options = named_options(arguments[1:])
+    if isinstance(options.get("column"), int):
+        options["column"] -= 1  # from 0 in Python
+    expected = case["expected"]
+    if expected[0][0] == "error":
+        with pytest.raises(phasekit.ArgumentError) as caught:
+            phasekit.read_series(path, **options)
+        assert caught.value.identifier == expected[0][1][0]
+        return "compared"
+    shown = phasekit.read_series(path, **options, return_dropped=len(expected) == 2)
+    slots = list(shown) if len(expected) == 2 else [shown]
+    for slot, (_, words) in zip(slots, expected):
+        rows, columns, *values = words
+        assert np.size(slot) == int(rows) * int(columns)
+        assert bits(slot) == [np.float64(v).view(np.uint64) for v in values_of(values)]
+    return "compared"
+
+
+OPTION_CASES = [case for case in CASES if case["plugin"] in ESTIMATORS
+                or case["plugin"] == "read_series"]
+
+
+@needs_table
+@pytest.mark.parametrize("case", OPTION_CASES, ids=[case["label"] for case in OPTION_CASES])
+def test_estimator_and_reader_case_gives_the_table_outcome(case, tmp_path):
+    if case["plugin"] == "read_series":
+        outcome = check_reader(case, tmp_path)
+    else:
+        outcome = check_estimator(case)
+    if outcome != "compared":
+        pytest.skip(f"no Python call: {outcome}")
+
+
+@needs_table
+def test_every_estimator_value_case_and_file_case_is_compared():
+    values = [case for case in OPTION_CASES if case["expected"][0][0] != "error"]
+    assert sum(case["plugin"] in ESTIMATORS for case in values) >= 8
+    assert sum(case["plugin"] == "read_series" and bool(case["files"]) for case in values) >= 3

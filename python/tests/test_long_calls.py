@@ -1,6 +1,7 @@
 """Calls on several threads at once, Ctrl-C during a long call, progress."""
 
 import concurrent.futures
+import re
 import signal
 import subprocess
 import sys
@@ -152,3 +153,78 @@ def test_ctrl_c_ends_a_long_neighbour_search_with_its_memory_released(call):
     assert elapsed < 1.0
     assert ("lyapunov_divergence:" in errors) == ("progress=True" in call)
     assert returncode == 0
+
+
+class FractionLog:
+    """Stands for the progress bar of one call: the fractions the poll reports."""
+
+    made = []
+
+    def __init__(self, function):
+        self.fractions = []
+        FractionLog.made.append(self)
+
+    def __call__(self, fraction):
+        self.fractions.append(fraction)
+
+    def close(self, finished):
+        pass
+
+
+# 60,000 samples: a grid and a correlation dimension of a second or more.
+LONG_LORENZ = phasekit.convection_flow([1, 1, 1], 0.01, 304000, 10, 28, 8 / 3)[4000::5, 0]
+
+
+@pytest.mark.parametrize("module, call", [
+    ("_calls", lambda: phasekit.pair_count_grid(LONG_LORENZ, 3, np.arange(1, 11),
+                                                np.geomspace(0.05, 0.8, 6), 10, progress=True)),
+    ("estimators", lambda: phasekit.correlation_dimension(LONG_LORENZ[:30000], delay=3,
+                                                          progress=True)),
+], ids=["grid", "correlation_dimension"])
+def test_a_long_call_on_one_worker_reports_the_fraction_it_has_done(module, call, monkeypatch):
+    # Polled every 50 ms over a call of a second or more: the fractions grow
+    # through the call, not only at its end.
+    monkeypatch.setattr(getattr(phasekit, module), "ProgressBar", FractionLog)
+    call()
+    # A stage whose total is not known reports a negative fraction.
+    fractions = [f for f in FractionLog.made[-1].fractions if f >= 0.0]
+    assert len(fractions) >= 5
+    assert all(f <= 1.0 for f in fractions)
+    inside = [f for f in fractions if 0.0 < f < 1.0]
+    assert len(inside) >= 3 and max(inside) > 0.5
+    if module == "_calls":  # one routine: its fraction only grows
+        assert fractions == sorted(fractions)
+
+
+class StageLog(FractionLog):
+    """A progress bar that also takes the estimator's stages."""
+
+    def __init__(self, function):
+        super().__init__(function)
+        self.texts = []
+
+    def stage(self, text):
+        self.texts.append(text)
+
+
+def test_an_estimators_progress_names_each_stage_as_it_begins_and_ends():
+    # The stages of the delay it finds for itself included; the same bits.
+    x = LONG_LORENZ[:5000]
+    shown = phasekit.correlation_dimension(x, progress=True)
+    import phasekit.estimators as estimators
+    original = estimators.ProgressBar
+    estimators.ProgressBar = StageLog
+    try:
+        logged = phasekit.correlation_dimension(x, progress=True)
+    finally:
+        estimators.ProgressBar = original
+    texts = FractionLog.made[-1].texts
+    assert texts[0::2] == ["correlation_dimension: mutual information, lags 0-100 ...",
+                           "correlation_dimension: pair counts, 10 dimensions x 41 radii ..."]
+    assert all(re.fullmatch(r" [0-9]+\.[0-9] s\n", text) for text in texts[1::2])
+    assert logged.estimate == shown.estimate and bits_of(logged.C) == bits_of(shown.C)
+    assert bits_of(phasekit.correlation_dimension(x).C) == bits_of(shown.C)
+
+
+def bits_of(array):
+    return np.asarray(array, dtype=np.float64).view(np.uint64).tolist()

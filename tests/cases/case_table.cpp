@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "common/memory_need.h"
@@ -93,16 +95,69 @@ void write_outcome(std::FILE* file, const char* prefix, const Outcome& o) {
             std::fprintf(file, "%snone\n", prefix);
             continue;
         }
-        std::fprintf(file, "%svalue %zu %zu%s\n", prefix, m.rows, m.columns,
-                     value_list(m.values).c_str());
+        if (!m.is_struct) {
+            std::fprintf(file, "%svalue %zu %zu%s\n", prefix, m.rows, m.columns,
+                         value_list(m.values).c_str());
+            continue;
+        }
+        std::fprintf(file, "%sstruct %zu\n", prefix, m.fields.size());
+        for (const Field& f : m.fields) {
+            std::fprintf(file, "%sfield %s %s", prefix, f.name.c_str(), f.kind.c_str());
+            if (f.kind == "value") {
+                std::fprintf(file, " %zu %zu%s", f.rows, f.columns, value_list(f.values).c_str());
+            } else if (f.kind == "logical") {
+                std::fprintf(file, " %d", f.values[0] != 0.0 ? 1 : 0);
+            } else if (f.kind == "text") {
+                std::fprintf(file, " %s", to_hex(f.texts[0]).c_str());
+            } else {
+                std::fprintf(file, " %zu", f.texts.size());
+                for (const std::string& t : f.texts) std::fprintf(file, " %s", to_hex(t).c_str());
+            }
+            std::fprintf(file, "\n");
+        }
     }
 }
 
-// One expectation line (after an optional "win64 " prefix) into `o`.
-bool parse_outcome_line(std::istringstream& in, const std::string& word, Outcome* o) {
+// A "field" line's words after the word itself, into the open struct.
+bool parse_field(std::istringstream& in, Matrix* m) {
+    Field f;
+    if (!(in >> f.name >> f.kind)) return false;
+    std::string word;
+    if (f.kind == "value") {
+        if (!(in >> f.rows >> f.columns)) return false;
+        if (!parse_values(in, f.rows * f.columns, &f.values)) return false;
+    } else if (f.kind == "logical") {
+        int flag = 0;
+        if (!(in >> flag) || (flag != 0 && flag != 1)) return false;
+        f.rows = f.columns = 1;
+        f.values = {static_cast<double>(flag)};
+    } else if (f.kind == "text") {
+        std::string bytes;
+        if (!(in >> word) || !from_hex(word, &bytes)) return false;
+        f.texts = {bytes};
+    } else if (f.kind == "texts") {
+        std::size_t count = 0;
+        if (!(in >> count)) return false;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::string bytes;
+            if (!(in >> word) || !from_hex(word, &bytes)) return false;
+            f.texts.push_back(bytes);
+        }
+    } else {
+        return false;
+    }
+    if (in >> word) return false;
+    m->fields.push_back(std::move(f));
+    return true;
+}
+
+// One expectation line (after an optional "win64 " prefix) into `o`;
+// `pending_fields` counts the field lines the last struct still awaits.
+bool parse_outcome_line(std::istringstream& in, const std::string& word, Outcome* o,
+                        std::size_t* pending_fields) {
     if (word == "error") {
         std::string identifier, bytes;
-        if (!(in >> identifier >> bytes) || !o->outputs.empty()) return false;
+        if (!(in >> identifier >> bytes) || !o->outputs.empty() || *pending_fields != 0) return false;
         o->raised = true;
         o->identifier = identifier == "-" ? "" : identifier;
         return from_hex(bytes, &o->message);
@@ -113,6 +168,21 @@ bool parse_outcome_line(std::istringstream& in, const std::string& word, Outcome
         o->outputs.push_back(m);
         return true;
     }
+    if (word == "struct") {
+        // Its fields follow, one "field" line each.
+        if (!(in >> *pending_fields)) return false;
+        m.present = true;
+        m.is_struct = true;
+        m.rows = m.columns = 1;
+        o->outputs.push_back(m);
+        return true;
+    }
+    if (word == "field") {
+        if (*pending_fields == 0 || o->outputs.empty()) return false;
+        --*pending_fields;
+        return parse_field(in, &o->outputs.back());
+    }
+    if (*pending_fields != 0) return false;
     if (word != "value" || !(in >> m.rows >> m.columns)) return false;
     m.present = true;
     if (!parse_values(in, m.rows * m.columns, &m.values)) return false;
@@ -143,6 +213,7 @@ bool read_table(const std::string& path, std::vector<Case>* table, std::string* 
     Case c;
     bool open = false;
     std::size_t number = 0;
+    std::size_t pending = 0, pending_win64 = 0;  // field lines still due
     bool ok = true;
     while (ok && read_line(file, &line)) {
         ++number;
@@ -153,6 +224,7 @@ bool read_table(const std::string& path, std::vector<Case>* table, std::string* 
         if (word == "case") {
             ok = !open;
             c = Case{};
+            pending = pending_win64 = 0;
             c.label = line.size() > 5 ? line.substr(5) : "";
             open = true;
         } else if (!open) {
@@ -173,16 +245,22 @@ bool read_table(const std::string& path, std::vector<Case>* table, std::string* 
             c.inputs.push_back(a);
         } else if (word == "win64") {
             c.has_win64 = true;
-            ok = in >> word && parse_outcome_line(in, word, &c.win64);
+            ok = in >> word && parse_outcome_line(in, word, &c.win64, &pending_win64);
         } else if (word == "end") {
             const std::size_t slots = c.nlhs < 1 ? 1 : static_cast<std::size_t>(c.nlhs);
-            ok = !c.plugin.empty() &&
+            ok = !c.plugin.empty() && pending == 0 && pending_win64 == 0 &&
                  (c.expected.raised || c.expected.outputs.size() == slots) &&
                  (!c.has_win64 || c.win64.raised || c.win64.outputs.size() == slots);
             table->push_back(c);
             open = false;
+        } else if (word == "file") {
+            FixtureFile f;
+            std::string bytes;
+            ok = in >> f.name >> bytes && from_hex(bytes, &f.bytes) && !(in >> bytes) &&
+                 f.name.find_first_of("/\\") == std::string::npos;
+            c.files.push_back(f);
         } else {
-            ok = parse_outcome_line(in, word, &c.expected);
+            ok = parse_outcome_line(in, word, &c.expected, &pending);
         }
     }
     std::fclose(file);
@@ -195,7 +273,11 @@ bool read_table(const std::string& path, std::vector<Case>* table, std::string* 
 }
 
 void write_case(std::FILE* file, const Case& c) {
-    std::fprintf(file, "case %s\ncall %s %d\n", c.label.c_str(), c.plugin.c_str(), c.nlhs);
+    std::fprintf(file, "case %s\n", c.label.c_str());
+    for (const FixtureFile& f : c.files) {
+        std::fprintf(file, "file %s %s\n", f.name.c_str(), to_hex(f.bytes).c_str());
+    }
+    std::fprintf(file, "call %s %d\n", c.plugin.c_str(), c.nlhs);
     for (const Argument& a : c.inputs) {
         std::vector<double> values = a.real;
         values.insert(values.end(), a.imag.begin(), a.imag.end());
@@ -226,6 +308,70 @@ bool read_plugin_list(const std::string& path, std::vector<PluginEntry>* list,
     return true;
 }
 
+Matrix matrix_of(const mxArray* array) {
+    Matrix m{true, standin::rows_of(array), standin::columns_of(array), {}};
+    if (mxGetClassID(array) != mxSTRUCT_CLASS) {
+        m.values = standin::values_of(array);
+        return m;
+    }
+    m.is_struct = true;
+    for (const std::string& name : standin::field_names_of(array)) {
+        const mxArray* value = standin::field_of(array, name);
+        Field f;
+        f.name = name;
+        f.rows = standin::rows_of(value);
+        f.columns = standin::columns_of(value);
+        switch (mxGetClassID(value)) {
+            case mxLOGICAL_CLASS:
+                f.kind = "logical";
+                f.values = {mxGetScalar(value) != 0.0 ? 1.0 : 0.0};
+                break;
+            case mxCHAR_CLASS:
+                f.kind = "text";
+                f.texts = {standin::text_of(value)};
+                break;
+            case mxCELL_CLASS:
+                f.kind = "texts";
+                for (std::size_t k = 0; k < f.rows * f.columns; ++k) {
+                    f.texts.push_back(standin::text_of(standin::cell_of(value, k)));
+                }
+                break;
+            default:
+                f.values = standin::values_of(value);
+                break;
+        }
+        m.fields.push_back(std::move(f));
+    }
+    return m;
+}
+
+FixtureFolder::FixtureFolder(const std::vector<FixtureFile>& files) {
+    if (files.empty()) return;
+    namespace fs = std::filesystem;
+    previous_ = fs::current_path().string();
+    for (int k = 0;; ++k) {
+        const fs::path folder = fs::temp_directory_path() /
+                                ("phasekit-case-" + std::to_string(std::rand()) + "-" +
+                                 std::to_string(k));
+        if (fs::create_directory(folder)) {
+            folder_ = folder.string();
+            break;
+        }
+    }
+    for (const FixtureFile& f : files) {
+        std::ofstream out(fs::path(folder_) / f.name, std::ios::binary);
+        out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
+    }
+    fs::current_path(folder_);
+}
+
+FixtureFolder::~FixtureFolder() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(folder_, ignored);
+}
+
 Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* problems) {
     using standin::ArrayClass;
     const std::size_t blocks_before = standin::live_blocks();
@@ -250,29 +396,30 @@ Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* prob
         }
         owned.push_back(array);
     }
-    standin::CallOutcome call =
-        standin::call_plugin(entry, c.nlhs, std::vector<const mxArray*>(owned.begin(), owned.end()));
+    standin::CallOutcome call;
+    {
+        const FixtureFolder folder(c.files);
+        call = standin::call_plugin(entry, c.nlhs,
+                                    std::vector<const mxArray*>(owned.begin(), owned.end()));
+    }
     Outcome o;
     o.raised = call.raised;
     o.identifier = call.identifier;
     o.message = call.message;
     for (mxArray* out : call.outputs) {
-        Matrix m;
-        if (out != nullptr) {
-            m = Matrix{true, standin::rows_of(out), standin::columns_of(out),
-                       standin::values_of(out)};
-        }
-        if (!o.raised) o.outputs.push_back(m);
+        if (!o.raised) o.outputs.push_back(out != nullptr ? matrix_of(out) : Matrix{});
     }
     standin::release_outputs(call);
     for (mxArray* array : owned) standin::destroy_array(array);
-    const std::string fault = host_problems(call, blocks_before, arrays_before);
+    // A file's content is judged once it is read: refused with memory obtained.
+    const std::string fault =
+        host_problems(call, blocks_before, arrays_before, !c.files.empty());
     if (problems != nullptr) *problems = fault;
     return o;
 }
 
 std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_before,
-                          std::size_t arrays_before) {
+                          std::size_t arrays_before, bool judges_content) {
     std::string fault;
     if (call.inputs_changed) fault += " changed an input;";
     if (call.wrote_past_outputs) fault += " stored past its result slots;";
@@ -281,7 +428,7 @@ std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_b
     if (standin::live_blocks() != blocks_before) fault += " blocks not reclaimed;";
     if (standin::live_arrays() != arrays_before) fault += " arrays not reclaimed;";
     // Arguments are checked before anything is obtained.
-    if (call.raised && !call.identifier.empty() &&
+    if (call.raised && !call.identifier.empty() && !judges_content &&
         (call.blocks_obtained != 0 || call.arrays_created != 0)) {
         fault += " refused after obtaining memory or creating a result;";
     }
@@ -300,6 +447,18 @@ std::string lasting_message(const Outcome& o) {
     return o.message.substr(0, clause + std::strlen(kMemoryAvailableClause));
 }
 
+namespace {
+
+std::size_t differing_values(const std::vector<double>& a, const std::vector<double>& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::memcmp(&a[i], &b[i], sizeof(double)) != 0) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 std::size_t differing_elements(const Outcome& a, const Outcome& b) {
     if (a.raised != b.raised || a.identifier != b.identifier ||
         lasting_message(a) != lasting_message(b) ||
@@ -311,12 +470,22 @@ std::size_t differing_elements(const Outcome& a, const Outcome& b) {
         const Matrix& x = a.outputs[k];
         const Matrix& y = b.outputs[k];
         if (x.present != y.present || x.rows != y.rows || x.columns != y.columns ||
-            x.values.size() != y.values.size()) {
+            x.values.size() != y.values.size() || x.is_struct != y.is_struct ||
+            x.fields.size() != y.fields.size()) {
             ++count;
             continue;
         }
-        for (std::size_t i = 0; i < x.values.size(); ++i) {
-            if (std::memcmp(&x.values[i], &y.values[i], sizeof(double)) != 0) ++count;
+        count += differing_values(x.values, y.values);
+        for (std::size_t f = 0; f < x.fields.size(); ++f) {
+            const Field& p = x.fields[f];
+            const Field& q = y.fields[f];
+            if (p.name != q.name || p.kind != q.kind || p.texts != q.texts ||
+                (p.kind == "value" && (p.rows != q.rows || p.columns != q.columns)) ||
+                p.values.size() != q.values.size()) {
+                ++count;
+                continue;
+            }
+            count += differing_values(p.values, q.values);
         }
     }
     return count;
@@ -332,6 +501,13 @@ std::string describe(const Outcome& o) {
         }
         text += " " + std::to_string(m.rows) + "x" + std::to_string(m.columns);
         if (!m.values.empty()) text += " first " + hex_bits(m.values[0]);
+        if (m.is_struct) {
+            text += " struct";
+            for (const Field& f : m.fields) {
+                text += " " + f.name + ":" + f.kind + "(" + std::to_string(f.rows) + "x" +
+                        std::to_string(f.columns) + ")";
+            }
+        }
     }
     return text;
 }

@@ -20,10 +20,30 @@ struct Argument {
     std::vector<double> imag;  // complex only
 };
 
+// A field of a 1 x 1 struct result, by its kind: "value" (a real double
+// array), "logical" (a logical scalar, values {0} or {1}), "text" (a char
+// row, texts {it}) or "texts" (a 1 x N cell of char rows).
+struct Field {
+    std::string name;
+    std::string kind = "value";
+    std::size_t rows = 0, columns = 0;
+    std::vector<double> values;  // value: column-major; logical: one 0 or 1
+    std::vector<std::string> texts;
+};
+
 struct Matrix {
     bool present = false;  // the plug-in stored an array in this slot
     std::size_t rows = 0, columns = 0;
     std::vector<double> values;  // column-major
+    bool is_struct = false;      // a 1 x 1 struct of `fields`, in their order
+    std::vector<Field> fields;
+};
+
+// A file the call reads: written with these bytes into a fresh folder, in
+// which the call runs (its arguments name it relative to that folder).
+struct FixtureFile {
+    std::string name;
+    std::string bytes;
 };
 
 // What a call gives: its result arrays, or the error exit's identifier
@@ -40,6 +60,7 @@ struct Case {
     std::string plugin;
     int nlhs = 1;
     std::vector<Argument> inputs;
+    std::vector<FixtureFile> files;
     Outcome expected;         // with the C library's cos, pow and log
     bool has_win64 = false;   // the own cos, pow and log give other bits
     Outcome win64;
@@ -60,7 +81,25 @@ struct PluginEntry {
 bool read_plugin_list(const std::string& path, std::vector<PluginEntry>* list,
                       std::string* error);
 
-// Calls a plug-in entry with the case's inputs through the stand-in host.
+// A result array as the table holds it: a real double array, or a 1 x 1
+// struct of double, logical, char and cell-of-char fields.
+Matrix matrix_of(const mxArray* array);
+
+// Writes the case's files into a fresh folder and makes it the current
+// one for the scope; restores the folder and removes the files after.
+class FixtureFolder {
+  public:
+    explicit FixtureFolder(const std::vector<FixtureFile>& files);
+    ~FixtureFolder();
+    FixtureFolder(const FixtureFolder&) = delete;
+    FixtureFolder& operator=(const FixtureFolder&) = delete;
+
+  private:
+    std::string previous_, folder_;
+};
+
+// Calls a plug-in entry with the case's inputs through the stand-in host
+// (in a FixtureFolder of its files).
 // `problems` collects host-level faults: an input changed, a result stored
 // past the slots, memory or arrays left behind, and for a refused call
 // (an identified error) anything obtained before the refusal.
@@ -68,8 +107,10 @@ Outcome call_plugin(standin::MexFunction entry, const Case& c, std::string* prob
 
 // The host-level faults of a finished call (its outputs already released),
 // given the stand-in's live blocks and arrays before it; empty when none.
+// `judges_content`: the call reads a file and may refuse what it holds
+// after obtaining memory.
 std::string host_problems(const standin::CallOutcome& call, std::size_t blocks_before,
-                          std::size_t arrays_before);
+                          std::size_t arrays_before, bool judges_content = false);
 
 // The bytes of a refusal's message that every run of the call shares: an
 // outOfMemory refusal's message ends with the memory the host had at that

@@ -206,6 +206,50 @@ std::vector<double> lorenz_series(std::int32_t n) {
 
 using EstimatorOptions = std::vector<std::pair<std::string, Argument>>;
 
+// INFO as the plug-ins show it: every field of the record but the
+// estimate, in order; a flag a logical, indices from 1 in a row, a list
+// of texts a cell row.
+Matrix info_of(const estimate::Record& record) {
+    Matrix info{true, 1, 1, {}};
+    info.is_struct = true;
+    for (std::int32_t k = 0; k < record.count; ++k) {
+        const estimate::RecordField& r = record.fields[k];
+        if (std::string(r.name) == "estimate") continue;
+        Field f;
+        f.name = r.name;
+        switch (r.kind) {
+            case estimate::FieldKind::matrix:
+                f.rows = static_cast<std::size_t>(r.rows);
+                f.columns = static_cast<std::size_t>(r.columns);
+                f.values.assign(r.values, r.values + f.rows * f.columns);
+                if (r.flag) {
+                    f.kind = "logical";
+                    f.values = {r.values[0] != 0.0 ? 1.0 : 0.0};
+                }
+                break;
+            case estimate::FieldKind::indices:
+                f.rows = r.columns == 0 ? 0 : 1;
+                f.columns = static_cast<std::size_t>(r.columns);
+                for (std::int32_t i = 0; i < r.columns; ++i) f.values.push_back(r.values[i] + 1);
+                break;
+            case estimate::FieldKind::text:
+                f.kind = "text";
+                f.rows = 1;
+                f.columns = std::string(r.text).size();
+                f.texts = {r.text};
+                break;
+            case estimate::FieldKind::texts:
+                f.kind = "texts";
+                f.rows = 1;
+                f.columns = static_cast<std::size_t>(r.rows);
+                for (std::int32_t i = 0; i < r.rows; ++i) f.texts.emplace_back(r.texts[i]);
+                break;
+        }
+        info.fields.push_back(std::move(f));
+    }
+    return info;
+}
+
 // The estimate of `name` on x with the options as the host decodes them.
 Definition estimate_of(std::string name, std::vector<double> x, std::vector<double> positional,
                        EstimatorOptions options) {
@@ -221,6 +265,8 @@ Definition estimate_of(std::string name, std::vector<double> x, std::vector<doub
         std::vector<std::string> texts;
         texts.reserve(options.size());
         for (const auto& [option, value] : options) {
+            // Shown progress changes no result.
+            if (option == estimate::kProgressOption.matlab) continue;
             const std::int32_t k =
                 estimate::option_index(*call.entry, estimate::Host::matlab, option.c_str());
             estimate::OptionSlot& slot = call.options[k];
@@ -244,8 +290,9 @@ Definition estimate_of(std::string name, std::vector<double> x, std::vector<doub
             std::exit(2);
         }
         const double value = estimate::record_number(record, "estimate");
+        const Matrix info = info_of(record);
         estimate::record_release(record);
-        return results({result(1, 1, {value})});
+        return results({result(1, 1, {value}), info});
     };
 }
 
@@ -258,7 +305,7 @@ void add_estimator_case(Table& t, std::string label, const std::string& name,
         inputs.push_back(text(option));
         inputs.push_back(value);
     }
-    t.value(std::move(label), name, inputs, estimate_of(name, x, positional, options));
+    t.value(std::move(label), name, inputs, estimate_of(name, x, positional, options), 2);
 }
 
 void add_estimator_cases(Table& t) {
@@ -280,6 +327,8 @@ void add_estimator_cases(Table& t) {
                         {"Radius", scalar(2.5)}});
     add_estimator_case(t, "Lyapunov exponent of Lorenz x", "lyapunov_exponent", x, {20},
                        {{"Delay", scalar(3)}, {"Dimension", scalar(3)}});
+    add_estimator_case(t, "Lyapunov exponent with its progress shown", "lyapunov_exponent", x,
+                       {20}, {{"Progress", of_kind("logical", scalar(1))}});
     add_estimator_case(t, "correlation dimension beside 3 surrogates", "correlation_dimension", x,
                        {}, {{"Delay", scalar(3)}, {"Dimensions", row(dims6)}, {"Top", scalar(2)},
                             {"Surrogates", scalar(3)}, {"Seed", scalar(4)}});
@@ -309,6 +358,40 @@ void add_estimator_cases(Table& t) {
               {column(short_x), text("Surrogates"), scalar(19)}, "unknownOption");
     t.refusal("estimator series with a NaN", "lyapunov_exponent",
               {column({1, 2, kNaN, 4}), scalar(1)}, "notFinite");
+}
+
+// --- the file reader on files of its own --------------------------------------
+// Each case writes its file into a fresh folder, where the call runs. The
+// values expected are the compiler's own reading of the same decimals.
+
+void add_file_case(Table& t, std::string label, std::string file, std::string bytes,
+                   std::vector<Argument> options, std::vector<Matrix> expected) {
+    std::vector<Argument> inputs = {text(file)};
+    inputs.insert(inputs.end(), options.begin(), options.end());
+    const int nlhs = static_cast<int>(expected.size());
+    t.value(std::move(label), "read_series", inputs, [expected] { return results(expected); },
+            nlhs);
+    t.drafts().back().c.files = {{std::move(file), std::move(bytes)}};
+}
+
+void add_file_cases(Table& t) {
+    add_file_case(t, "read_series of a column by name beside dates", "index.csv",
+                  "Date,Close\r\n1990-01-04,353.40\r\n1990-01-05,352.20\r\n"
+                  "1990-01-08,353.79\r\n",
+                  {text("Column"), text("Close")}, {result(3, 1, {353.40, 352.20, 353.79})});
+    add_file_case(t, "read_series of decimal commas after a byte-order mark", "commas.txt",
+                  "\xef\xbb\xbf" "1,5\n-0,25\n2,0\n# a comment\n\n6,02214076e23\n", {},
+                  {result(4, 1, {1.5, -0.25, 2, 6.02214076e23})});
+    add_file_case(t, "read_series dropping missing values", "gaps.txt",
+                  "t;x\n0;1e-3\n1;\n2;NaN\n3;-7\n",
+                  {text("Column"), scalar(2), text("Missing"), text("drop")},
+                  {result(2, 1, {1e-3, -7}), result(2, 1, {3, 4})});
+    t.refusal("read_series of a missing value", "read_series", {text("gaps.txt")},
+              "missingValue");
+    t.drafts().back().c.files = {{"gaps.txt", "x\n1\nnull\n3\n"}};
+    t.refusal("read_series of a header alone", "read_series", {text("header.csv")},
+              "headerOnly");
+    t.drafts().back().c.files = {{"header.csv", "Date,Close\n"}};
 }
 
 std::vector<Argument> generator_inputs(std::vector<double> x0, double h, double N,
@@ -1002,6 +1085,7 @@ int main(int argc, char** argv) {
     add_neighbour_cases(t);
     add_memory_cases(t);
     add_estimator_cases(t);
+    add_file_cases(t);
     add_surrogate_cases(t);
     if (argc == 4 && own.size() != t.drafts().size()) {
         std::fprintf(stderr, "%s holds %zu cases, this table %zu\n", argv[3], own.size(),

@@ -8,6 +8,27 @@ function problem = check_table_case(c)
   want = c.expected;
   slots = max(c.nlhs, 1);
   got = cell(1, slots);
+  if ~isempty(c.files)
+    % The call reads its files in a folder of their own.
+    previous = pwd();
+    folder = tempname();
+    mkdir(folder);
+    for k = 1:numel(c.files)
+      fid = fopen(fullfile(folder, c.files{k}{1}), 'w');
+      fwrite(fid, double(c.files{k}{2}), 'uint8');
+      fclose(fid);
+    end
+    cd(folder);
+    unwind_protect
+      c.files = {};
+      problem = check_table_case(c);
+    unwind_protect_cleanup
+      cd(previous);
+      confirm_recursive_rmdir(false, 'local');
+      rmdir(folder, 's');
+    end_unwind_protect
+    return
+  end
   try
     if c.nlhs == 0
       feval(c.plugin, c.args{:});
@@ -49,6 +70,14 @@ function problem = check_table_case(c)
   for k = 1:slots
     a = got{k};
     b = want.results{k};
+    if isstruct(b)
+      problem = struct_problem(a, b);
+      if ~isempty(problem)
+        problem = sprintf('result %d: %s', k, problem);
+        return
+      end
+      continue
+    end
     if ~same_bits(a, b) || issparse(a)
       problem = sprintf('result %d: %s %s, expected double %s', k, class(a), ...
                         mat2str(size(a)), mat2str(size(b)));
@@ -59,6 +88,41 @@ function problem = check_table_case(c)
       end
     end
     if ~isempty(problem)
+      return
+    end
+  end
+end
+
+function problem = struct_problem(a, b)
+% Empty when the struct A holds B's fields in B's order, each of its class
+% with B's bits (double), truth (logical) or bytes (char, cell of char).
+  problem = '';
+  if ~isstruct(a) || ~isscalar(a)
+    problem = sprintf('a %s %s, expected a struct', class(a), mat2str(size(a)));
+    return
+  end
+  if ~isequal(fieldnames(a), fieldnames(b))
+    problem = sprintf('fields %s, expected %s', strjoin(fieldnames(a).', ' '), ...
+                      strjoin(fieldnames(b).', ' '));
+    return
+  end
+  names = fieldnames(b);
+  for k = 1:numel(names)
+    x = a.(names{k});
+    y = b.(names{k});
+    if islogical(y)
+      same = islogical(x) && isscalar(x) && x == y;
+    elseif ischar(y)
+      same = ischar(x) && isequal(double(x(:)), double(y(:)));
+    elseif iscell(y)
+      same = iscell(x) && numel(x) == numel(y) && (isempty(y) || isequal(size(x), [1 numel(y)])) && ...
+             all(cellfun(@(p, q) ischar(p) && isequal(double(p(:)), double(q(:))), x(:), y(:)));
+    else
+      same = same_bits(x, y) && ~issparse(x);
+    end
+    if ~same
+      problem = sprintf('field %s is a %s %s, not the expected %s %s', names{k}, class(x), ...
+                        mat2str(size(x)), class(y), mat2str(size(y)));
       return
     end
   end

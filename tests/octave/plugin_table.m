@@ -2,13 +2,16 @@ function table = plugin_table(file)
 % PLUGIN_TABLE  The case table of tests/cases (format: its README.md).
 %   TABLE = PLUGIN_TABLE(FILE) reads FILE into a struct array with the
 %   fields label, plugin, nlhs, args (a cell of the arguments, built as
-%   this host builds them) and expected (struct: raised, identifier,
-%   message, results, a cell of the arrays or [] for an empty slot).
+%   this host builds them), files (a cell of {name, bytes}: the files the
+%   call reads, in a folder of their own) and expected (struct: raised,
+%   identifier, message, results, a cell of the arrays, structs or [] for
+%   an empty slot).
 %   The %!test blocks below run every case in this session; the plug-ins
 %   must be on the path and PHASEKIT_CASE_TABLE name the table.
   text = fileread(file);
   lines = strsplit(text, "\n");
-  table = struct('label', {}, 'plugin', {}, 'nlhs', {}, 'args', {}, 'expected', {});
+  table = struct('label', {}, 'plugin', {}, 'nlhs', {}, 'args', {}, 'files', {}, ...
+                 'expected', {});
   for k = 1:numel(lines)
     line = lines{k};
     if isempty(line) || line(1) == '#'
@@ -18,8 +21,11 @@ function table = plugin_table(file)
     rest = strtrim(rest);
     switch word
       case 'case'
-        c = struct('label', rest, 'plugin', '', 'nlhs', 1, 'args', {{}}, ...
+        c = struct('label', rest, 'plugin', '', 'nlhs', 1, 'args', {{}}, 'files', {{}}, ...
                    'expected', outcome());
+      case 'file'
+        parts = strsplit(rest, ' ');
+        c.files{end + 1} = {parts{1}, bytes_of(parts{2})};
       case 'call'
         parts = strsplit(rest, ' ');
         c.plugin = parts{1};
@@ -87,17 +93,40 @@ function o = expectation(o, word, rest)
     case 'error'
       o.raised = true;
       o.identifier = strrep(parts{1}, '-', '');
-      if strcmp(parts{2}, '-')
-        o.message = '';
-      else
-        o.message = char(hex2dec(reshape(parts{2}, 2, []).').');
-      end
+      o.message = bytes_of(parts{2});
     case 'none'
       o.results{end + 1} = [];
     case 'value'
       rows = str2double(parts{1});
       columns = str2double(parts{2});
       o.results{end + 1} = reshape(decode(parts(3:end)), rows, columns);
+    case 'struct'
+      % Its fields follow, in order, one line each.
+      o.results{end + 1} = struct();
+    case 'field'
+      s = o.results{end};
+      switch parts{2}
+        case 'value'
+          rows = str2double(parts{3});
+          columns = str2double(parts{4});
+          s.(parts{1}) = reshape(decode(parts(5:end)), rows, columns);
+        case 'logical'
+          s.(parts{1}) = strcmp(parts{3}, '1');
+        case 'text'
+          s.(parts{1}) = bytes_of(parts{3});
+        case 'texts'
+          s.(parts{1}) = cellfun(@bytes_of, parts(4:end), 'UniformOutput', false);
+      end
+      o.results{end} = s;
+  end
+end
+
+function text = bytes_of(hex)
+% Hex pairs as a char row of those bytes; '-' for none.
+  if strcmp(hex, '-')
+    text = '';
+  else
+    text = char(hex2dec(reshape(hex, 2, []).').');
   end
 end
 

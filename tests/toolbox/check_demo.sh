@@ -24,6 +24,9 @@ for plot in trajectory mutual-information cc-method false-neighbours correlation
         status=1
     fi
 done
+# Each estimator's stage on a line of its own that ends with its time.
+grep -Eq '^  correlation dimension +pair counts, .* [.]{3}( [0-9]+%)* [0-9]+[.][0-9] s$' demo.txt ||
+    { echo "FAIL: no timed line of the correlation dimension's pair counts"; status=1; }
 [ ! -e demo-output ] || { echo "FAIL: the demo wrote into ./demo-output, not the folder it was given"; status=1; }
 grep -q "chaos or linear noise? nonlinear structure detected at the 5 % level" demo.txt ||
     { echo "FAIL: the demo does not find the Lorenz series nonlinear"; status=1; }

@@ -33,7 +33,8 @@ function results = phasekit_demo(varargin)
 %   dimensions, Theiler window, range and thinning it used, its spread,
 %   verdict and notes), SERIES-results.json (the same with the curves
 %   behind each number) and the plots into the folder. Each stage prints
-%   its name as it starts and its time as it ends.
+%   a line as it starts, completed with its time as it ends; a stage of
+%   more than two seconds adds its percentage every three seconds.
 %   From the shell: make demo, or make demo SERIES='data.txt 100'.
 %
 %   Example
@@ -258,10 +259,12 @@ end
 function r = analyse(s, nonlinearity)
 % Every estimate is tried once; one that refuses keeps its message, so the
 % rest of the analysis still runs and the report says why a number is
-% missing. Each stage prints its name as it starts and its time as it ends.
+% missing. Each stage prints its name as it starts and its time as it ends,
+% the estimators' own stages on a line each, with the percentage of a long
+% one as it goes ('Progress').
 x = s.x;
 r.errors = struct();
-[r.delay, r.delay_info] = stage('delay (mutual information)', @() estimate_delay(x));
+[r.delay, r.delay_info] = stage('delay (mutual information)', @(varargin) estimate_delay(x, varargin{:}));
 tau = r.delay;
 if isnan(tau)
   tau = 1;
@@ -278,18 +281,21 @@ end
 if ~isnan(r.delay)
   thinning = {'Delay', 2 * tau};
 end
-[r.window, r.window_info] = stage('C-C window', @() estimate_window(x, scan{:}));
-[r.dimension, r.dimension_info] = stage('embedding dimension', @() estimate_dimension(x, tau));
-[r.D2, r.D2_info] = stage('correlation dimension', @() correlation_dimension(x, 'Delay', tau));
+[r.window, r.window_info] = stage('C-C window', @(varargin) estimate_window(x, scan{:}, varargin{:}));
+[r.dimension, r.dimension_info] = stage('embedding dimension', ...
+    @(varargin) estimate_dimension(x, tau, varargin{:}));
+[r.D2, r.D2_info] = stage('correlation dimension', ...
+    @(varargin) correlation_dimension(x, 'Delay', tau, varargin{:}));
 m = r.dimension;
 if isnan(m)
   m = 5;
 end
 [r.lambda, r.lambda_info] = stage('largest Lyapunov exponent', ...
-    @() lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m));
+    @(varargin) lyapunov_exponent(x, s.fs, 'Delay', tau, 'Dimension', m, varargin{:}));
 % K's bound is its own: the exponent at K's delay, checked only where it
 % is the sum of the positive exponents, allowing for its error.
-[r.K, r.K_info] = stage('Kolmogorov entropy', @() kolmogorov_entropy(x, s.fs, thinning{:}));
+[r.K, r.K_info] = stage('Kolmogorov entropy', ...
+    @(varargin) kolmogorov_entropy(x, s.fs, thinning{:}, varargin{:}));
 % Chaos, or linear noise? The nonlinear prediction error at the delay
 % found, against that of 39 IAAFT surrogates (not in the validation).
 if nargin < 2 || nonlinearity
@@ -299,11 +305,21 @@ end
 end
 
 function [value, info] = stage(name, estimate)
-fprintf('  %-28s ...', name);
-show_now();
+% An estimator that takes 'Progress' (ESTIMATE is @(varargin) ...) prints
+% its own stages, each on a line that begins with the name of this one;
+% another prints the name, then its time.
 started = tic;
-[value, info] = attempt(estimate);
-fprintf(' %.1f s\n', toc(started));
+if nargin(estimate) == 0
+  fprintf('  %-28s ...', name);
+  show_now();
+  [value, info] = attempt(estimate);
+  fprintf(' %.1f s\n', toc(started));
+else
+  [value, info] = attempt(@() estimate('Progress', sprintf('  %-28s ', name)));
+  if isfield(info, 'failed')
+    fprintf('  %-28s not estimated (%.1f s)\n', name, toc(started));
+  end
+end
 show_now();
 end
 

@@ -11,6 +11,14 @@
 %   [D2, INFO] = CORRELATION_DIMENSION(X [, NAME, VALUE]) takes options
 %   and returns everything behind the number.
 %
+%   CORRELATION_DIMENSION(..., 'Progress', true) prints a line in the
+%   command window for each stage of the work: its name as it begins and its
+%   time as it ends; a stage of more than two seconds adds its percentage
+%   every three seconds, as in "correlation_dimension: pair counts, 10
+%   dimensions x 41 radii ... 12% 40% 71% 9.2 s". A text in place of true
+%   begins each line in place of the name. The results are the same; default
+%   false (nothing printed).
+%
 %   Options (name, default)
 %     'Delay'       embedding delay, in samples; default ESTIMATE_DELAY(X).
 %     'Dimensions'  embedding dimensions, ascending; default 1:10.

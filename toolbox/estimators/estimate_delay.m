@@ -5,6 +5,14 @@
 %   [TAU, INFO] = ESTIMATE_DELAY(X [, NAME, VALUE]) takes options and
 %   returns the curve and the verdict.
 %
+%   ESTIMATE_DELAY(..., 'Progress', true) prints a line in the command
+%   window for each stage of the work: its name as it begins and its time as
+%   it ends; a stage of more than two seconds adds its percentage every
+%   three seconds, as in "correlation_dimension: pair counts, 10 dimensions
+%   x 41 radii ... 12% 40% 71% 9.2 s". A text in place of true begins each
+%   line in place of the name. The results are the same; default false
+%   (nothing printed).
+%
 %   Options (name, default)
 %     'Method'   'information' (default): the first minimum of I;
 %                'cc': the C-C delay, the first local minimum of the mean

@@ -5,6 +5,14 @@
 %   [WINDOW, INFO] = ESTIMATE_WINDOW(X [, NAME, VALUE]) takes options and
 %   returns the curves, the C-C delay and the verdict.
 %
+%   ESTIMATE_WINDOW(..., 'Progress', true) prints a line in the command
+%   window for each stage of the work: its name as it begins and its time as
+%   it ends; a stage of more than two seconds adds its percentage every
+%   three seconds, as in "correlation_dimension: pair counts, 10 dimensions
+%   x 41 radii ... 12% 40% 71% 9.2 s". A text in place of true begins each
+%   line in place of the name. The results are the same; default false
+%   (nothing printed).
+%
 %   Options (name, default)
 %     'MaxDelay'  largest delay t scanned, in samples; default
 %                 max(20, min(60, 10*tau)), tau from ESTIMATE_DELAY.
