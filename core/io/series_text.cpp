@@ -270,7 +270,8 @@ char find_delimiter(Lines lines) {  // a copy: the caller's position stays
 }
 
 // Whether the commas of a ',' file are decimal commas: on every sampled line
-// one field of digits with a single ',' (a header line, if any, has none).
+// one field of digits with a single ',' or a whole number (a header line, if
+// any, has none).
 bool commas_are_decimal(Lines lines) {
     Field line;
     int sampled = 0;
@@ -288,6 +289,11 @@ bool commas_are_decimal(Lines lines) {
         }
         if (commas == 0 && k == 0) {
             // A header of one name above the numbers.
+            continue;
+        }
+        if (commas == 0 && digits_only && t.begin < t.end) {
+            // A whole number among decimal ones ("2" beside "1,5"): a line of
+            // one field, which a file of two columns would not have.
             continue;
         }
         if (commas != 1 || !digits_only) return false;

@@ -77,6 +77,7 @@ TEST(SeriesText, ReadsEachLayoutOfATable) {
         {"name ignoring case", "time;Volts\n0;1\n1;2\n", column_named("volts"), {1, 2}},
         {"quoted text with the delimiter", "d,v\n\"Jan 4, 1990\",3\n", column_named("v"), {3}},
         {"decimal commas, one column", "0,5\n-1,25\n3,0\n", {}, {0.5, -1.25, 3}},
+        {"decimal commas beside whole numbers", "1,5\n-0,25\n2\n", {}, {1.5, -0.25, 2}},
         {"decimal commas below a header", "U\n0,5\n1,5\n", {}, {0.5, 1.5}},
         {"decimal commas, semicolons", "t;U\n0;0,5\n1;1,75\n", column_named("U"), {0.5, 1.75}},
     };
