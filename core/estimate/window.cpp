@@ -1,5 +1,6 @@
 // The C-C embedding window and delay (Kim, Eykholt & Salas 1999).
 #include <cmath>
+#include <cstring>
 
 #include "cc/cc_statistic.h"
 #include "estimate/stage_lines.h"
@@ -9,7 +10,16 @@
 namespace phasekit::estimate {
 namespace {
 enum { MAX_DELAY, LENGTH };
+
+bool has_note(const Record& record, const char* code) {
+    const RecordField* codes = record_find(record, "note_codes");
+    if (codes == nullptr) return false;
+    for (std::int32_t i = 0; i < codes->rows; ++i) {
+        if (std::strcmp(codes->texts[i], code) == 0) return true;
+    }
+    return false;
 }
+}  // namespace
 
 bool window_estimator(Context& context) {
     const Series x = context.call.x;
@@ -36,6 +46,9 @@ bool window_estimator(Context& context) {
 
     Record& record = context.record;
     open_record(record);
+    // Independent samples (white noise) have no delay structure for the C-C
+    // statistics to show: a smallest Scor among them is a fluctuation.
+    bool independent = false;
     if (!scan_given) {
         EstimateCall call = nested_call(context.call, "estimate_delay");
         Record found;
@@ -45,6 +58,7 @@ bool window_estimator(Context& context) {
         if (delay_estimator(nested)) {
             tau = record_number(found, "estimate");
             if (std::isnan(tau)) tau = 2;
+            independent = has_note(found, "independent");
         }
         record_release(found);
         const double scan = 10 * tau < 60 ? 10 * tau : 60;
@@ -88,6 +102,13 @@ bool window_estimator(Context& context) {
         record_flag(record, "converged", false);
         note(record, "windowAtEnd", "the smallest Scor is at the largest delay scanned, %d: raise %s",
              largest, option_name(context, MAX_DELAY));
+    }
+    if (independent) {
+        record_flag(record, "converged", false);
+        note(record, "independent",
+             "the samples look independent (the mutual information at lag 1 is within its "
+             "noise floor), as for white noise: the C-C statistics have no delay structure to "
+             "read a window or a delay from");
     }
     const std::int32_t k = first_local_minimum(spread, largest);
     double delay = std::nan("");

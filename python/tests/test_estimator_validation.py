@@ -151,6 +151,16 @@ def test_the_delay_of_maps_flows_and_noise(name, delay, converged, code):
     assert code is None or code in found.note_codes, found.notes
 
 
+@pytest.mark.parametrize("name, converged, code", [
+    ("lorenz", True, None),
+    ("white", False, "independent"),  # a smallest Scor among independent samples is chance
+])
+def test_the_window_of_a_flow_and_of_noise(name, converged, code):
+    found = phasekit.estimate_window(series(name))
+    assert found.converged == converged, (found.estimate, found.notes)
+    assert (code is None and not found.note_codes) or code in found.note_codes, found.notes
+
+
 UNSUPPORTED = {
     "walk": "nonStationary",
     "ar1": None,  # stationary and serially dependent: each rule finds no plateau or range
