@@ -3,7 +3,6 @@ registration, signatures, stubs and splits, and the domains its binding
 refuses, so that a fact changed in one place fails here."""
 
 import ast
-import importlib.util
 import inspect
 import pathlib
 import re
@@ -15,17 +14,10 @@ import phasekit
 from phasekit import _calls, _core, _parts
 import phasekit.dask
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
+from described_calls import ROOT, descriptor_module
 
 
-def _descriptor_module():
-    spec = importlib.util.spec_from_file_location("calls", ROOT / "tests" / "descriptor" / "calls.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-descriptor = _descriptor_module()
+descriptor = descriptor_module()
 CALLS = descriptor.read_calls(ROOT)
 IN_PYTHON = [c for c in CALLS if c.python != "none"]
 SAME = [c for c in CALLS if c.python == "same"]

@@ -10,7 +10,6 @@ every other case must give the table's bits, or raise the same refusal.
 """
 
 import functools
-import importlib.util
 import inspect
 import pathlib
 import struct
@@ -19,6 +18,8 @@ import numpy as np
 import pytest
 
 import phasekit
+
+from described_calls import ROOT as DESCRIBED_ROOT, descriptor_module
 
 TABLE = pathlib.Path(__file__).resolve().parents[2] / "tests" / "cases" / "cases.txt"
 
@@ -31,11 +32,7 @@ ROLE_OF_DECODING = {"state": STATE, "real": REAL, "count": COUNT, "rows": ROWS,
 
 
 def _described_calls():
-    path = pathlib.Path(__file__).resolve().parents[2] / "tests" / "descriptor" / "calls.py"
-    spec = importlib.util.spec_from_file_location("calls", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.read_calls(path.parents[2])
+    return descriptor_module().read_calls(DESCRIBED_ROOT)
 
 
 ROLES, REQUIRED = {}, {}
