@@ -376,6 +376,12 @@ void lag_codes512(const double* base, std::int64_t k, std::int64_t n1, const Hig
     });
 }
 
+// Below this many radii the bytes count as fast as the codes (measured:
+// 4 radii 0.36 s as bytes, 0.46 s as codes; 6 alike; 8 0.56 and 0.54 s),
+// and the bytes of fewer radii than kLeastHighRadii come from the double
+// compares, which make codes no faster.
+constexpr std::int32_t kLeastCodeRadii = kLeastHighRadii;
+
 #define PHASEKIT_TARGET_AVX512_POPCNT __attribute__((target("avx512f,avx512bw,popcnt")))
 
 // sum = a ^ b ^ sum, returning the carry, the majority of the three.
@@ -497,7 +503,7 @@ struct StreamOps512Codes {
 // the stream and the tiles have a fixed length (tiles_pay), so that the
 // wider codes take no more memory than the bytes for long series.
 bool counts_as_codes(std::int32_t nr, std::int64_t pad) {
-    return nr >= kLeastHighRadii && nr <= kHighRadii && tiles_pay(pad);
+    return nr >= kLeastCodeRadii && nr <= kHighRadii && tiles_pay(pad);
 }
 
 struct StreamOps512 {
@@ -539,7 +545,16 @@ void far_pair_counts_stream_avx512(const VectorColumns& c, const std::int32_t* d
 }
 
 StreamPieces stream_pieces_avx512() {
-    return StreamPieces{StreamOps512::kThresholds, StreamOps512::bytes_of, StreamOps512::count};
+    auto codes = [](const double* base, std::int64_t k, std::int64_t n1, const double* radii,
+                    std::int32_t n, void* S) {
+        const HighWordRadii prepared = high_word_radii(radii, n);
+        if (n <= 16)
+            lag_codes512(base, k, n1, prepared, static_cast<std::uint16_t*>(S));
+        else
+            lag_codes512(base, k, n1, prepared, static_cast<std::uint32_t*>(S));
+    };
+    return StreamPieces{StreamOps512::kThresholds, StreamOps512::bytes_of, StreamOps512::count,
+                        counts_as_codes, codes};
 }
 
 }  // namespace phasekit::pairs
