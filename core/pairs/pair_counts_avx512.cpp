@@ -392,7 +392,9 @@ PHASEKIT_TARGET_AVX512 inline __m512i carry_save(__m512i& sum, __m512i a, __m512
 }
 
 // Adds a vector of weight 2^From to the levels From ... kCodeLevels - 1.
-constexpr int kCodeLevels = 10;  // a pass of at most 512 vectors counts up to 512 a bit
+// A pass holds at most 256 vectors (kSpan positions of 16-bit codes, or
+// half as many of 32-bit ones), so no count of a bit exceeds 256.
+constexpr int kCodeLevels = 9;
 template <int From>
 PHASEKIT_TARGET_AVX512 inline void ripple(__m512i* level, __m512i carry) {
     for (int L = From; L < kCodeLevels; ++L) {
