@@ -449,6 +449,9 @@ PHASEKIT_TARGET_AVX512_POPCNT void count_codes(Code* W_codes, const Code* S_code
         return;
     }
     __m512i level[kCodeLevels];
+    // Zeroed register by register (GCC would otherwise make a call of this
+    // loop a string store into memory, at every pass).
+#pragma GCC unroll 16
     for (int L = 0; L < kCodeLevels; ++L) level[L] = _mm512_setzero_si512();
     std::int64_t j = 0;
     for (; j + 32 <= vectors; j += 32) {
