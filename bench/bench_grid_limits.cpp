@@ -17,7 +17,9 @@
 //    grid's own piece that turns the differences of each lag into bytes
 //    (the number of radii each exceeds) or codes (a bit for each radius
 //    exceeded), timed alone in the first-level cache, and the most the
-//    grid could reach with the limit loop's compares plus those bytes; and
+//    grid could reach with the limit loop's compares plus those bytes
+//    (codes are counted without a compare a radius, so a grid that takes
+//    them can pass both this figure and the limit loop itself); and
 //    the same grid from the counts of the 256-bit path (the path of
 //    processors without AVX-512), its time and whether its bits are the
 //    grid's.
