@@ -156,6 +156,13 @@ bool delay_estimator(Context& context) {
                         "autocorrelation does not fall to 1/e");
             break;
     }
+    // A line's information is flat up to binning: any minimum is an artefact.
+    if (screen.straight_line) {
+        record_flag(record, "converged", false);
+        note(record, "trivial",
+             "the series is a straight line: it has no delay structure (any minimum of its "
+             "mutual information is one of the histogram's bins)");
+    }
     return true;
 }
 
