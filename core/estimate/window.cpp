@@ -125,9 +125,8 @@ bool window_estimator(Context& context) {
                  "delay 1 and the dimension of estimate_dimension");
         } else if (std::strcmp(structureless, "nonStationary") == 0) {
             note(record, "nonStationary",
-                 "the mutual information has no minimum and the autocorrelation stays above "
-                 "1/e, as for a trend or a random walk: the C-C statistics of a non-stationary "
-                 "series show no window; difference or detrend it");
+                 "the series drifts, as for a trend or a random walk: the C-C statistics of a "
+                 "non-stationary series show no window; difference or detrend it");
         } else {
             note(record, "trivial",
                  "the series is a straight line: it has no delay structure to read a window "

@@ -592,6 +592,9 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
 
     A straight line has no delay structure: any minimum of its I is one of
     the histogram's bins, so its delay is not converged (code ``"trivial"``).
+    Nor is the delay of a drifting series (the means of ten segments vary
+    by more than 0.25 of its variance: a trend), whose I reflects the drift
+    as much as the dynamics (code ``"nonStationary"``).
 
     A few outliers (beyond 10 median absolute deviations of the median,
     scaled by 1.4826) are held at the bulk's extremes before I is read,
@@ -896,7 +899,11 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     ``converged`` shows that the top dimensions share a plateau of flat
     local slopes. A converged D2 is not a test of determinism or of a low
     dimension: coloured noise, drifting series, outliers and coarse
-    quantisation can make plateaus; compare with surrogate data.
+    quantisation can make plateaus; compare with surrogate data. A plateau
+    below a slope of 0.25 is not converged either (code ``"fewStates"``):
+    the delay vectors keep to a few repeated states (a periodic orbit
+    sampled a whole number of times per period, a fixed point), so C steps
+    only at their spacing.
 
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code

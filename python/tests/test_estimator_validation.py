@@ -90,6 +90,14 @@ def series(name):
         x = lorenz(N)
         x[list(SPIKES)] += 100 * x.std() * np.array([1, -1, 1, 1, -1])
         return x
+    if name == "lorenz+drift":
+        x = lorenz(N)
+        return x + 2 * x.std() * np.arange(N) / N
+    if name == "periodic":
+        # A forced hardening oscillator on its period-3 orbit, 75 samples a
+        # period: the delay vectors repeat.
+        T = phasekit.hard_spring_flow([1, 0, 0], 2 * math.pi / 100, 4 * N + 4000, 0.05, 1, 7.5, 1)
+        return T[4000::4, 0][:N].copy()
     if name == "line":
         return np.arange(3000.0)
     if name == "lorenz 8-bit":
@@ -146,6 +154,7 @@ def test_known_invariants_are_reached(name, run, reached):
     ("ar1", 20, False, "noMinimum"),
     ("walk", math.nan, False, "nonStationary"),
     ("line", 47, False, "trivial"),  # the minimum is one of the histogram's bins
+    ("lorenz+drift", 11, False, "nonStationary"),  # the drift moves the minimum from 3
 ])
 def test_the_delay_of_maps_flows_and_noise(name, delay, converged, code):
     found = phasekit.estimate_delay(series(name))
@@ -165,6 +174,7 @@ def test_the_delay_of_maps_flows_and_noise(name, delay, converged, code):
     ("logistic", {"max_delay": 30}, False, "noMinimum"),
     ("ar1", {}, False, "noMinimum"),
     ("line", {}, False, "trivial"),
+    ("lorenz+drift", {}, False, "nonStationary"),
 ])
 def test_the_window_of_a_flow_and_of_series_without_delay_structure(name, options, converged,
                                                                      code):
@@ -227,6 +237,12 @@ def test_outliers_are_named_and_do_not_squash_the_attractor():
     # The radii follow the bulk: the dimension is that of the clean series.
     assert abs(found.estimate - D2("lorenz").estimate) <= 0.02
     assert found.range is not None
+
+
+def test_a_periodic_orbit_sampled_on_its_period_has_few_states_not_dimension_0():
+    found = D2("periodic")
+    assert abs(found.estimate) < 0.01 and not found.converged, (found.estimate, found.notes)
+    assert found.note_codes == ("fewStates",), found.notes
 
 
 def test_a_straight_line_is_trivial_not_random():
