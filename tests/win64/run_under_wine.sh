@@ -97,9 +97,10 @@ run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$cases")" 
 # core. A path this processor has must run there, not be skipped: wine
 # passes the processor's features through.
 log=$logs/win64_counting_paths_test.log
-"$wine" "$bin/win64_counting_paths_test.exe" > "$log" 2>&1
+"$wine" "$bin/win64_counting_paths_test.exe" > "$log.crlf" 2>&1
 code=$?
-summary=$(grep -E '^\[  (PASSED|FAILED) ' "$log" | tr '\n' ' ')
+tr -d '\r' < "$log.crlf" > "$log"
+summary=$(grep -E '^\[  (PASSED|FAILED)  \] [0-9]+ test' "$log" | tr '\n' ' ')
 skipped=$(sed -n 's/^\[  SKIPPED \] \(Wide[^ ]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ')
 echo "counting paths against the portable loops: $summary${skipped:+(skipped: $skipped)}" |
     tee -a "$report"
