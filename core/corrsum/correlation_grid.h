@@ -11,9 +11,10 @@
 
 namespace phasekit {
 
-// Normalises x into a working copy, y_i = (x_i - mean) / range, where one
-// pass in index order keeps sum, hi and lo, all starting at 0.0 (so the
-// range hi - lo is that of the series together with 0), and mean = sum / N.
+// Normalises x into a working copy, y_i = (x_i - mean) / range, where mean
+// is mean_in_order(x, N) (common/moments.h: the sum from 0.0 in index order
+// over N) and hi and lo start at 0.0 (so the range hi - lo is that of the
+// series together with 0).
 // Then out[j + q*n] = correlation_sum(y, N, tau, dims[j], radii[q], w). The
 // caller's series is only read.
 void correlation_grid(double* out, Series x, std::int32_t tau,
