@@ -12,18 +12,19 @@ namespace {
 
 using testing::SameBits;
 
-// Two samples near 3e7 among small ones: summing in reverse or pairwise,
-// one-pass variance (mean of squares less square of mean) and Welford's
-// update each give other last bits than the two passes in index order.
+// Samples near 1e6 and 3e7 among small ones: summing in reverse or
+// pairwise, multiplying by 1/n instead of dividing by n, the one-pass
+// variance (mean of squares less square of mean) and Welford's update each
+// give other last bits than the two passes in index order.
 TEST(Moments, TwoPassesInIndexOrderGiveTheseBits) {
-    const double x[5] = {5.0, 0.4, 29999999.0, 29999997.3, 3.7};
-    const double mean = 0x1.6e360228f5c2ap+23;
-    EXPECT_TRUE(SameBits(mean_in_order(x, 5), mean));
-    EXPECT_TRUE(SameBits(squared_deviations(x, 5, mean), 0x1.eb2081b34154ap+49));
-    const Moments m = population_moments(x, 5);
+    const double x[6] = {1000001.3, 30000000.9, 1.6, 2.6, 29999996.5, -4.6};
+    const double mean = 0x1.364314c444445p+23;
+    EXPECT_TRUE(SameBits(mean_in_order(x, 6), mean));
+    EXPECT_TRUE(SameBits(squared_deviations(x, 6, mean), 0x1.0c7d8a1283333p+50));
+    const Moments m = population_moments(x, 6);
     EXPECT_TRUE(SameBits(m.mean, mean));
-    EXPECT_TRUE(SameBits(m.variance, 0x1.88e6ce2901108p+47));
-    EXPECT_TRUE(SameBits(population_deviation(x, 5), 0x1.c083d020f4574p+23));
+    EXPECT_TRUE(SameBits(m.variance, 0x1.65fcb818aeeefp+47));
+    EXPECT_TRUE(SameBits(population_deviation(x, 6), 0x1.ac1f87452e8b9p+23));
 }
 
 TEST(Moments, SmallSamplesAndTheEmptyOne) {
