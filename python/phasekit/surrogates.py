@@ -40,7 +40,7 @@ def _seed(seed, function):
         raise _convert._refuse(function, "badSeed",
                                f"seed must be a whole number from 0 to 2^53; got {value!r}.")
     value = int(value)
-    if not 0 <= value <= 2 ** 53:
+    if not 0 <= value <= _core.largest_seed:
         raise _convert._refuse(function, "badSeed",
                                f"seed must be a whole number from 0 to 2^53; got {value}.")
     return value

@@ -13,6 +13,7 @@
 #include "checks.h"
 #include "common/workspace_libc.h"
 #include "domains.h"
+#include "random/counter_random.h"
 #include "surrogates/discriminating_statistics.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
@@ -62,7 +63,7 @@ py::tuple surrogates_part(const Vector& x, std::int32_t n, const std::string& ki
         refuse(function, "unknownKind",
                "kind must be 'shuffle', 'phase', 'aaft' or 'iaaft'; got '" + kind + "'.");
     }
-    if (seed > (std::uint64_t{1} << 53)) {
+    if (seed > kLargestSeed) {
         refuse(function, "badSeed", "seed must be a whole number from 0 to 2^53; got " + std::to_string(seed) + ".");
     }
     require_span(function, first, end, 0, n, "surrogates");
@@ -172,6 +173,7 @@ py::dict rank_test_binding(const Vector& x, double t, const Vector& T) {
 void register_surrogate_calls(py::module_& m) {
     m.attr("surrogate_default_iteration_cap") = kDefaultIterationCap;
     m.attr("fewest_surrogates_at_five_percent") = kFewestSurrogatesAtFivePercent;
+    m.attr("largest_seed") = kLargestSeed;
     m.def("surrogates_part", &surrogates_part, py::arg("x").noconvert(), py::arg("n"),
           py::arg("kind"), py::arg("seed"), py::arg("first"), py::arg("end"), py::arg("cap"),
           py::arg("progress"));
