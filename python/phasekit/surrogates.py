@@ -20,7 +20,7 @@ from . import _core
 from ._parts import worker_count
 from ._progress import ProgressBar
 
-KINDS = ("shuffle", "phase", "aaft", "iaaft")
+KINDS = _core.surrogate_kinds
 STATISTICS = ("prediction_error", "time_reversal_asymmetry", "correlation_sum_at")
 
 

@@ -60,8 +60,13 @@ py::tuple surrogates_part(const Vector& x, std::int32_t n, const std::string& ki
     require(function, calls::surrogates::n, n);
     const std::int32_t k = surrogate_kind_of(kind.c_str());
     if (k < 0) {
-        refuse(function, "unknownKind",
-               "kind must be 'shuffle', 'phase', 'aaft' or 'iaaft'; got '" + kind + "'.");
+        // The core's names, in the plug-in's words: 'shuffle', 'phase', 'aaft' or 'iaaft'.
+        std::string names;
+        for (std::int32_t j = 0; j < kSurrogateKinds; ++j) {
+            if (j > 0) names += j + 1 < kSurrogateKinds ? ", " : " or ";
+            names += std::string("'") + surrogate_kind_name(static_cast<SurrogateKind>(j)) + "'";
+        }
+        refuse(function, "unknownKind", "kind must be " + names + "; got '" + kind + "'.");
     }
     if (seed > kLargestSeed) {
         refuse(function, "badSeed", "seed must be a whole number from 0 to 2^53; got " + std::to_string(seed) + ".");
@@ -174,6 +179,11 @@ void register_surrogate_calls(py::module_& m) {
     m.attr("surrogate_default_iteration_cap") = kDefaultIterationCap;
     m.attr("fewest_surrogates_at_five_percent") = kFewestSurrogatesAtFivePercent;
     m.attr("largest_seed") = kLargestSeed;
+    py::tuple kinds(kSurrogateKinds);
+    for (std::int32_t k = 0; k < kSurrogateKinds; ++k) {
+        kinds[k] = py::str(surrogate_kind_name(static_cast<SurrogateKind>(k)));
+    }
+    m.attr("surrogate_kinds") = kinds;
     m.def("surrogates_part", &surrogates_part, py::arg("x").noconvert(), py::arg("n"),
           py::arg("kind"), py::arg("seed"), py::arg("first"), py::arg("end"), py::arg("cap"),
           py::arg("progress"));

@@ -113,3 +113,9 @@ def test_the_largest_seed_is_two_to_the_53():
     assert phasekit.surrogates(np.arange(9.0), 1, "shuffle", seed=2 ** 53).shape == (1, 9)
     assert _core.surrogates_part(np.arange(9.0), 1, "shuffle", 2 ** 53, 0, 1, 1, None)[0].shape \
         == (1, 9)
+
+
+def test_an_unknown_kind_is_refused_naming_the_cores_kinds():
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.surrogates(np.arange(9.0), 2, "fourier")
+    assert str(caught.value) == "kind must be 'shuffle', 'phase', 'aaft' or 'iaaft'; got 'fourier'."
