@@ -885,13 +885,15 @@ end
 function results = validate()
 systems = {'lorenz', 'rossler', 'chen', 'double-well', 'hard-spring', 'noise'};
 quantities = {'dimension', 'D2', 'lambda', 'K'};
-fprintf('\n%-12s %-10s %22s %10s %s\n', 'system', 'quantity', 'mean +- spread (5 runs)', 'published', 'judged');
+% The stages' progress lines come as each run goes; the table, at the end.
+table = sprintf('\n%-12s %-10s %22s %10s %s\n', 'system', 'quantity', 'mean +- spread (5 runs)', 'published', 'judged');
 results = struct();
 for k = 1:numel(systems)
   values = NaN(5, numel(quantities));
   converged = false(5, numel(quantities));
   for start = 1:5
     s = known_system(systems{k}, start);
+    fprintf('%s %d/5\n', systems{k}, start);
     r = analyse(s, false);
     values(start, :) = [r.dimension r.D2 r.lambda r.K];
     converged(start, :) = [r.dimension_info.converged r.D2_info.converged ...
@@ -907,9 +909,10 @@ for k = 1:numel(systems)
     else
       estimate = sprintf('%.4g +- %.2g', mean(judged), std(judged));
     end
-    fprintf('%-12s %-10s %22s %10s %d of 5\n', systems{k}, quantities{q}, estimate, ...
-            number(published(q), '%.4g'), numel(judged));
+    table = [table sprintf('%-12s %-10s %22s %10s %d of 5\n', systems{k}, quantities{q}, ...
+                           estimate, number(published(q), '%.4g'), numel(judged))];
   end
   results.(strrep(systems{k}, '-', '_')) = values;
 end
+fprintf('%s', table);
 end
