@@ -25,6 +25,7 @@
 // culprit escaped (no control byte reaches the caller's terminal).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace phasekit {
@@ -82,6 +83,16 @@ struct SeriesText {
 // dropping, a line number. The file is refused (kOutOfMemory) before any
 // of it is obtained when this exceeds what the host can give.
 double series_file_bytes(double file_bytes, bool drop_missing);
+
+// The extended-length form of an absolute Windows path, which the wide file
+// calls open whatever its length (the plain form stops at 260 characters):
+// C:\dir\f becomes \\?\C:\dir\f and a UNC path \\server\share\f becomes
+// \\?\UNC\server\share\f; a path already in the \\?\ or the device (\\.\)
+// namespace, or not absolute, is kept as it is. Writes the path and its
+// terminating 0 into `out` (room for `capacity` units); returns its length
+// without the 0, or 0 when it does not fit. Plain text on every host (so it
+// is tested everywhere); only the Windows reader uses it.
+std::size_t extended_length_path(const wchar_t* full, wchar_t* out, std::size_t capacity);
 
 // Reads the whole regular file at `path` (at most max_bytes) into working
 // memory; on a refusal *bytes is null and `out` holds the reason. `path` is

@@ -222,5 +222,33 @@ TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
     rmdir(folder);
 }
 
+TEST(SeriesText, WindowsPathsTakeTheExtendedLengthForm) {
+    const std::wstring long_folder(300, L'd');
+    const struct {
+        std::wstring full, expected;
+    } cases[] = {
+        {L"C:\\data\\x.csv", L"\\\\?\\C:\\data\\x.csv"},
+        {L"z:\\" + long_folder + L"\\x.csv", L"\\\\?\\z:\\" + long_folder + L"\\x.csv"},
+        {L"\\\\server\\share\\x.csv", L"\\\\?\\UNC\\server\\share\\x.csv"},
+        {L"\\\\?\\C:\\x.csv", L"\\\\?\\C:\\x.csv"},
+        {L"\\\\?\\UNC\\server\\share\\x.csv", L"\\\\?\\UNC\\server\\share\\x.csv"},
+        {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+        {L"x.csv", L"x.csv"},
+        {L"C:x.csv", L"C:x.csv"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        wchar_t out[400];
+        const std::size_t n = extended_length_path(c.full.c_str(), out, 400);
+        EXPECT_EQ(std::wstring(out), c.expected);
+        EXPECT_EQ(n, c.expected.size());
+    }
+    // Exactly the room for the path and its 0, and one unit less.
+    wchar_t out[19];
+    EXPECT_EQ(extended_length_path(L"C:\\data\\x.csv", out, 18), 17u);
+    EXPECT_EQ(extended_length_path(L"C:\\data\\x.csv", out, 17), 0u);
+    EXPECT_EQ(extended_length_path(L"", out, 0), 0u);
+}
+
 }  // namespace
 }  // namespace phasekit
