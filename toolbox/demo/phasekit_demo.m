@@ -589,6 +589,38 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
 end
 end
 
+% Octave sets gnuplot's encoding to UTF-8; in the C or POSIX locale gnuplot
+% then cannot convert its degree sign to the locale's ASCII and warns on
+% every figure ("iconv failed to convert degree sign"). While the demo
+% draws, the character type its gnuplot inherits is UTF-8; nothing else.
+function restore = utf8_for_gnuplot()
+restore = [];
+if exist('OCTAVE_VERSION', 'builtin') == 0 || ~strcmp(graphics_toolkit(), 'gnuplot')
+  return
+end
+names = {'LC_ALL', 'LC_CTYPE', 'LANG'};
+values = cellfun(@getenv, names, 'UniformOutput', false);
+given = find(~cellfun(@isempty, values), 1);
+if ~isempty(given) && ~any(strcmp(values{given}, {'C', 'POSIX'}))
+  return
+end
+name = 'LC_CTYPE';
+if isequal(given, 1)
+  name = 'LC_ALL';  % it overrides LC_CTYPE
+end
+old = getenv(name);
+setenv(name, 'C.UTF-8');
+restore = onCleanup(@() restore_variable(name, old));
+end
+
+function restore_variable(name, value)
+if isempty(value)
+  unsetenv(name);
+else
+  setenv(name, value);
+end
+end
+
 function fig = new_figure()
 fig = figure('visible', 'off', 'paperunits', 'inches', 'paperposition', [0 0 9 6]);
 end
@@ -671,6 +703,7 @@ panels = {
   'entropy',               K,         has_entropy,                   'No entropy curve',          @entropy_panel
   'nonlinearity',          r.nonlinearity, ~isfield(r.nonlinearity, 'failed'), 'No nonlinearity test', @nonlinearity_panel
 };
+restore_locale = utf8_for_gnuplot();
 for k = 1:size(panels, 1)
   [what, info, drawable, heading, draw] = panels{k, :};
   fig = new_figure();
