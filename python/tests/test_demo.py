@@ -171,6 +171,30 @@ def test_arrays_and_files_that_are_not_regular(tmp_path):
     assert shown.returncode == 2 and "pipe is a FIFO" in shown.stderr
 
 
+# What the demo cannot read, or cannot write into (the output folder is a
+# file here): status 2 and one line, never a traceback. /proc/self/mem is
+# a regular file no one reads (root included); a file without permission
+# only where the tests do not run as root.
+def test_files_it_cannot_read_and_folders_it_cannot_write_end_in_one_line(tmp_path):
+    (tmp_path / "three.txt").write_text("1\n2\n3\n")
+    (tmp_path / "out").write_text("")  # the output folder is a file
+    (tmp_path / "locked.txt").write_text("1\n2\n3\n")
+    (tmp_path / "locked.txt").chmod(0)
+    cases = [
+        (["/dev/zero"], "/dev/zero is a character device"),
+        (["/proc/self/mem"], "cannot read /proc/self/mem"),
+        ([str(tmp_path)], "is a directory"),
+        (["three.txt"], f"cannot write {tmp_path / 'out'}"),
+    ]
+    if os.geteuid() != 0:
+        cases.append((["locked.txt"], "cannot open locked.txt: Permission denied"))
+    for arguments, expected in cases:
+        shown = demo(tmp_path, *arguments, "--no-plots", "--no-progress")
+        assert shown.returncode == 2, (arguments, shown.stderr)
+        assert shown.stderr.count("\n") == 1 and expected in shown.stderr, shown.stderr
+        assert "Traceback" not in shown.stderr
+
+
 def test_files_named_beyond_ascii(tmp_path):
     # UTF-8 names, and on Linux any bytes (a Latin-1 name: not UTF-8).
     for name in ["Messung_\u00e4_\u6e29\u5ea6.csv", os.fsdecode(b"Messung_\xe4.csv")]:

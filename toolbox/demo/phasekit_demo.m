@@ -91,7 +91,12 @@ switch lower(what)
 end
 
 if ~exist(opts.Output, 'dir')
-  mkdir(opts.Output);
+  [made, why] = mkdir(opts.Output);
+  if ~made
+    error('phasekit:phasekit_demo:cannotWrite', ...
+          'phasekit_demo: cannot make the folder %s (%s); choose another folder with ''Output''.', ...
+          opts.Output, why);
+  end
 end
 use_offscreen_graphics();
 results = cell(size(series));
