@@ -169,6 +169,9 @@ def test_arrays_and_files_that_are_not_regular(tmp_path):
         assert refused.value.identifier == f"phasekit:read_series:{reason}"
     shown = demo(tmp_path, "pipe", "20")
     assert shown.returncode == 2 and "pipe is a FIFO" in shown.stderr
+    for name in ("x.npy", "x.mat"):
+        shown = demo(tmp_path, name, "20", "--no-plots", "--no-progress")
+        assert shown.returncode == 0 and ": 400 samples" in shown.stdout, shown.stderr
 
 
 # What the demo cannot read, or cannot write into (the output folder is a
