@@ -650,10 +650,15 @@ def plots(s, r, folder):
            "No local slopes", local_slopes)
 
     def divergence(axes, info):
-        axes.plot(info.time, info.divergence, "b.-")
+        axes.plot(info.time, info.divergence, "b.-", label="mean log divergence")
         if info.range is not None:
+            # The fit lies on the curve: the dashed lines show where it runs.
             span = info.time[list(info.range)]
-            axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2)
+            axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2,
+                      label="straight-line fit over the dashed range")
+            for v in span:
+                axes.axvline(v, color="k", ls="--")
+            axes.legend(loc="lower right")
         axes.set(xlabel=f"time ({info.steps} steps of {g(dt)} time units)",
                  ylabel="mean log divergence y (nats)",
                  title=f"Divergence of neighbours: lambda = {number(r['lambda'], '%.4g')} "

@@ -798,6 +798,15 @@ title(sprintf('False neighbours: dimension %s (%s)', number(r.dimension, '%d'), 
 grid on;
 end
 
+% The x axis from the first to the last abscissa (gnuplot rounds it out to
+% a tick).
+function tight_x(values)
+values = values(isfinite(values));
+if ~isempty(values) && max(values) > min(values)
+  xlim([min(values), max(values)]);
+end
+end
+
 % One colour per embedding dimension (viridis), the same in both D2 panels.
 function colours = m_colours(n)
 anchors = [0.267 0.005 0.329; 0.230 0.322 0.546; 0.128 0.567 0.551; 0.369 0.789 0.383; 0.993 0.906 0.144];
@@ -806,6 +815,7 @@ end
 
 function correlation_integral_panel(~, r, info)
 lr = log10(info.radii);
+tight_x(lr);
 colours = m_colours(numel(info.dimensions));
 hold on;
 drawn = [];
@@ -862,6 +872,7 @@ else
 end
 hold off;
 ylim(limits);
+tight_x(middle);
 m = info.dimensions;
 xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
 title(sprintf('Local slopes, m = %d..%d: D2 = %s (%s)', m(1), m(end), number(r.D2, '%.3f'), ...
@@ -878,9 +889,16 @@ end
 function divergence_panel(s, r, info)
 plot(info.time, info.divergence, 'b.-');
 if ~isempty(info.range)
+  % The fit lies on the curve: the dashed lines show where it runs.
   span = info.time(info.range);
-  hold on; plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 2); hold off;
+  hold on;
+  plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 3);
+  yl = ylim();
+  plot(span([1 1]), yl, 'k--', span([2 2]), yl, 'k--');
+  hold off;
+  legend('mean log divergence', 'straight-line fit over the dashed range', 'location', 'southeast');
 end
+tight_x(info.time);
 xlabel(sprintf('time (%d steps of %g time units)', info.steps, s.dt));
 ylabel('mean log divergence y (nats)');
 title(sprintf('Divergence of neighbours: lambda = %s (%s)', number(r.lambda, '%.4g'), ...
