@@ -458,6 +458,11 @@ def why_not(info):
 NO_PAIR = 2.0 ** -51
 
 
+def some_pair(C):
+    """Where a correlation sum counts at least one close pair."""
+    return np.asarray(C) > NO_PAIR
+
+
 def plots(s, r, folder):
     import textwrap
 
@@ -595,7 +600,7 @@ def plots(s, r, folder):
         lr = np.log10(info.radii)
         colours, mappable = by_m(info)
         for j, m in enumerate(info.dimensions):
-            positive = info.C[j] > NO_PAIR  # no pair has no logarithm: not drawn
+            positive = some_pair(info.C[j])  # no pair has no logarithm: not drawn
             axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", color=colours[j],
                       label=f"m = {m}")
         if info.range is not None:
@@ -611,7 +616,7 @@ def plots(s, r, folder):
         middle = (lr[:-1] + lr[1:]) / 2
         colours, mappable = by_m(info)
         # A slope next to a zero count has no logarithm behind it: not drawn.
-        counted = (info.C[:, :-1] > NO_PAIR) & (info.C[:, 1:] > NO_PAIR)
+        counted = some_pair(info.C[:, :-1]) & some_pair(info.C[:, 1:])
         for j in range(info.dimensions.size):
             axes.plot(middle, np.where(counted[j], info.slopes[j], np.nan), ".-", color=colours[j])
         # The axis holds the slopes over the scaling range and D2 (spikes of
@@ -643,10 +648,10 @@ def plots(s, r, folder):
         remark(axes, verdict_text)
 
     info = r["D2_info"]
-    curves("correlation-integrals", info, hasattr(info, "C") and np.any(info.C > NO_PAIR),
+    curves("correlation-integrals", info, hasattr(info, "C") and np.any(some_pair(info.C)),
            "No correlation integrals", correlation_integrals)
     curves("local-slopes", info, hasattr(info, "slopes") and hasattr(info, "C") and
-           np.any(np.isfinite(info.slopes) & (info.C[:, :-1] > NO_PAIR) & (info.C[:, 1:] > NO_PAIR)),
+           np.any(np.isfinite(info.slopes) & some_pair(info.C[:, :-1]) & some_pair(info.C[:, 1:])),
            "No local slopes", local_slopes)
 
     def divergence(axes, info):

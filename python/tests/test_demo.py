@@ -198,6 +198,20 @@ def test_files_it_cannot_read_and_folders_it_cannot_write_end_in_one_line(tmp_pa
         assert "Traceback" not in shown.stderr
 
 
+def test_a_correlation_sum_of_no_close_pair_is_not_drawn():
+    # 1 - (2/P) F rounds to 2^-53 for some sums of no close pair (F = P/2);
+    # one close pair gives 2/P. The pairs each sum counts, as the sums
+    # normalise them: P/2 = (M - w)(M - w + 1)/2, M = N - (m - 1) tau.
+    from phasekit.demo import some_pair
+    x = np.random.default_rng(1).standard_normal(1000)
+    dims, radii, w = np.arange(1, 9), np.array([0.01, 0.02, 0.05, 0.1, 0.2]), 1
+    C = phasekit.pair_count_grid(x, 1, dims, radii, w)
+    assert np.count_nonzero(C == 2.0 ** -53) > 0 and np.count_nonzero(C == 0) > 0
+    span = x.size - (dims - 1) - w
+    pairs = (span * (span + 1) // 2)[:, None]
+    assert np.array_equal(some_pair(C), np.rint(C * pairs) >= 1)
+
+
 def test_files_named_beyond_ascii(tmp_path):
     # UTF-8 names, and on Linux any bytes (a Latin-1 name: not UTF-8).
     for name in ["Messung_\u00e4_\u6e29\u5ea6.csv", os.fsdecode(b"Messung_\xe4.csv")]:
