@@ -515,6 +515,8 @@ def plots(s, r, folder):
         """The trajectory panel: a curve in three dimensions, seen from one angle."""
         fig, axes = figure("3d")
         axes.plot(x, y, z, "b-", lw=0.6)
+        for axis in (axes.xaxis, axes.yaxis, axes.zaxis):  # ticks apart, not run together
+            axis.set_major_locator(matplotlib.ticker.MaxNLocator(5))
         axes.set(xlabel=labels[0], ylabel=labels[1], zlabel=labels[2], title=title)
         axes.view_init(15, 20)
         save(fig, "trajectory")
