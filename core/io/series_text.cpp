@@ -48,10 +48,11 @@ void refuse(SeriesText* out, SeriesRefusal why, std::int64_t line, const char* f
 }
 
 // A file's name or a culprit, escaped, in a buffer of its own.
+// A field, or a file's name, as the messages show it.
 struct Shown {
     char text[256];
-    Shown(const char* bytes, std::int64_t length, std::int64_t longest) {
-        escape_visibly(bytes, length, longest, text, sizeof text);
+    Shown(const char* bytes, std::int64_t length, std::int64_t longest, bool name = false) {
+        escape_visibly(bytes, length, longest, text, sizeof text, name);
     }
 };
 
@@ -346,7 +347,7 @@ const char* series_refusal_reason(SeriesRefusal refusal) {
 }
 
 int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, char* out,
-                   int capacity) {
+                   int capacity, bool name) {
     int written = 0;
     auto put = [&](const char* s, int n) {
         if (written + n >= capacity) return false;
@@ -374,7 +375,7 @@ int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, 
             i += extra + 1;
             continue;
         }
-        if (c == '"' || c == '\\') {
+        if ((c == '"' || c == '\\') && !name) {
             buffer[0] = '\\';
             buffer[1] = static_cast<char>(c);
             n = 2;
@@ -465,7 +466,7 @@ void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
                      std::int64_t* length, SeriesText* out, bool drop_missing) {
     *bytes = nullptr;
     *length = 0;
-    const Shown name(path, static_cast<std::int64_t>(std::strlen(path)), 200);
+    const Shown name(path, static_cast<std::int64_t>(std::strlen(path)), 200, true);
 #if defined(_WIN32)
     const WidePath wide(path);
     if (!wide.valid) {
@@ -567,7 +568,7 @@ void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
 
 void parse_series_text(const char* text, std::int64_t length, const char* file,
                        const SeriesRequest& request, SeriesText* out) {
-    const Shown name(file, static_cast<std::int64_t>(std::strlen(file)), 200);
+    const Shown name(file, static_cast<std::int64_t>(std::strlen(file)), 200, true);
     if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
         text += 3;

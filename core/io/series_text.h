@@ -112,8 +112,10 @@ void read_series_file(const char* path, std::int64_t max_bytes, const SeriesRequ
 // Writes `text` (length bytes) into `out` (capacity bytes, NUL-terminated)
 // with every byte that is not printable escaped (\t, \r, \n, \0, \xHH; '"'
 // and '\' escaped too), keeping well-formed UTF-8 letters, cut to at most
-// `longest` source bytes with "..." after. Returns the bytes written.
+// `longest` source bytes with "..." after. Returns the bytes written. A
+// file's name (`name`) keeps its '\' and '"': it is never quoted, and '\'
+// separates Windows' folders (C:\data\x.csv, not C:\\data\\x.csv).
 int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, char* out,
-                   int capacity);
+                   int capacity, bool name = false);
 
 }  // namespace phasekit

@@ -101,7 +101,8 @@ int check_names_beyond_ansi(standin::MexFunction read_series) {
 // A file whose path is longer than 260 characters (the plain form's limit)
 // is read through its plain absolute path, with / and .. as well, and
 // through a path relative to the current folder; a missing one in the
-// same folder is refused as missing (its name shown cut, escaped).
+// same folder is refused as missing, its name shown as Windows writes it
+// (one \ between folders), cut after 200 bytes.
 int check_long_paths(standin::MexFunction read_series) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
@@ -149,7 +150,7 @@ int check_long_paths(standin::MexFunction read_series) {
     mxArray* in = char_row(absent);
     standin::CallOutcome o = standin::call_plugin(read_series, 1, {in});
     if (o.identifier != "phasekit:read_series:noFile" ||
-        o.message.find("phasekit_long_path") == std::string::npos) {
+        o.message.find("no file " + utf8_of(absent).substr(0, 150)) == std::string::npos) {
         std::fprintf(stderr, "FAIL read_series of a missing file: %s %s\n", o.identifier.c_str(),
                      o.message.c_str());
         ++failures;

@@ -168,6 +168,12 @@ TEST(SeriesText, RefusesWithTheCulpritShownEscaped) {
     const Read long_line = parse("x\n" + std::string(kLongestLine + 1, '1') + "\n");
     EXPECT_EQ(long_line.message,
               "line 2 of f.csv is 1048577 bytes long; lines of at most 1048576 bytes are read");
+    // A file's name keeps its \ (Windows' separator) and ", never quoted;
+    // its control bytes are escaped, and a culprit's \ still is.
+    SeriesText out;
+    parse_series_text("x\n1\\2\n", 6, "C:\\data\\\"a\"\x1b.csv", SeriesRequest{}, &out);
+    EXPECT_STREQ(out.message,
+                 "line 2, column 1 (\"x\") of C:\\data\\\"a\"\\x1B.csv holds \"1\\\\2\", not a number");
 }
 
 TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
