@@ -770,6 +770,7 @@ plot(info.lags, info.information, 'b.-');
 if ~isnan(r.delay)
   hold on; plot(r.delay, info.information(r.delay + 1), 'ro', 'markersize', 10); hold off;
 end
+tight_x(info.lags);
 xlabel(lag_label(s.dt)); ylabel('average mutual information (bits)');
 title(sprintf('Mutual information: delay %g samples = %g time units (%s)', r.delay, r.delay * s.dt, ...
               verdict(info, r.delay)), 'interpreter', 'none');
@@ -783,6 +784,7 @@ plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
 hold off;
 legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window), ...
        'location', 'northeastoutside');
+tight_x(info.delays);
 xlabel(lag_label(s.dt)); ylabel('C-C statistic');
 title(sprintf('C-C method: window %d samples = %g time units, C-C delay %g (%s)', r.window, ...
               r.window * s.dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
@@ -799,7 +801,7 @@ grid on;
 end
 
 % The x axis from the first to the last abscissa (gnuplot rounds it out to
-% a tick).
+% a tick, far past the data of a short series).
 function tight_x(values)
 values = values(isfinite(values));
 if ~isempty(values) && max(values) > min(values)
