@@ -427,7 +427,9 @@ def write_json(s, r, folder):
                 if isinstance(v, np.ndarray):
                     row["curves"][field.name] = _plain(v)
                 elif field.name not in ("estimate", "spread", "notes", "rule", "converged") and \
-                        not dataclasses.is_dataclass(v):
+                        field.name not in row["parameters"] and not dataclasses.is_dataclass(v):
+                    # The CSV's columns stay as the CSV writes them (the range
+                    # in words, not as indices), as in the Octave demo's JSON.
                     row["parameters"][field.name] = _plain(v)
         rows.append(row)
     test = nonlinearity_row(r)

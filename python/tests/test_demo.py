@@ -59,6 +59,11 @@ def test_the_demo_reports_the_estimators_numbers_and_draws_every_plot(tmp_path):
     results = json.loads((tmp_path / "out" / "my_series-results.json").read_text())["results"]
     D2_row = next(row for row in results if row["quantity"] == "correlation dimension D2")
     assert D2_row["curves"]["radii"] == D2.radii.tolist()
+    for row in results[:-1]:  # the CSV's columns, as the CSV writes them
+        csv_row = rows[row["quantity"]]
+        assert {k: row["parameters"][k] for k in ("delay", "dimensions", "theiler", "range",
+                                                   "thinning")} == \
+            {k: csv_row[k] for k in ("delay", "dimensions", "theiler", "range", "thinning")}
     # Chaos, or linear noise: the test at the delay found, in one line, the CSV and the JSON.
     test = phasekit.nonlinearity_test(x, delay=int(delay.estimate))
     assert test.rejected
