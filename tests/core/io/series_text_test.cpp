@@ -172,8 +172,8 @@ TEST(SeriesText, RefusesWithTheCulpritShownEscaped) {
     // its control bytes are escaped, and a culprit's \ still is.
     SeriesText out;
     parse_series_text("x\n1\\2\n", 6, "C:\\data\\\"a\"\x1b.csv", SeriesRequest{}, &out);
-    EXPECT_STREQ(out.message,
-                 "line 2, column 1 (\"x\") of C:\\data\\\"a\"\\x1B.csv holds \"1\\\\2\", not a number");
+    EXPECT_EQ(take(out).message,
+              "line 2, column 1 (\"x\") of C:\\data\\\"a\"\\x1B.csv holds \"1\\\\2\", not a number");
 }
 
 TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
