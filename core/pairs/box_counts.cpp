@@ -452,8 +452,11 @@ class PlaneBoxes {
     // more for each coordinate walked (which `run` and `pair` return), a
     // neighbouring box searched kBoxUnits.
     static constexpr double kBoxUnits = 16.0;
-    // Candidates of one box handed to `run` at a time.
-    static constexpr std::int64_t kRunPiece = 1024;
+    // Home points walked together, and the candidates of one box each of
+    // them is handed to `run` at a time (at most 1024, so that the host is
+    // polled between the pieces of long runs however long the walks).
+    static constexpr std::int64_t kTile = 32;
+    static constexpr std::int64_t kStretch = 512;
 
     // Every pair (a, b), a <= b, whose lag b - a lies in `lags` and whose
     // two leading coordinates may differ by at most r_max: for each boxed
@@ -499,31 +502,46 @@ class PlaneBoxes {
                     ++around;
                 }
             }
-            for (std::int64_t s = home_begin; s < home_end; ++s) {
-                const std::int64_t a = members[s];
-                const std::int64_t first = a + lags.first;
-                const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
+            // The home points in tiles, each neighbouring box in stretches
+            // of kStretch slots walked by every point of the tile in turn:
+            // a stretch is read from memory once per tile, not once per
+            // point (its candidates reach the first-level cache).
+            for (std::int64_t t0 = home_begin; t0 < home_end; t0 += kTile) {
+                const std::int64_t t1 = home_end - t0 > kTile ? t0 + kTile : home_end;
                 for (std::int32_t k = 0; k < around; ++k) {
                     const std::int32_t* end = box_end[k];
-                    const std::int32_t* from = cursor[k];
-                    while (from < end && *from < first) ++from;
-                    cursor[k] = from;
-                    const std::int32_t* to =
-                        last >= N_ ? end
-                                   : std::upper_bound(from, end, last,
-                                                      [](std::int64_t x, std::int32_t v) {
-                                                          return x < v;
-                                                      });
-                    // Long runs in pieces, so that the host is polled
-                    // between them however long the walks.
-                    for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
-                        const std::int32_t* piece_end =
-                            to - piece > kRunPiece ? piece + kRunPiece : to;
-                        const std::int64_t walked =
-                            run(a, piece - members, piece_end - members);
-                        pacer.advance(static_cast<double>((piece_end - piece) + walked));
+                    std::int64_t lo[kTile], hi[kTile];
+                    std::int64_t widest = 0;
+                    for (std::int64_t s = t0; s < t1; ++s) {
+                        const std::int64_t a = members[s];
+                        const std::int64_t first = a + lags.first;
+                        const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
+                        const std::int32_t* from = cursor[k];
+                        while (from < end && *from < first) ++from;
+                        cursor[k] = from;
+                        const std::int32_t* to =
+                            last >= N_ ? end
+                                       : std::upper_bound(from, end, last,
+                                                          [](std::int64_t x, std::int32_t v) {
+                                                              return x < v;
+                                                          });
+                        lo[s - t0] = from - members;
+                        hi[s - t0] = to - members;
+                        widest = hi[s - t0] > widest ? hi[s - t0] : widest;
                     }
-                    pacer.advance(kBoxUnits);
+                    // The cursor only moves on: the tile's first point starts
+                    // earliest.
+                    for (std::int64_t c0 = lo[0]; c0 < widest; c0 += kStretch) {
+                        const std::int64_t c1 = widest - c0 > kStretch ? c0 + kStretch : widest;
+                        for (std::int64_t s = t0; s < t1; ++s) {
+                            const std::int64_t from = lo[s - t0] > c0 ? lo[s - t0] : c0;
+                            const std::int64_t to = hi[s - t0] < c1 ? hi[s - t0] : c1;
+                            if (from >= to) continue;
+                            const std::int64_t walked = run(members[s], from, to);
+                            pacer.advance(static_cast<double>((to - from) + walked));
+                        }
+                    }
+                    pacer.advance(kBoxUnits * static_cast<double>(t1 - t0));
                 }
             }
         }
