@@ -167,16 +167,17 @@ void sort_polling(double* v, std::int64_t n, PollPacer& pacer) {
     work_free(other);
 }
 
-// A share of a count: share `index` of `count`, which takes the part
-// [n * index / count, n * (index + 1) / count) of each list of n items it
-// goes through, so that the shares 0 ... count - 1 go through every item
+// A share of a count: shares index ... end - 1 of `count`, which take the
+// part [n * index / count, n * end / count) of each list of n items they
+// go through, so that the shares 0 ... count - 1 go through every item
 // once. Share 0 also takes what is counted once for the whole.
 struct Share {
     std::int32_t index = 0;
+    std::int32_t end = 1;
     std::int32_t count = 1;
 
     std::int64_t from(std::int64_t n) const { return n * index / count; }
-    std::int64_t to(std::int64_t n) const { return n * (index + 1) / count; }
+    std::int64_t to(std::int64_t n) const { return n * end / count; }
     bool first() const { return index == 0; }
 };
 
@@ -480,7 +481,7 @@ class PlaneBoxes {
         const std::int32_t* cursor[kAround];
         const std::int32_t* box_end[kAround];
         const std::int64_t slot_begin = slot_cut(share.index, share.count);
-        const std::int64_t slot_end = slot_cut(share.index + 1, share.count);
+        const std::int64_t slot_end = slot_cut(share.end, share.count);
         const std::int64_t first_home =
             std::upper_bound(start, start + shape_.boxes + 1, slot_begin) - start - 1;
         for (std::int64_t home = first_home < 0 ? 0 : first_home;
@@ -1237,22 +1238,32 @@ void far_pair_counts_of_box_share(const void* block, const double* y, std::int32
                                   const double* radii, std::int32_t nr, std::int32_t w,
                                   std::int32_t share, std::int32_t shares, std::int64_t* far,
                                   ProgressSpan progress, CountingPath path) {
+    far_pair_counts_of_box_shares(block, y, N, tau, dims, nd, radii, nr, w, share, share + 1,
+                                  shares, far, progress, path);
+}
+
+void far_pair_counts_of_box_shares(const void* block, const double* y, std::int32_t N,
+                                   std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                                   const double* radii, std::int32_t nr, std::int32_t w,
+                                   std::int32_t first, std::int32_t end, std::int32_t shares,
+                                   std::int64_t* far, ProgressSpan progress, CountingPath path) {
     BlockHeader h;
     std::memcpy(&h, block, sizeof h);
     const std::int32_t nf = finite_radii(radii, nr);
     // A NaN radius is exceeded by no difference: its far counts stay 0.
-    if (nf == 0 || shares < 1 || share < 0 || share >= shares) return;
+    if (nf == 0 || shares < 1 || first < 0 || end <= first || end > shares) return;
     const BlockLayout layout = block_layout(h);
     auto* base = const_cast<unsigned char*>(static_cast<const unsigned char*>(block));
-    const Share part{share, shares};
+    const Share part{first, end, shares};
+    const double taken = static_cast<double>(end - first) / shares;
     // Units: the runs and the window of dimension one, and the plane's
     // tests, searches and walks, this share's part of each walk.
     const double walks = radius_walks(nf);
     const double window = static_cast<double>(w < N ? w : N);
-    double units = h.line ? static_cast<double>(N) * (nf + window * walks) / shares : 0.0;
+    double units = h.line ? static_cast<double>(N) * (nf + window * walks) * taken : 0.0;
     if (h.plane) {
         const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
-        units += plane_units(plane.visits() / shares, dims[nd - 1]) * walks;
+        units += plane_units(plane.visits() * taken, dims[nd - 1]) * walks;
     }
     PollPacer pacer(units, progress);
     for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {

@@ -66,16 +66,17 @@ py::object pair_count_grid_boxes(const Vector& x, std::int32_t tau, const Vector
     return std::move(block);
 }
 
-// The far counts of share `share` of `shares` of the grid's boxes, laid
-// out as those of pair_count_grid_part.
-Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& dims,
-                             const Vector& radii, std::int32_t w, const Block& boxes,
-                             std::int32_t share, std::int32_t shares,
-                             const py::object& progress) {
+// The far counts of shares first ... end - 1 of `shares` of the grid's
+// boxes at once, laid out as those of pair_count_grid_part.
+Counts pair_count_grid_shares(const Vector& x, std::int32_t tau, const Vector& dims,
+                              const Vector& radii, std::int32_t w, const Block& boxes,
+                              std::int32_t first, std::int32_t end, std::int32_t shares,
+                              const py::object& progress) {
     const std::vector<std::int32_t> m = grid_dims(x, tau, dims, radii, w);
     require_vector(kCall, boxes, "boxes");
     require(kCall, domains::Range{1, domains::kNoHighest}, shares, "shares");
-    require(kCall, domains::Range{0, shares - 1}, share, "share");
+    require(kCall, domains::Range{0, shares - 1}, first, "first");
+    require(kCall, domains::Range{first + 1, shares}, end, "end");
     const Series series{x.data(), length_of(x)};
     const std::int32_t n = length_of(dims), k = length_of(radii);
     bool matches = false;
@@ -89,10 +90,21 @@ Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& di
     Counts far(static_cast<py::ssize_t>(n) * k);
     std::int64_t* out = far.mutable_data();
     run_core(progress, [&] {
-        correlation_grid_far_counts_of_share(out, boxes.data(), series, tau, m.data(), n,
-                                             radii.data(), k, w, share, shares);
+        correlation_grid_far_counts_of_shares(out, boxes.data(), series, tau, m.data(), n,
+                                              radii.data(), k, w, first, end, shares);
     });
     return far;
+}
+
+// Share `share` of `shares` alone.
+Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& dims,
+                             const Vector& radii, std::int32_t w, const Block& boxes,
+                             std::int32_t share, std::int32_t shares,
+                             const py::object& progress) {
+    require(kCall, domains::Range{1, domains::kNoHighest}, shares, "shares");
+    require(kCall, domains::Range{0, shares - 1}, share, "share");
+    return pair_count_grid_shares(x, tau, dims, radii, w, boxes, share, share + 1, shares,
+                                  progress);
 }
 
 }  // namespace
@@ -108,4 +120,8 @@ void register_corrsum(py::module_& m) {
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
           py::arg("w"), py::arg("boxes").noconvert(), py::arg("share"), py::arg("shares"),
           py::arg("progress"));
+    m.def("pair_count_grid_shares", &pair_count_grid_shares, py::arg("x").noconvert(),
+          py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
+          py::arg("w"), py::arg("boxes").noconvert(), py::arg("first"), py::arg("end"),
+          py::arg("shares"), py::arg("progress"));
 }

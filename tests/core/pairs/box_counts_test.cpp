@@ -139,6 +139,17 @@ TEST_P(BoxPaths, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
                                          radii.data(), nr, w, s, shares, shared.data(), {},
                                          GetParam());
         ASSERT_EQ(bulk, shared) << "iteration " << iteration << " in " << shares << " shares";
+        // In runs of shares of any lengths, as workers take pieces that shrink.
+        std::vector<std::int64_t> runs(boxed.size(), 0);
+        const std::int32_t fine = cuts.uniform(1, 3) == 1 ? 1 << 20 : cuts.uniform(1, 40);
+        for (std::int32_t from = 0; from < fine;) {
+            const std::int32_t to = cuts.uniform(0, 2) == 0 ? fine : cuts.uniform(from + 1, fine);
+            far_pair_counts_of_box_shares(block.data(), y.data(), N, tau, dims.data(), nd,
+                                          radii.data(), nr, w, from, to, fine, runs.data(), {},
+                                          GetParam());
+            from = to;
+        }
+        ASSERT_EQ(bulk, runs) << "iteration " << iteration << " in runs of " << fine << " shares";
         if (N > 200) continue;
         for (std::int32_t i = 0; i < nd; ++i)
             for (std::int32_t q = 0; q < nr; ++q)
