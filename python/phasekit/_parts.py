@@ -324,7 +324,13 @@ def _neighbour_plan(call, piece, arguments, parts):
     their shares into it, in order, when the stage is done. A stage's
     parts are all under way at once (its shares together are at most the
     size of the state), so that no part waits for this thread to merge
-    another. The state's last two arrays are then the call's results."""
+    another. The state's last two arrays are then the call's results.
+    The core cuts its stages finer than its parts already (its queries in
+    4 ranges a part, and each query part checks the trees it reads), so
+    it is asked for one part per worker, not `parts` (PIECES_PER_WORKER a
+    worker): on 15 workers that halves the time of a call on 2 * 10^5
+    samples (python/bench/bench_workers.py divergence)."""
+    parts = max(1, parts // PIECES_PER_WORKER)
     stages, state = getattr(_core, call + "_split")(*arguments, parts)
     merge_share = getattr(_core, call + "_merge")
 
