@@ -138,33 +138,70 @@ T* obtain_zeroed(std::int64_t count) {
 
 inline bool finite(double v) { return v - v == 0.0; }
 
-// Samples sorted at a time between polls; then the sorted pieces are merged
-// pairwise through a second array, a poll after each merge.
+// The finite doubles as unsigned keys in the same order (a negative one has
+// every bit flipped, a positive one its sign bit), -0 just below +0.
+inline std::uint64_t order_key(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+inline double key_value(std::uint64_t key) {
+    const std::uint64_t bits = (key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Values sorted, counted or moved at a time between polls.
 constexpr std::int64_t kSortPiece = std::int64_t{1} << 16;
 
-// Sorts the n values v (no NaN) ascending, as std::sort would: values that
-// compare equal may change places, and nothing depends on their order.
+// Below this many values std::sort is as fast as the digits' passes.
+constexpr std::int64_t kRadixFrom = std::int64_t{1} << 12;
+constexpr int kDigitBits = 11;
+constexpr std::int64_t kDigits = std::int64_t{1} << kDigitBits;
+
+// Sorts the n values v (no NaN) ascending: values that compare equal (-0
+// and +0) may come in either order, and nothing depends on their order. By
+// the 11-bit digits of their keys, least significant first, a pass skipped
+// where every key has the same digit (the high digits of values of one
+// range); a poll after each pass.
 void sort_polling(double* v, std::int64_t n, PollPacer& pacer) {
-    for (std::int64_t i = 0; i < n; i += kSortPiece) {
-        const std::int64_t end = n - i < kSortPiece ? n : i + kSortPiece;
-        std::sort(v + i, v + end);
-        pacer.advance(16.0 * static_cast<double>(end - i));
+    if (n < kRadixFrom) {
+        std::sort(v, v + n);
+        pacer.advance(16.0 * static_cast<double>(n));
+        return;
     }
-    if (n <= kSortPiece) return;
-    double* other = obtain<double>(n);
-    double* from = v;
-    double* to = other;
-    for (std::int64_t width = kSortPiece; width < n; width *= 2) {
-        for (std::int64_t i = 0; i < n; i += 2 * width) {
-            const std::int64_t mid = n - i < width ? n : i + width;
-            const std::int64_t end = n - i < 2 * width ? n : i + 2 * width;
-            std::merge(from + i, from + mid, from + mid, from + end, to + i);
-            pacer.advance(static_cast<double>(end - i));
+    auto* keys = obtain<std::uint64_t>(2 * n);
+    std::uint64_t* from = keys;
+    std::uint64_t* to = keys + n;
+    for (std::int64_t i = 0; i < n; ++i) from[i] = order_key(v[i]);
+    auto* count = obtain<std::int64_t>(kDigits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(count, count + kDigits, std::int64_t{0});
+        for (std::int64_t i0 = 0; i0 < n; i0 += kSortPiece) {
+            const std::int64_t i1 = n - i0 < kSortPiece ? n : i0 + kSortPiece;
+            for (std::int64_t i = i0; i < i1; ++i) ++count[(from[i] >> shift) & (kDigits - 1)];
+            pacer.advance(4.0 * static_cast<double>(i1 - i0));
+        }
+        if (count[(from[0] >> shift) & (kDigits - 1)] == n) continue;
+        std::int64_t at = 0;
+        for (std::int64_t d = 0; d < kDigits; ++d) {
+            const std::int64_t here = count[d];
+            count[d] = at;
+            at += here;
+        }
+        for (std::int64_t i0 = 0; i0 < n; i0 += kSortPiece) {
+            const std::int64_t i1 = n - i0 < kSortPiece ? n : i0 + kSortPiece;
+            for (std::int64_t i = i0; i < i1; ++i)
+                to[count[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+            pacer.advance(8.0 * static_cast<double>(i1 - i0));
         }
         std::swap(from, to);
     }
-    if (from != v) std::copy(from, from + n, v);
-    work_free(other);
+    for (std::int64_t i = 0; i < n; ++i) v[i] = key_value(from[i]);
+    work_free(count);
+    work_free(keys);
 }
 
 // A share of a count: shares index ... end - 1 of `count`, which take the
