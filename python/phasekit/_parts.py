@@ -125,10 +125,6 @@ def grid_boxes_piece(x, tau, dims, radii, w, progress=None):
     return _core.pair_count_grid_boxes(x, tau, dims, radii, w, progress)
 
 
-def grid_share_piece(x, tau, dims, radii, w, boxes, share, shares, progress=None):
-    return _core.pair_count_grid_share(x, tau, dims, radii, w, boxes, share, shares, progress)
-
-
 def grid_shares_piece(x, tau, dims, radii, w, boxes, first, end, shares, progress=None):
     return _core.pair_count_grid_shares(x, tau, dims, radii, w, boxes, first, end, shares,
                                         progress)

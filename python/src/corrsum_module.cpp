@@ -1,6 +1,6 @@
 // phasekit._core's grid shared among workers by boxes: the block of the
-// grid's boxes built once (pair_count_grid_boxes) and the far counts of one
-// share of it (pair_count_grid_share), which phasekit/_parts.py adds up and
+// grid's boxes built once (pair_count_grid_boxes) and the far counts of a
+// run of its shares (pair_count_grid_shares), which phasekit/_parts.py adds up and
 // finishes with pair_count_grid_finish. The block is a read-only byte
 // array: threads share it, a cluster sends it once; every share checks it
 // against its arguments before it reads it.
@@ -96,17 +96,6 @@ Counts pair_count_grid_shares(const Vector& x, std::int32_t tau, const Vector& d
     return far;
 }
 
-// Share `share` of `shares` alone.
-Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& dims,
-                             const Vector& radii, std::int32_t w, const Block& boxes,
-                             std::int32_t share, std::int32_t shares,
-                             const py::object& progress) {
-    require(kCall, domains::Range{1, domains::kNoHighest}, shares, "shares");
-    require(kCall, domains::Range{0, shares - 1}, share, "share");
-    return pair_count_grid_shares(x, tau, dims, radii, w, boxes, share, share + 1, shares,
-                                  progress);
-}
-
 }  // namespace
 
 void register_corrsum(py::module_& m) {
@@ -116,10 +105,6 @@ void register_corrsum(py::module_& m) {
     m.def("pair_count_grid_boxes", &pair_count_grid_boxes, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
           py::arg("w"), py::arg("progress"));
-    m.def("pair_count_grid_share", &pair_count_grid_share, py::arg("x").noconvert(),
-          py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
-          py::arg("w"), py::arg("boxes").noconvert(), py::arg("share"), py::arg("shares"),
-          py::arg("progress"));
     m.def("pair_count_grid_shares", &pair_count_grid_shares, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
           py::arg("w"), py::arg("boxes").noconvert(), py::arg("first"), py::arg("end"),
