@@ -32,6 +32,30 @@ from . import _convert, _core
 PIECES_PER_WORKER = 4
 
 
+# The least work worth a piece of its own: below it, starting threads and a
+# piece's own costs (its checks, its copy of the series) outweigh what it
+# shares out. A grid piece holds at least GRID_PIECE_WORK pair-coordinates
+# (about 40 ms of the lag scan at ten radii), a neighbour call's part
+# NEIGHBOUR_PART_POINTS points.
+GRID_PIECE_WORK = 1e8
+NEIGHBOUR_PART_POINTS = 10000
+
+
+def useful_pieces(plan_name, arguments, pieces):
+    """At most `pieces`, as many as the call's work is worth: 1 for a call
+    so short that one worker is the fastest (workers=None is then never
+    slower than one worker)."""
+    if plan_name == "grid_plan":
+        x, tau, dims, radii, w = arguments
+        span = max(0, len(x) - w)
+        work = 0.5 * span * span * (float(np.max(dims)) if len(dims) else 0.0)
+        return max(1, min(pieces, int(work // GRID_PIECE_WORK)))
+    if plan_name in ("false_neighbour_scan_plan", "lyapunov_divergence_plan"):
+        parts = len(arguments[0]) // NEIGHBOUR_PART_POINTS
+        return max(1, min(pieces, parts * PIECES_PER_WORKER))
+    return pieces
+
+
 def worker_count(workers, function):
     """workers=None: every core this process may run on."""
     if workers is None:

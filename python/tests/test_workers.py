@@ -61,6 +61,27 @@ def bits(result):
     return np.asarray(result).tobytes()
 
 
+@pytest.fixture(autouse=True)
+def split_however_short(monkeypatch):
+    """The series here are short: every call is split all the same."""
+    monkeypatch.setattr(_parts, "GRID_PIECE_WORK", 1.0)
+    monkeypatch.setattr(_parts, "NEIGHBOUR_PART_POINTS", 1)
+
+
+def test_a_call_too_short_to_share_runs_whole_on_the_callers_thread(monkeypatch):
+    monkeypatch.undo()
+
+    def no_threads(*_):
+        raise AssertionError("a thread pool for a call of a few milliseconds")
+
+    monkeypatch.setattr(_parts.ThreadRunner, "run", no_threads)
+    x = LORENZ[:2000]
+    assert bits(phasekit.pair_count_grid(x, 3, [1, 2, 4], [0.05, 0.2], 5, workers=None)) == bits(
+        phasekit.pair_count_grid(x, 3, [1, 2, 4], [0.05, 0.2], 5))
+    assert bits(phasekit.lyapunov_divergence(x, 3, 4, 5, 20, workers=None)) == bits(
+        phasekit.lyapunov_divergence(x, 3, 4, 5, 20))
+
+
 @pytest.mark.parametrize("series", [LORENZ, RAGGED], ids=["lorenz", "nan and inf"])
 @pytest.mark.parametrize("name, call", CALLS, ids=[name for name, _ in CALLS])
 def test_every_number_of_workers_gives_the_bits_of_one(name, call, series):
