@@ -137,9 +137,11 @@ def _run_split(function, progress, workers, plan_name, *arguments):
     # Refused as the whole call would be (its domains, and the memory it
     # needs), before any planning loop runs.
     getattr(_core, function + "_check")(*arguments)
-    pieces = _parts.useful_pieces(plan_name, arguments, runner.pieces)
-    if pieces == 1 and isinstance(runner, _parts.ThreadRunner):
-        return None
+    pieces = runner.pieces
+    if isinstance(runner, _parts.ThreadRunner):
+        pieces = _parts.useful_pieces(plan_name, arguments, pieces)
+        if pieces == 1:
+            return None
     plan = getattr(_parts, plan_name)(*arguments, pieces)
     if not progress:
         return runner.run(plan)
