@@ -499,9 +499,10 @@ class PlaneBoxes {
     // Every pair (a, b), a <= b, whose lag b - a lies in `lags` and whose
     // two leading coordinates may differ by at most r_max: for each boxed
     // point a and each box around it, run(a, from, to) with the slots
-    // [from, to) of that box whose points b have their lag in `lags`
-    // (points differing by more than r_max in a leading coordinate lie
-    // in boxes further apart); and pair(a, b) for every pair with a point
+    // [from, to) of that box whose points b have their lag in `lags`, in
+    // stretches of at most kStretch slots (points differing by more than
+    // r_max in a leading coordinate lie in boxes further apart); and
+    // pair(a, b) for every pair with a point
     // whose leading coordinates are not both finite. Both return the
     // coordinates they walked. A share takes the boxed points (slots) of its
     // part of the pairs tested from them, and its part of the wild points.
