@@ -57,11 +57,22 @@ def _ranges(count, workers):
     return [(cuts[p], cuts[p + 1]) for p in range(parts)]
 
 
+class _ShownProgress(CombinedProgress):
+    """The pieces' combined progress, and the bar shown from its first
+    second even while no piece has a share done to tell (an IAAFT
+    surrogate's iterations are not known before it ends)."""
+
+    def report(self, index, fraction):
+        super().report(index, fraction)
+        with self._lock:
+            self._bar(-1.0)
+
+
 def _each(pieces, workers, bar):
     """The results of `pieces`, (call, arguments) pairs each called as
     call(*arguments, poll), in order, on `workers` threads; `bar` (or None)
     hears their combined fraction done. Ctrl-C stops every piece."""
-    progress = None if bar is None else CombinedProgress(bar, len(pieces), (0.0, 1.0))
+    progress = None if bar is None else _ShownProgress(bar, len(pieces), (0.0, 1.0))
     if workers > 1 and len(pieces) > 1:
         return ThreadRunner(min(workers, len(pieces))).results(pieces, progress)
     results = []

@@ -124,20 +124,25 @@ def test_nonlinearity_test_shows_each_stage_and_its_share_done_with_the_same_bit
     assert log.texts == ["nonlinearity_test: prediction_error of the data ...",
                          "nonlinearity_test: iaaft surrogates 1-39 of 2000 samples ...",
                          "nonlinearity_test: prediction_error of 39 surrogates ..."]
-    # Each stage's share grows to the whole, from its own start.
+    # Each stage's share grows to the whole, from its own start (a negative
+    # fraction: nothing to tell yet, but the bar shown).
     for fractions in log.fractions:
-        assert fractions and fractions == sorted(fractions) and fractions[-1] == 1.0
+        told = [f for f in fractions if f >= 0]
+        assert told and told == sorted(told) and told[-1] == 1.0
     assert log.finished
 
 
 def test_surrogates_shared_among_workers_show_their_combined_progress(monkeypatch):
     monkeypatch.setattr(surrogates_module, "ProgressBar", StageLog)
-    x = np.sin(0.37 * np.arange(3001)) ** 3 + 0.1 * np.cos(1.3 * np.arange(3001))
+    # Long enough that the polls come while the first surrogates iterate.
+    x = phasekit.convection_flow([1, 1, 1], 0.01, 100000, 10, 28, 8 / 3)[:, 0].copy()
     StageLog("surrogates").stage("")  # a stage for the fractions of a bar without one
     bar = StageLog.made[-1]
-    surrogates_module._made(x, 6, "iaaft", 1, 1000, 3, bar)
-    assert bar.fractions[0] and bar.fractions[0][-1] == 1.0
-    assert bar.fractions[0] == sorted(bar.fractions[0])
+    surrogates_module._made(x, 4, "iaaft", 1, 1000, 2, bar)
+    told = [f for f in bar.fractions[0] if f >= 0]
+    assert told and told[-1] == 1.0 and told == sorted(told)
+    # Told while the first surrogates were still iterating.
+    assert bar.fractions[0].index(-1.0) < bar.fractions[0].index(told[0])
 
 
 @pytest.mark.parametrize("call, reason", [
