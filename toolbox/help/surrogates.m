@@ -20,7 +20,8 @@
 %   the cap means the rank order may still have been changing).
 %   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED, CAP) caps the iterations
 %   of 'iaaft' at CAP (default 1000).
-%   SURROGATES(..., 'Progress', P) with P true shows the work in the
+%   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED [, CAP] [, NAME, VALUE])
+%   takes the option 'Progress', P: with P true the call shows its work in the
 %   command window as it goes: a line that names the surrogates as they
 %   begin, their percentage every few seconds and their time as they end,
 %       surrogates: iaaft surrogates 1-39 of 1000000 samples ... 7% 15% 119.4 s
