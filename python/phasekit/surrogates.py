@@ -51,12 +51,6 @@ def _kind(kind, function):
     return kind.lower()
 
 
-def _ranges(count, workers):
-    parts = max(1, min(count, workers))
-    cuts = [count * p // parts for p in range(parts + 1)]
-    return [(cuts[p], cuts[p + 1]) for p in range(parts)]
-
-
 class _ShownProgress(CombinedProgress):
     """The pieces' combined progress, and the bar shown from its first
     second even while no piece has a share done to tell (an IAAFT
@@ -85,9 +79,12 @@ def _each(pieces, workers, bar):
 
 
 def _made(data, count, kind, seed, cap, workers, bar):
-    """Surrogates 0 ... count-1 of `data` in parts among `workers` threads."""
+    """Surrogates 0 ... count-1 of `data` among `workers` threads, one
+    surrogate a piece: their iterations differ (twice as many in some), so
+    each thread takes the next as it ends one."""
+    ranges = [(k, k + 1) for k in range(count)] if workers > 1 else [(0, count)]
     parts = _each([(_core.surrogates_part, (data, kind, seed, first, end, cap))
-                   for first, end in _ranges(count, workers)], workers, bar)
+                   for first, end in ranges], workers, bar)
     out = np.concatenate([p[0] for p in parts]).view(SurrogateArray)
     out.iterations = np.concatenate([p[1] for p in parts])
     return out
