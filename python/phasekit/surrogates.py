@@ -19,7 +19,7 @@ from . import _core
 from ._parts import CombinedProgress, ThreadRunner, worker_count
 from ._progress import ProgressBar
 
-KINDS = ("shuffle", "phase", "aaft", "iaaft")
+KINDS = _core.surrogate_kinds
 STATISTICS = ("prediction_error", "time_reversal_asymmetry", "correlation_sum_at")
 
 
@@ -39,7 +39,7 @@ def _seed(seed, function):
         raise _convert._refuse(function, "badSeed",
                                f"seed must be a whole number from 0 to 2^53; got {value!r}.")
     value = int(value)
-    if not 0 <= value <= 2 ** 53:
+    if not 0 <= value <= _core.largest_seed:
         raise _convert._refuse(function, "badSeed",
                                f"seed must be a whole number from 0 to 2^53; got {value}.")
     return value
@@ -82,8 +82,8 @@ def _made(data, count, kind, seed, cap, workers, bar):
     """Surrogates 0 ... count-1 of `data` among `workers` threads, one
     surrogate a piece: their iterations differ (twice as many in some), so
     each thread takes the next as it ends one."""
-    ranges = [(k, k + 1) for k in range(count)] if workers > 1 else [(0, count)]
-    parts = _each([(_core.surrogates_part, (data, kind, seed, first, end, cap))
+    ranges = [(k, k + 1) for k in range(count)] if workers > 1 and count > 1 else [(0, count)]
+    parts = _each([(_core.surrogates_part, (data, count, kind, seed, first, end, cap))
                    for first, end in ranges], workers, bar)
     out = np.concatenate([p[0] for p in parts]).view(SurrogateArray)
     out.iterations = np.concatenate([p[1] for p in parts])
@@ -161,8 +161,6 @@ def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=Fals
     function = "surrogates"
     data = _convert.vector(x, "x", function)
     count = _convert.count(n, "n", function)
-    if count < 1:
-        raise _convert._refuse(function, "outOfRange", f"n must be at least 1; got {count}.")
     name = _kind(kind, function)
     s = _seed(seed, function)
     cap = (_core.surrogate_default_iteration_cap if max_iterations is None
