@@ -347,6 +347,22 @@ void release_if_unasked(int nlhs, int k, double* block) {
     if (k >= (nlhs < 1 ? 1 : nlhs)) work_free(block);
 }
 
+ProgressChoice progress_option(const Call& call, int index, char* text, int capacity) {
+    const mxArray* value = argument(call, index);
+    ProgressChoice choice;
+    if (is_text(value) && text_of(value, text, capacity)) {
+        choice.shown = true;
+        choice.text = text;
+        return choice;
+    }
+    if (!(mxIsNumeric(value) || mxIsLogical(value)) || mxIsSparse(value) ||
+        mxGetM(value) * mxGetN(value) != 1 || std::isnan(element_value(value, 0))) {
+        refuse(call, "badOption", "'Progress' is true, false or the text its lines begin with.");
+    }
+    choice.shown = element_value(value, 0) != 0.0;
+    return choice;
+}
+
 bool is_text(const Call& call, int index) {
     return mxGetClassID(argument(call, index)) == mxCHAR_CLASS;
 }

@@ -115,6 +115,17 @@ std::uint64_t seed_scalar(const Call& call, int index, const char* name);
 void text_argument(const Call& call, int index, const char* name, char* buffer, int capacity);
 bool is_text(const Call& call, int index);
 
+// --- The progress option -------------------------------------------------
+// The value of a call's 'Progress' option: true or false (a logical or a
+// number, nonzero for true), or the text each line of the progress begins
+// with (into `text`, at most capacity - 1 bytes), in place of the call's
+// name. Anything else is refused (badOption).
+struct ProgressChoice {
+    bool shown = false;
+    const char* text = nullptr;  // `text` when one was given
+};
+ProgressChoice progress_option(const Call& call, int index, char* text, int capacity);
+
 // --- Domains -------------------------------------------------------------
 // Refuses (outOfRange) a decoded count outside its range, one of
 // host/domains.h, in the words every binding uses.

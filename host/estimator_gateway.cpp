@@ -111,21 +111,10 @@ void decode_option(const estimate::OptionEntry& entry, const mxArray* value,
     }
 }
 
-// 'Progress': true or false (a logical or a number, nonzero for true), or
-// the text each line of the progress begins with.
-void decode_progress(const Call& call, const mxArray* value, estimate::EstimateCall& decoded,
-                     char* text) {
-    if (is_text(value) && text_of(value, text, kLongestText)) {
-        decoded.show_progress = true;
-        decoded.shown_text = text;
-        return;
-    }
-    if (!is_number_array(value) || element_count(value) != 1 ||
-        std::isnan(element_value(value, 0))) {
-        refuse(call, "badOption", "'%s' is true, false or the text its lines begin with.",
-               estimate::kProgressOption.matlab);
-    }
-    decoded.show_progress = element_value(value, 0) != 0.0;
+void decode_progress(const Call& call, int index, estimate::EstimateCall& decoded, char* text) {
+    const ProgressChoice choice = progress_option(call, index, text, kLongestText);
+    decoded.show_progress = choice.shown;
+    if (choice.text != nullptr) decoded.shown_text = choice.text;
 }
 
 void decode_options(const Call& call, const estimate::EstimatorEntry& entry, int first,
@@ -145,7 +134,7 @@ void decode_options(const Call& call, const estimate::EstimatorEntry& entry, int
                    is_text(call.prhs[k]) ? "long text" : class_name(call.prhs[k]));
         }
         if (strcasecmp(name, estimate::kProgressOption.matlab) == 0) {
-            decode_progress(call, call.prhs[k + 1], decoded, texts.progress);
+            decode_progress(call, k + 1, decoded, texts.progress);
             continue;
         }
         const std::int32_t option = estimate::option_index(entry, estimate::Host::matlab, name);

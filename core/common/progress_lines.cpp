@@ -2,7 +2,28 @@
 
 #include <cstdio>
 
+#include "common/workspace.h"
+
 namespace phasekit {
+
+ShownLine begin_shown_line(bool shown, const char* text) {
+    ShownLine line;
+    if (!shown) return line;
+    line.shown = true;
+    char begun[320];
+    std::snprintf(begun, sizeof begun, "%s ...", text);
+    work_print(begun);
+    line.started = std::chrono::steady_clock::now();
+    return line;
+}
+
+void end_shown_line(const ShownLine& line) {
+    if (!line.shown) return;
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - line.started;
+    char text[48];
+    std::snprintf(text, sizeof text, " %.1f s\n", taken.count());
+    work_print(text);
+}
 
 void PercentLines::begin_stage(double seconds) {
     stage_start_ = seconds;

@@ -12,9 +12,20 @@
 // The clock is the host's: seconds from any origin.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace phasekit {
+
+// A stage's line as the user sees it: `text` and " ..." as the stage
+// begins, " 3.2 s" and the end of the line as it ends, each through
+// work_print; `shown` false shows nothing.
+struct ShownLine {
+    bool shown = false;
+    std::chrono::steady_clock::time_point started{};
+};
+ShownLine begin_shown_line(bool shown, const char* text);
+void end_shown_line(const ShownLine& line);
 
 class PercentLines {
 public:

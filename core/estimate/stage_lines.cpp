@@ -3,16 +3,12 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/workspace.h"
-
 namespace phasekit::estimate {
 
 const OptionEntry kProgressOption = {"Progress", "progress", OptionKind::number};
 
 StageLine begin_stage(const EstimateCall& call, const char* format, ...) {
-    StageLine stage;
-    if (!call.show_progress) return stage;
-    stage.shown = true;
+    if (!call.show_progress) return StageLine{};
     char text[240];
     const int used =
         call.shown_text != nullptr
@@ -25,19 +21,9 @@ StageLine begin_stage(const EstimateCall& call, const char* format, ...) {
     va_start(arguments, format);
     std::vsnprintf(text + at, sizeof text - at, format, arguments);
     va_end(arguments);
-    char line[sizeof text + 4];
-    std::snprintf(line, sizeof line, "%s ...", text);
-    work_print(line);
-    stage.started = std::chrono::steady_clock::now();
-    return stage;
+    return begin_shown_line(true, text);
 }
 
-void end_stage(const StageLine& stage) {
-    if (!stage.shown) return;
-    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - stage.started;
-    char text[48];
-    std::snprintf(text, sizeof text, " %.1f s\n", taken.count());
-    work_print(text);
-}
+void end_stage(const StageLine& stage) { end_shown_line(stage); }
 
 }  // namespace phasekit::estimate

@@ -9,16 +9,12 @@
 // dimension), or with the text the call was given in its place.
 #pragma once
 
-#include <chrono>
-
+#include "common/progress_lines.h"
 #include "estimate/estimate.h"
 
 namespace phasekit::estimate {
 
-struct StageLine {
-    bool shown = false;
-    std::chrono::steady_clock::time_point started{};
-};
+using StageLine = ShownLine;
 
 // Shows the beginning of a stage's line (`format`, printf style, says
 // what the stage does); nothing when the call shows no progress.

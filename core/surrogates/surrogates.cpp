@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/series.h"
@@ -95,7 +96,7 @@ void aaft_into(double* out, const Work& w, const double* x, CounterRandom& rando
 }
 
 std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& random,
-                        std::int32_t cap, PollPacer& pacer) {
+                        std::int32_t cap, PollPacer& pacer, std::int32_t finished) {
     const std::int32_t n = w.n;
     shuffle_into(out, x, n, random);
     double* c = w.half;
@@ -123,7 +124,7 @@ std::int32_t iaaft_into(double* out, Work& w, const double* x, CounterRandom& ra
             }
         }
         ++done;
-        pacer.advance(static_cast<double>(n) * 40.0);
+        pacer.advance_steps(static_cast<double>(n) * 40.0, finished);
         if (intervals == 0) break;
     }
     return done;
@@ -162,8 +163,8 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
         std::memcpy(w.sorted, x, sizeof(double) * static_cast<std::size_t>(n));
         std::sort(w.sorted, w.sorted + n);
     }
-    const double per_surrogate = kind == SurrogateKind::iaaft ? 40.0 * n * 30.0 : 40.0 * n;
-    PollPacer pacer(per_surrogate * (end - first), span);
+    // The progress counts surrogates: the steps of the pacer.
+    PollPacer pacer(end - first, span);
     for (std::int32_t k = first; k < end; ++k) {
         double* column = out + column_major_offset(0, k - first, n);
         CounterRandom random(seed, static_cast<std::uint64_t>(k));
@@ -172,10 +173,12 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
             case SurrogateKind::shuffle: shuffle_into(column, x, n, random); break;
             case SurrogateKind::phase: randomise_phases(w, w.spectrum, random, column); break;
             case SurrogateKind::aaft: aaft_into(column, w, x, random); break;
-            case SurrogateKind::iaaft: done = iaaft_into(column, w, x, random, iteration_cap, pacer); break;
+            case SurrogateKind::iaaft:
+                done = iaaft_into(column, w, x, random, iteration_cap, pacer, k - first);
+                break;
         }
         iterations[k - first] = done;
-        if (kind != SurrogateKind::iaaft) pacer.advance(40.0 * n);
+        pacer.advance_steps(kind == SurrogateKind::iaaft ? 0.0 : 40.0 * n, k - first + 1);
     }
     real_fft_plan_destroy(w.plan);
     work_free(w.spectrum);
@@ -187,6 +190,13 @@ void make_surrogates(double* out, std::int32_t* iterations, const double* x, std
     work_free(w.rank.pairs);
     work_free(w.rank.spare);
     work_free(w.changed);
+}
+
+void surrogates_line_text(char* text, std::int32_t capacity, const char* lead, SurrogateKind kind,
+                          std::int32_t first, std::int32_t end, std::int32_t n) {
+    std::snprintf(text, static_cast<std::size_t>(capacity), "%s%s surrogates %d-%d of %d samples",
+                  lead, surrogate_kind_name(kind), static_cast<int>(first + 1),
+                  static_cast<int>(end), static_cast<int>(n));
 }
 
 }  // namespace phasekit

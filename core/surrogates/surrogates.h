@@ -61,10 +61,18 @@ constexpr double surrogates_bytes(std::int32_t n, std::int32_t count) {
 // number of iterations done into iterations[k - first] (0 but for iaaft,
 // where a count equal to the cap means the rank order may still have been
 // changing). Ranks break ties between equal values by their index. The
-// host is polled between iterations.
+// host is polled between iterations, with the share of the surrogates
+// finished as the progress (an iaaft surrogate's iterations are not known
+// before it ends).
 void make_surrogates(double* out, std::int32_t* iterations, const double* x, std::int32_t n,
                      SurrogateKind kind, std::uint64_t seed, std::int32_t first,
                      std::int32_t end, std::int32_t iteration_cap = kDefaultIterationCap,
                      ProgressSpan span = {});
+
+// The text of the progress line of make_surrogates (common/progress_lines.h):
+// `lead`, then e.g. "iaaft surrogates 1-39 of 1000000 samples", into `text`
+// (at most `capacity` bytes with the NUL).
+void surrogates_line_text(char* text, std::int32_t capacity, const char* lead, SurrogateKind kind,
+                          std::int32_t first, std::int32_t end, std::int32_t n);
 
 }  // namespace phasekit

@@ -227,7 +227,7 @@ def prediction_error(x: Series, tau: int, m: int, w: int, h: int = ..., *,
 def correlation_sum_at(x: Series, tau: int, m: int, r: float, w: int) -> float: ...
 def nonlinearity_test(x: Series, statistic: str = ..., surrogates: int = ..., seed: int = ...,
                       *, kind: str = ..., delay: int = ..., dimension: int = ...,
-                      window: int = ..., radius: float | None = ...,
+                      window: int = ..., radius: float | None = ..., progress: bool = ...,
                       workers: int | None = ...) -> NonlinearityTest: ...
 
 def read_series(path: Union[str, "os.PathLike[str]"], column: Optional[Union[str, int]] = ..., *,

@@ -24,6 +24,8 @@ class ProgressBar:
         if text.endswith(" ..."):
             self._description = text[:-4]
             if self._bar is not None:
+                # A stage's share starts from nothing, not from the last one's.
+                self._bar.n = 0
                 self._bar.set_description_str(self._description)
 
     def __call__(self, fraction):

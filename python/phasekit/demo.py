@@ -2,6 +2,7 @@
 
     /usr/bin/python3 -m phasekit.demo [SERIES [FS]] [--output DIR] [--column C]
                                       [--drop-missing] [--no-plots] [--no-progress]
+                                      [--workers N|all]
 
 SERIES is ``lorenz`` or ``rossler`` (nothing: both), ``validate``, or a file
 read by :func:`phasekit.read_series` (delimited text with any columns,
@@ -17,6 +18,12 @@ the same numbers), then one line that answers "chaos, or linear noise?"
 delay found against 39 IAAFT surrogates, drawn as SERIES-nonlinearity.png)
 and writes SERIES-results.csv, SERIES-results.json and the plots (PNG, drawn
 without a display) into DIR, by default ``./demo-output``.
+
+The work is shared among every core this process may use (``--workers
+all``, the default: ``workers=None`` of the calls), so that a long series
+takes seconds, not minutes; ``--workers N`` keeps it to N threads, e.g. 1
+on a machine shared with others. Every number of workers gives the same
+bits.
 """
 
 import argparse
@@ -228,7 +235,7 @@ def analyse(s, progress=True, workers=1, nonlinearity=True):
         # found, against that of 39 IAAFT surrogates.
         if nonlinearity:
             r["nonlinearity"] = stage(
-                6, lambda: phasekit.nonlinearity_test(x, delay=tau, workers=workers))[1]
+                6, lambda: phasekit.nonlinearity_test(x, delay=tau, **calls))[1]
     finally:
         stop.set()
         if bar is not None:
@@ -760,9 +767,10 @@ def main(arguments):
                         help="leave out lines whose value is missing (NaN, null, empty)")
     parser.add_argument("--no-plots", action="store_true", help="write only the CSV and JSON")
     parser.add_argument("--no-progress", action="store_true", help="no progress bar")
-    parser.add_argument("--workers", default="1",
-                        help="threads each estimator's counting is shared among: a number "
-                             "(default 1), or all (every core); the same bits for any number")
+    parser.add_argument("--workers", default="all",
+                        help="threads each estimator's counting and the surrogates are shared "
+                             "among: all (the default: every core this process may use) or a "
+                             "number from 1; the same bits for any number")
     options = parser.parse_args(arguments)
     progress = not options.no_progress
     if options.workers == "all":

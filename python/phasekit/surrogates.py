@@ -9,7 +9,6 @@ on each surrogate, and a rank test decides. The calls give the bits of the
 plug-ins of the same names.
 """
 
-from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 from numbers import Integral
 
@@ -17,7 +16,7 @@ import numpy as np
 
 from . import _convert
 from . import _core
-from ._parts import worker_count
+from ._parts import CombinedProgress, ThreadRunner, worker_count
 from ._progress import ProgressBar
 
 KINDS = _core.surrogate_kinds
@@ -52,10 +51,43 @@ def _kind(kind, function):
     return kind.lower()
 
 
-def _ranges(count, workers):
-    parts = max(1, min(count, workers))
-    cuts = [count * p // parts for p in range(parts + 1)]
-    return [(cuts[p], cuts[p + 1]) for p in range(parts)]
+class _ShownProgress(CombinedProgress):
+    """The pieces' combined progress, and the bar shown from its first
+    second even while no piece has a share done to tell (an IAAFT
+    surrogate's iterations are not known before it ends)."""
+
+    def report(self, index, fraction):
+        super().report(index, fraction)
+        with self._lock:
+            self._bar(-1.0)
+
+
+def _each(pieces, workers, bar):
+    """The results of `pieces`, (call, arguments) pairs each called as
+    call(*arguments, poll), in order, on `workers` threads; `bar` (or None)
+    hears their combined fraction done. Ctrl-C stops every piece."""
+    progress = None if bar is None else _ShownProgress(bar, len(pieces), (0.0, 1.0))
+    if workers > 1 and len(pieces) > 1:
+        return ThreadRunner(min(workers, len(pieces))).results(pieces, progress)
+    results = []
+    for index, (call, arguments) in enumerate(pieces):
+        poll = None if progress is None else (lambda f, i=index: progress.report(i, f))
+        results.append(call(*arguments, poll))
+        if progress is not None:
+            progress.report(index, 1.0)
+    return results
+
+
+def _made(data, count, kind, seed, cap, workers, bar):
+    """Surrogates 0 ... count-1 of `data` among `workers` threads, one
+    surrogate a piece: their iterations differ (twice as many in some), so
+    each thread takes the next as it ends one."""
+    ranges = [(k, k + 1) for k in range(count)] if workers > 1 and count > 1 else [(0, count)]
+    parts = _each([(_core.surrogates_part, (data, count, kind, seed, first, end, cap))
+                   for first, end in ranges], workers, bar)
+    out = np.concatenate([p[0] for p in parts]).view(SurrogateArray)
+    out.iterations = np.concatenate([p[1] for p in parts])
+    return out
 
 
 def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=False, workers=1):
@@ -81,7 +113,8 @@ def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=Fals
     max_iterations : int, optional
         The cap of iaaft's iterations (default 1000).
     progress : bool, optional
-        Show a progress bar (tqdm) once the call has run for a second.
+        Show a progress bar (tqdm) once the call has run for a second: the
+        share of the surrogates made (with any number of workers).
     workers : int or None, optional
         Threads sharing the surrogates (default 1; None: every core this
         process may use); the same bits for any number.
@@ -132,23 +165,15 @@ def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=Fals
     s = _seed(seed, function)
     cap = (_core.surrogate_default_iteration_cap if max_iterations is None
            else _convert.count(max_iterations, "max_iterations", function))
-    ranges = _ranges(count, worker_count(workers, function))
+    threads = worker_count(workers, function)
     bar = ProgressBar(function) if progress else None
     finished = False
     try:
-        if len(ranges) == 1:
-            parts = [_core.surrogates_part(data, count, name, s, 0, count, cap, bar)]
-        else:
-            with ThreadPoolExecutor(len(ranges)) as pool:
-                parts = list(pool.map(
-                    lambda r: _core.surrogates_part(data, count, name, s, r[0], r[1], cap, None),
-                    ranges))
+        out = _made(data, count, name, s, cap, threads, bar)
         finished = True
     finally:
         if bar is not None:
             bar.close(finished)
-    out = np.concatenate([p[0] for p in parts]).view(SurrogateArray)
-    out.iterations = np.concatenate([p[1] for p in parts])
     return out
 
 
@@ -227,16 +252,20 @@ def prediction_error(x, tau, m, w, h=1, *, progress=False):
     >>> round(phasekit.prediction_error(x, 3, 3, 20), 3) < 0.1
     True
     """
+    if not progress:
+        return _prediction_error(x, tau, m, w, h, None)
+    bar = ProgressBar("prediction_error")
+    try:
+        return _prediction_error(x, tau, m, w, h, bar)
+    finally:
+        bar.close(True)
+
+
+def _prediction_error(x, tau, m, w, h, poll):
     function = "prediction_error"
     data = _convert.vector(x, "x", function)
     args = [_convert.count(v, name, function) for v, name in ((tau, "tau"), (m, "m"), (w, "w"), (h, "h"))]
-    if not progress:
-        return _core.prediction_error(data, *args, None)
-    bar = ProgressBar(function)
-    try:
-        return _core.prediction_error(data, *args, bar)
-    finally:
-        bar.close(True)
+    return _core.prediction_error(data, *args, poll)
 
 
 def correlation_sum_at(x, tau, m, r, w):
@@ -271,12 +300,16 @@ def correlation_sum_at(x, tau, m, r, w):
     >>> phasekit.correlation_sum_at([0, 1, 0, 1, 0, 1], 1, 1, 0.5, 1)
     0.4
     """
+    return _correlation_sum_at(x, tau, m, r, w, None)
+
+
+def _correlation_sum_at(x, tau, m, r, w, poll):
     function = "correlation_sum_at"
     return _core.correlation_sum_at(_convert.vector(x, "x", function),
                                     _convert.count(tau, "tau", function),
                                     _convert.count(m, "m", function),
                                     _convert.real(r, "r", function),
-                                    _convert.count(w, "w", function), None)
+                                    _convert.count(w, "w", function), poll)
 
 
 @dataclass(frozen=True)
@@ -298,7 +331,7 @@ class NonlinearityTest:
 
 
 def nonlinearity_test(x, statistic="prediction_error", surrogates=39, seed=0, *, kind="iaaft",
-                      delay=1, dimension=3, window=10, radius=None, workers=1):
+                      delay=1, dimension=3, window=10, radius=None, progress=False, workers=1):
     """Surrogate-data test of nonlinear determinism.
 
     Parameters
@@ -319,6 +352,10 @@ def nonlinearity_test(x, statistic="prediction_error", surrogates=39, seed=0, *,
     radius : float, optional
         The radius of ``"correlation_sum_at"`` in the units of `x`
         (required with that statistic).
+    progress : bool, optional
+        Show a progress bar (tqdm) once the call has run for a second,
+        named after the stage under way (the data's statistic, the
+        surrogates, their statistics), with the share of the stage done.
     workers : int or None, optional
         Threads sharing the surrogates and their statistics (default 1;
         None: every core); the same bits for any number.
@@ -368,25 +405,39 @@ def nonlinearity_test(x, statistic="prediction_error", surrogates=39, seed=0, *,
                                "the statistic correlation_sum_at needs radius= (in the units of x).")
     data = _convert.vector(x, "x", function)
     if statistic == "prediction_error":
-        def measure(s):
-            return prediction_error(s, delay, dimension, window)
+        def measure(s, poll=None):
+            return _prediction_error(s, delay, dimension, window, 1, poll)
     elif statistic == "time_reversal_asymmetry":
-        def measure(s):
+        def measure(s, poll=None):
             return time_reversal_asymmetry(s, delay)
     else:
-        def measure(s):
-            return correlation_sum_at(s, delay, dimension, radius, window)
-    value = measure(data)
-    S = globals()["surrogates"](data, count, kind, seed, workers=workers)
+        def measure(s, poll=None):
+            return _correlation_sum_at(s, delay, dimension, radius, window, poll)
+    name, s = _kind(kind, function), _seed(seed, function)
     threads = worker_count(workers, function)
-    if threads > 1:
-        with ThreadPoolExecutor(threads) as pool:
-            values = np.array(list(pool.map(measure, S)), dtype=np.float64)
-    else:
-        values = np.array([measure(row) for row in S], dtype=np.float64)
+    bar = ProgressBar(function) if progress else None
+    finished = False
+
+    def stage(text):
+        if bar is not None:
+            bar.stage(f"{function}: {text() if callable(text) else text} ...")
+
+    try:
+        # The data's statistic first: a refusal of its arguments comes before
+        # the surrogates' work.
+        stage(f"{statistic} of the data")
+        value = _each([(measure, (data,))], 1, bar)[0]
+        stage(lambda: _core.surrogates_line(name, 0, count, data.size))
+        S = _made(data, count, name, s, _core.surrogate_default_iteration_cap, threads, bar)
+        stage(f"{statistic} of {count} surrogates")
+        values = np.array(_each([(measure, (row,)) for row in S], threads, bar), dtype=np.float64)
+        finished = True
+    finally:
+        if bar is not None:
+            bar.close(finished)
     test = _core.surrogate_rank_test(data, float(value), values)
     return NonlinearityTest(p=test["p"], rejected=bool(test["rejected"]), verdict=test["verdict"],
                             statistic=statistic, data=float(value), surrogates=values,
                             at_most=int(test["at_most"]), at_least=int(test["at_least"]),
-                            kind=_kind(kind, function), seed=_seed(seed, function),
-                            iterations=S.iterations, caveats=tuple(test["caveats"]))
+                            kind=name, seed=s, iterations=S.iterations,
+                            caveats=tuple(test["caveats"]))

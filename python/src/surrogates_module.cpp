@@ -173,6 +173,19 @@ py::dict rank_test_binding(const Vector& x, double t, const Vector& T) {
     return d;
 }
 
+// The text of the progress line of surrogates first ... end-1 of n samples.
+std::string surrogates_line(const std::string& kind, std::int32_t first, std::int32_t end,
+                            std::int32_t n) {
+    const std::int32_t k = surrogate_kind_of(kind.c_str());
+    if (k < 0) {
+        refuse("surrogates", "unknownKind",
+               "kind must be 'shuffle', 'phase', 'aaft' or 'iaaft'; got '" + kind + "'.");
+    }
+    char text[160];
+    surrogates_line_text(text, sizeof text, "", static_cast<SurrogateKind>(k), first, end, n);
+    return text;
+}
+
 }  // namespace
 
 void register_surrogate_calls(py::module_& m) {
@@ -187,6 +200,8 @@ void register_surrogate_calls(py::module_& m) {
     m.def("surrogates_part", &surrogates_part, py::arg("x").noconvert(), py::arg("n"),
           py::arg("kind"), py::arg("seed"), py::arg("first"), py::arg("end"), py::arg("cap"),
           py::arg("progress"));
+    m.def("surrogates_line", &surrogates_line, py::arg("kind"), py::arg("first"), py::arg("end"),
+          py::arg("n"));
     m.def("time_reversal_asymmetry", &asymmetry, py::arg("x").noconvert(), py::arg("tau"));
     m.def("prediction_error", &predict, py::arg("x").noconvert(), py::arg("tau"), py::arg("m"),
           py::arg("w"), py::arg("h"), py::arg("progress"));

@@ -76,6 +76,7 @@ VALID = {
     "lyapunov_divergence": dict(x=X, tau=1, m=2, w=1, K=3, progress=None),
     "surrogates_part": dict(x=X, n=2, kind="iaaft", seed=1, first=0, end=2, cap=50,
                             progress=None),
+    "surrogates_line": dict(kind="iaaft", first=0, end=2, n=300),
     "time_reversal_asymmetry": dict(x=X, tau=1),
     "prediction_error": dict(x=X, tau=1, m=2, w=1, h=1, progress=None),
     "correlation_sum_at": dict(x=X, tau=1, m=2, r=0.1, w=1, progress=None),
@@ -286,6 +287,7 @@ WRONG = [
     ("surrogates_part", dict(first=1, end=3), phasekit.ArgumentError, "notARange"),
     ("surrogates_part", dict(first=-1), phasekit.ArgumentError, "notARange"),
     ("surrogates_part", dict(kind="fourier"), phasekit.ArgumentError, "unknownKind"),
+    ("surrogates_line", dict(kind="fourier"), phasekit.ArgumentError, "unknownKind"),
     ("surrogates_part", dict(x=X[::2]), TypeError, None),
     ("surrogates_part", dict(x=X.reshape(2, 150)), phasekit.ArgumentError, "notVector"),
     ("time_reversal_asymmetry", dict(tau=0), phasekit.ArgumentError, "outOfRange"),
@@ -354,7 +356,7 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
         # Named by the entry point, or by the whole call whose checks it makes.
         call = entry
         for suffix in ("_check", "_part", "_finish", "_row", "_boxes", "_shares", "_split",
-                       "_merge"):
+                       "_merge", "_line"):
             call = call.removesuffix(suffix)
         assert caught.value.identifier in (f"phasekit:{entry}:{reason}",
                                            f"phasekit:{call}:{reason}")

@@ -155,6 +155,33 @@ def test_ctrl_c_ends_a_long_neighbour_search_with_its_memory_released(call):
     assert returncode == 0
 
 
+INTERRUPTED_TEST = textwrap.dedent("""
+    import sys
+    import numpy as np
+    import phasekit
+    from phasekit import _core
+    x = np.random.default_rng(2).standard_normal(1_000_000)
+    print("ready", flush=True)
+    try:
+        phasekit.nonlinearity_test(x, progress=True, workers=WORKERS)
+    except KeyboardInterrupt:
+        print("interrupted", _core.blocks_outstanding(), flush=True)
+        sys.exit(0)
+    print("finished", flush=True)
+""")
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_ctrl_c_ends_the_nonlinearity_test_among_its_surrogates(workers):
+    # Past its first second: the surrogates, of seconds each, under way.
+    interrupted, elapsed, _, errors, returncode = interrupted_child(
+        INTERRUPTED_TEST.replace("WORKERS", str(workers)), seconds=2.5)
+    assert interrupted == ["interrupted", "0"], errors
+    assert elapsed < 1.0
+    assert "nonlinearity_test: iaaft surrogates 1-39 of 1000000 samples" in errors
+    assert returncode == 0
+
+
 class FractionLog:
     """Stands for the progress bar of one call: the fractions the poll reports."""
 

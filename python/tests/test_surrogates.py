@@ -1,6 +1,8 @@
 """The surrogate calls: the case table's surrogates and rank tests bit for
 bit, the independence of each surrogate from the others and from the
 workers, and nonlinearity_test's result and refusals."""
+import sys
+
 import numpy as np
 import pytest
 
@@ -8,6 +10,8 @@ import phasekit
 from phasekit import _core
 
 from test_case_table import CASES, values_of
+
+surrogates_module = sys.modules["phasekit.surrogates"]
 
 needs_table = pytest.mark.skipif(not CASES, reason="the case table is not in this tree")
 
@@ -85,6 +89,60 @@ def test_nonlinearity_test_reports_its_verdict_and_statistics():
     drift = phasekit.nonlinearity_test(np.arange(400.0) + np.sin(np.arange(400.0)))
     assert any(c.startswith("non-stationarity") for c in drift.caveats)
     assert any(c.startswith("end mismatch") for c in drift.caveats)
+
+
+class StageLog:
+    """Stands for the progress bar: the stages begun and the fractions told."""
+
+    made = []
+
+    def __init__(self, function):
+        self.texts, self.fractions = [], []
+        StageLog.made.append(self)
+
+    def stage(self, text):
+        self.texts.append(text)
+        self.fractions.append([])
+
+    def __call__(self, fraction):
+        self.fractions[-1].append(fraction)
+
+    def close(self, finished):
+        self.finished = finished
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_nonlinearity_test_shows_each_stage_and_its_share_done_with_the_same_bits(
+        workers, monkeypatch):
+    x = phasekit.convection_flow([1, 1, 1], 0.01, 15000, 10, 28, 8 / 3)[5000::5, 0]
+    quiet = phasekit.nonlinearity_test(x, seed=4)
+    monkeypatch.setattr(surrogates_module, "ProgressBar", StageLog)
+    shown = phasekit.nonlinearity_test(x, seed=4, progress=True, workers=workers)
+    assert bits(shown.surrogates) == bits(quiet.surrogates) and shown.data == quiet.data
+    assert shown.iterations.tolist() == quiet.iterations.tolist() and shown.p == quiet.p
+    log = StageLog.made[-1]
+    assert log.texts == ["nonlinearity_test: prediction_error of the data ...",
+                         "nonlinearity_test: iaaft surrogates 1-39 of 2000 samples ...",
+                         "nonlinearity_test: prediction_error of 39 surrogates ..."]
+    # Each stage's share grows to the whole, from its own start (a negative
+    # fraction: nothing to tell yet, but the bar shown).
+    for fractions in log.fractions:
+        told = [f for f in fractions if f >= 0]
+        assert told and told == sorted(told) and told[-1] == 1.0
+    assert log.finished
+
+
+def test_surrogates_shared_among_workers_show_their_combined_progress(monkeypatch):
+    monkeypatch.setattr(surrogates_module, "ProgressBar", StageLog)
+    # Long enough that the polls come while the first surrogates iterate.
+    x = phasekit.convection_flow([1, 1, 1], 0.01, 100000, 10, 28, 8 / 3)[:, 0].copy()
+    StageLog("surrogates").stage("")  # a stage for the fractions of a bar without one
+    bar = StageLog.made[-1]
+    surrogates_module._made(x, 4, "iaaft", 1, 1000, 2, bar)
+    told = [f for f in bar.fractions[0] if f >= 0]
+    assert told and told[-1] == 1.0 and told == sorted(told)
+    # Told while the first surrogates were still iterating.
+    assert bar.fractions[0].index(-1.0) < bar.fractions[0].index(told[0])
 
 
 @pytest.mark.parametrize("call, reason", [

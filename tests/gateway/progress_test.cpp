@@ -188,5 +188,65 @@ TEST(ProgressLines, ProgressIsTrueOrFalse) {
               "Theiler, Steps, Tolerance, MinRise, MinHeadroom, Surrogates, Seed, Progress.");
 }
 
+// The surrogates of a call, made with the options given after its first
+// arguments (x, 3, 'iaaft', 5).
+Result surrogates_with(const std::vector<double>& x, const std::vector<mxArray*>& rest) {
+    Inputs inputs;
+    inputs.column(x).scalar(3).add(text("iaaft")).scalar(5);
+    for (mxArray* argument : rest) inputs.add(argument);
+    return call("surrogates", inputs, 2);
+}
+
+TEST(ProgressLines, SurrogatesShowOneLineWithTheirTimeAndGiveTheSameBits) {
+    const std::vector<double> x = lorenz_x(2000);
+    const Result quiet = surrogates_with(x, {});
+    ASSERT_FALSE(quiet.outcome.raised) << quiet.outcome.message;
+    EXPECT_EQ(quiet.outcome.printed, "");
+    const std::regex line(
+        "surrogates: iaaft surrogates 1-3 of 2000 samples \\.\\.\\.( [0-9]+%)* [0-9]+\\.[0-9] s\n");
+    const Result shown = surrogates_with(x, {text("Progress"), si::new_array(1, 1, {1}, si::ArrayClass::Logical)});
+    EXPECT_EQ(shown.values, quiet.values);
+    EXPECT_TRUE(std::regex_match(shown.outcome.printed, line)) << shown.outcome.printed;
+    EXPECT_EQ(shown.outcome.evaluated.size(), 2u);  // each piece flushed
+
+    // After the cap, and with a text that begins the line in place of the name.
+    const Result capped = surrogates_with(x, {si::new_array(1, 1, {1000}), text("progress"), text("  S | ")});
+    EXPECT_EQ(capped.values, quiet.values);
+    EXPECT_EQ(capped.outcome.printed.rfind("  S | iaaft surrogates 1-3 of 2000 samples ...", 0), 0u)
+        << capped.outcome.printed;
+
+    const Result off = surrogates_with(x, {text("Progress"), si::new_array(1, 1, {0})});
+    EXPECT_EQ(off.values, quiet.values);
+    EXPECT_EQ(off.outcome.printed, "");
+}
+
+TEST(ProgressLines, SurrogatesTakeProgressAloneAsAnOption) {
+    const std::vector<double> x = lorenz_x(300);
+    const struct {
+        std::vector<mxArray*> rest;
+        const char* identifier;
+        const char* message;
+    } refused[] = {
+        {{text("Progress")}, "phasekit:surrogates:badOption",
+         "options come as name-value pairs, e.g. 'Progress', true."},
+        {{si::new_array(1, 1, {20}), text("Progress")}, "phasekit:surrogates:badOption",
+         "options come as name-value pairs, e.g. 'Progress', true."},
+        {{text("Progres"), si::new_array(1, 1, {1})}, "phasekit:surrogates:unknownOption",
+         "input 5 is not an option; the option is 'Progress'."},
+        {{si::new_array(1, 1, {20}), si::new_array(1, 1, {1}), si::new_array(1, 1, {1})},
+         "phasekit:surrogates:unknownOption", "input 6 is not an option; the option is 'Progress'."},
+        {{text("Progress"), si::new_array(1, 2, {1, 1})}, "phasekit:surrogates:badOption",
+         "'Progress' is true, false or the text its lines begin with."},
+        {{text("Progress"), text(std::string(64, 'x'))}, "phasekit:surrogates:badOption",
+         "'Progress' is true, false or the text its lines begin with."},
+    };
+    for (const auto& c : refused) {
+        const Result r = surrogates_with(x, c.rest);
+        EXPECT_EQ(r.outcome.identifier, c.identifier) << c.message;
+        EXPECT_EQ(r.outcome.message, c.message);
+        EXPECT_EQ(r.outcome.printed, "");
+    }
+}
+
 }  // namespace
 }  // namespace phasekit::testing

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Ctrl-C in an interactive Octave session ends a long plug-in call at once:
 # SIGINT during pair_count_grid on a million samples and ten thousand
-# dimensions (days of work), during an estimator on them, then during
+# dimensions (days of work), during an estimator and the nonlinearity test
+# on them, then during
 # divergence_entropy holding
 # hundreds of megabytes of working memory. Each call must end within
 # LIMIT_MS of the signal, give its memory back, and leave the session
@@ -71,6 +72,9 @@ interrupt grid "C = pair_count_grid(x, 1, 1:10000, [0.1 0.2], 0)"
 # An estimator: the autocorrelation time of this slowly decorrelating
 # series alone is hours of lags.
 interrupt estimator "D2 = correlation_dimension(x, 'Delay', 1)"
+# The nonlinearity test showing its progress: inside the surrogates or
+# between the plug-in calls of its .m file.
+interrupt nonlinearity "[p, info] = nonlinearity_test(x, 'Progress', true)"
 
 send "y = sin((1:1e7)' * 0.01) + 1e-3 * (1:1e7)'; disp('long series')"
 wait_for "long series" 120

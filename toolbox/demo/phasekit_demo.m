@@ -306,7 +306,8 @@ end
 % found, against that of 39 IAAFT surrogates (not in the validation).
 if nargin < 2 || nonlinearity
   r.nonlinearity_delay = tau;
-  [~, r.nonlinearity] = stage('nonlinearity test', @() nonlinearity_test(x, 'Delay', tau));
+  [~, r.nonlinearity] = stage('nonlinearity test', ...
+      @(varargin) nonlinearity_test(x, 'Delay', tau, varargin{:}));
 end
 end
 

@@ -23,6 +23,14 @@ function [p, info] = nonlinearity_test(x, varargin)
 %                   default 10.
 %     'Radius'      radius of correlation_sum_at, in the units of X; no
 %                   default (required with that statistic).
+%     'Progress'    true shows the work in the command window, a line per
+%                   stage (the data's statistic, the surrogates, their
+%                   statistics) with its time, and on a stage of more than
+%                   two seconds its percentage every three seconds:
+%                     nonlinearity_test: iaaft surrogates 1-39 of 100000 samples ... 12% 28% 9.6 s
+%                   A text (at most 63 characters) in place of true
+%                   begins each line; default false. The result is the
+%                   same either way.
 %
 %   The rule
 %     Two-sided at 5 %: INFO.rejected is true when the data's statistic is
@@ -44,7 +52,8 @@ function [p, info] = nonlinearity_test(x, varargin)
 %
 %   Errors
 %     phasekit:nonlinearity_test:REASON, REASON being unknownOption,
-%     badOption, unknownStatistic, tooFewSurrogates, noRadius; the
+%     badOption (also a 'Progress' that is not true, false or a text),
+%     unknownStatistic, tooFewSurrogates, noRadius; the
 %     plug-ins' own refusals (constant, tooShort, notFinite, ...) keep
 %     their identifiers.
 %
@@ -55,7 +64,8 @@ function [p, info] = nonlinearity_test(x, varargin)
 %   See also SURROGATES, SURROGATE_RANK_TEST, PREDICTION_ERROR,
 %   TIME_REVERSAL_ASYMMETRY, CORRELATION_SUM_AT.
 opts = struct('Statistic', 'prediction_error', 'Surrogates', 39, 'Seed', 0, ...
-              'Kind', 'iaaft', 'Delay', 1, 'Dimension', 3, 'Window', 10, 'Radius', []);
+              'Kind', 'iaaft', 'Delay', 1, 'Dimension', 3, 'Window', 10, 'Radius', [], ...
+              'Progress', false);
 names = fieldnames(opts);
 if mod(numel(varargin), 2) ~= 0
   error('phasekit:nonlinearity_test:badOption', ...
@@ -84,6 +94,20 @@ if strcmp(statistic, 'correlation_sum_at') && isempty(opts.Radius)
   error('phasekit:nonlinearity_test:noRadius', ...
         'nonlinearity_test: the statistic correlation_sum_at needs ''Radius'' (in the units of x).');
 end
+lead = '';
+if ischar(opts.Progress) && (isrow(opts.Progress) || isempty(opts.Progress)) ...
+   && numel(opts.Progress) <= 63
+  lead = opts.Progress;
+elseif (isnumeric(opts.Progress) || islogical(opts.Progress)) && isscalar(opts.Progress) ...
+       && ~isnan(opts.Progress)
+  if opts.Progress
+    lead = 'nonlinearity_test: ';
+  end
+else
+  error('phasekit:nonlinearity_test:badOption', ...
+        'nonlinearity_test: ''Progress'' is true, false or the text its lines begin with.');
+end
+shown = ~isempty(lead) || ischar(opts.Progress);
 switch statistic
   case 'prediction_error'
     measure = @(s) prediction_error(s, opts.Delay, opts.Dimension, opts.Window);
@@ -92,12 +116,36 @@ switch statistic
   otherwise
     measure = @(s) correlation_sum_at(s, opts.Delay, opts.Dimension, opts.Radius, opts.Window);
 end
+% The data's statistic first: a refusal of its arguments comes before the
+% surrogates' work.
+started = begin_line(shown, lead, sprintf('%s of the data', statistic));
 data = measure(x);
-[S, iterations] = surrogates(x, n, opts.Kind, opts.Seed);
+end_line(shown, started);
+if shown
+  [S, iterations] = surrogates(x, n, opts.Kind, opts.Seed, 'Progress', lead);
+else
+  [S, iterations] = surrogates(x, n, opts.Kind, opts.Seed);
+end
+% The surrogates' statistics are one call each: their stage shows the
+% share done as the plug-ins' stages do (a percentage after two seconds,
+% then at most every three, when it has grown).
+started = begin_line(shown, lead, sprintf('%s of %d surrogates', statistic, n));
+last_shown = 0;
+last_percent = -1;
 values = zeros(n, 1);
 for k = 1:n
   values(k) = measure(S(:, k));
+  seconds = toc(started);
+  percent = floor(100 * k / n);
+  if shown && seconds >= 2 && (last_percent < 0 || seconds - last_shown >= 3) ...
+     && percent > last_percent
+    fprintf(' %d%%', percent);
+    show_now();
+    last_shown = seconds;
+    last_percent = percent;
+  end
 end
+end_line(shown, started);
 [p, rejected, verdict, caveats] = surrogate_rank_test(x, data, values);
 caveat_lines = {};
 if ~isempty(caveats)
@@ -107,4 +155,28 @@ info = struct('p', p, 'rejected', rejected == 1, 'verdict', char(verdict), ...
               'statistic', statistic, 'data', data, 'surrogates', values, ...
               'kind', lower(opts.Kind), 'seed', opts.Seed, 'iterations', iterations);
 info.caveats = caveat_lines;
+end
+
+function started = begin_line(shown, lead, text)
+started = tic;
+if shown
+  fprintf('%s%s ...', lead, text);
+  show_now();
+end
+end
+
+function end_line(shown, started)
+if shown
+  fprintf(' %.1f s\n', toc(started));
+  show_now();
+end
+end
+
+function show_now()
+% Octave buffers its output; MATLAB shows it when drawn.
+if exist('OCTAVE_VERSION', 'builtin')
+  fflush(stdout);
+else
+  drawnow;
+end
 end

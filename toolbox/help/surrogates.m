@@ -20,6 +20,13 @@
 %   the cap means the rank order may still have been changing).
 %   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED, CAP) caps the iterations
 %   of 'iaaft' at CAP (default 1000).
+%   [S, ITERATIONS] = SURROGATES(X, N, KIND, SEED [, CAP] [, NAME, VALUE])
+%   takes the option 'Progress', P: with P true the call shows its work in the
+%   command window as it goes: a line that names the surrogates as they
+%   begin, their percentage every few seconds and their time as they end,
+%       surrogates: iaaft surrogates 1-39 of 1000000 samples ... 7% 15% 119.4 s
+%   A text P begins the line in place of "surrogates: "; false (the
+%   default) shows nothing. The surrogates are the same bits either way.
 %
 %   The seed fixes every surrogate: surrogate k of seed s is the same bits
 %   whatever N, on every host (Octave, MATLAB on Linux and Windows, the
@@ -37,6 +44,7 @@
 %     KIND   'shuffle', 'phase', 'aaft' or 'iaaft' (any case).
 %     SEED   a whole number from 0 to 2^53.
 %     CAP    the most iterations of 'iaaft'; truncated toward zero.
+%     P      true, false, or a text of at most 63 bytes.
 %
 %   Result
 %     S           length(X)-by-N double, one surrogate a column.
@@ -48,7 +56,7 @@
 %     domain the call is refused with an error whose identifier is
 %     phasekit:surrogates:REASON, REASON being notEnoughInputs, notDouble,
 %     notVector, notFinite, notNumeric, emptyInput, notInteger, outOfRange,
-%     unknownKind, badSeed, tooShort or constant.
+%     unknownKind, badSeed, tooShort, constant, unknownOption or badOption.
 %
 %   Example
 %     T = convection_flow([1 1 1], 0.01, 20000, 10, 28, 8/3);

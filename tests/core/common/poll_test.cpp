@@ -28,6 +28,7 @@
 #include "neighbours/lyapunov_divergence.h"
 #include "neighbours/nearest_neighbour.h"
 #include "pairs/pair_counts.h"
+#include "surrogates/surrogates.h"
 
 namespace {
 
@@ -201,6 +202,15 @@ std::vector<Case> long_calls() {
              out.assign(2 * (K + 1), 0.0);
              lyapunov_divergence_steps(out.data(), out.data() + K + 1, neighbour.data(), x.data(),
                                        n, 1, m, K, 0, K + 1);
+         }},
+        {"make_surrogates, iaaft",
+         [](int scale, std::vector<double>& out) {
+             const std::int32_t n = 20000, count = 3 * scale;
+             const std::vector<double> x = chaotic_series(n);
+             out.assign(static_cast<std::size_t>(n) * count, 0.0);
+             std::vector<std::int32_t> iterations(count);
+             make_surrogates(out.data(), iterations.data(), x.data(), n, SurrogateKind::iaaft, 1, 0,
+                             count);
          }},
         {"counting, portable loops", counting(CountingPath::portable, true)},
         {"counting, 256-bit lags", counting(CountingPath::avx2, false), CountingPath::avx2},

@@ -80,6 +80,38 @@ TEST(Surrogates, EachSurrogateDependsOnlyOnSeedAndIndex) {
     }
 }
 
+// The progress the host is told is the share of the surrogates finished,
+// polled while each iterates: never ahead of the work, whatever the
+// iterations an IAAFT surrogate turns out to need; over a span when the
+// surrogates are part of a larger call.
+TEST(Surrogates, ReportTheShareOfSurrogatesFinished) {
+    struct Log {
+        std::vector<double> progress;
+        static bool record(void* context, double p) {
+            static_cast<Log*>(context)->progress.push_back(p);
+            return false;
+        }
+    };
+    const std::int32_t n = 30000;
+    const std::vector<double> x = ar1(n, 0.9, 2);
+    for (const ProgressSpan span : {ProgressSpan{}, ProgressSpan{0.5, 0.25}}) {
+        Log log;
+        std::vector<double> out(static_cast<std::size_t>(n) * 4);
+        std::vector<std::int32_t> iterations(4);
+        set_poll_handler(&Log::record, &log);
+        make_surrogates(out.data(), iterations.data(), x.data(), n, SurrogateKind::iaaft, 3, 6, 10,
+                        kDefaultIterationCap, span);
+        set_poll_handler(nullptr, nullptr);
+        // Polls within every surrogate: more than one iteration each.
+        for (std::int32_t done : iterations) ASSERT_GT(done, 2);
+        std::vector<double> shares;
+        for (std::int32_t k = 0; k < 4; ++k) shares.push_back(span.from + span.width * k / 4.0);
+        std::vector<double> seen = log.progress;
+        seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+        EXPECT_EQ(seen, shares);
+    }
+}
+
 std::vector<double> periodogram(const std::vector<double>& x) {
     const std::int32_t n = static_cast<std::int32_t>(x.size());
     std::vector<double> c(2 * n), out(2 * n), p(n);
