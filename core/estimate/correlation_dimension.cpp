@@ -29,6 +29,10 @@ enum {
 constexpr double kDefaultReferencePoints = 50000;
 constexpr std::int32_t kReferenceRunLength = 1000;
 
+// A plateau flatter than this is no dimension of an attractor: the vectors
+// sit on a few repeated states, C stepping only at their spacing.
+constexpr double kFewStatesSlope = 0.25;
+
 ReferenceRuns runs_for(std::int64_t M, double reference_points) {
     if (!(static_cast<double>(M) > 2 * reference_points)) {
         return ReferenceRuns{1, static_cast<std::int32_t>(M)};  // every vector: every pair
@@ -372,6 +376,17 @@ bool correlation_estimator(Context& context) {
         record_scalar(record, "estimate", mean_in_order(values, static_cast<std::int64_t>(top_count) * columns));
         record_scalar(record, "spread", (highest_slope - lowest_slope) / 2);
         record_flag(record, "converged", true);
+        const double estimate = record_number(record, "estimate");
+        if (estimate < kFewStatesSlope) {
+            record_flag(record, "converged", false);
+            note(record, "fewStates",
+                 "the plateau's slope, %.3g, is near 0: the delay vectors keep to a few "
+                 "distinct states (a periodic orbit sampled a whole number of times per "
+                 "period, or a fixed point), so C does not grow with r below their spacing; "
+                 "this shows few states, not a dimension (a periodic orbit sampled off its "
+                 "period has D2 1)",
+                 estimate);
+        }
         const std::int32_t range[2] = {a, b + 1};
         record_indices(record, "range", range, 2);
         work_free(values);

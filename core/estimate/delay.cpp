@@ -156,6 +156,22 @@ bool delay_estimator(Context& context) {
                         "autocorrelation does not fall to 1/e");
             break;
     }
+    // A drift shapes the information as much as the dynamics do.
+    if (screen.drifting && choice.basis != DelayBasis::none && !screen.straight_line) {
+        record_flag(record, "converged", false);
+        note(record, "nonStationary",
+             "the series is not stationary: the means of its %d segments vary by %.2f of its "
+             "variance (above %.2f), as for a trend; its mutual information reflects the drift "
+             "as much as the dynamics: detrend it, or analyse a stationary stretch",
+             kDriftSegments, screen.drift_index, kDriftLimit);
+    }
+    // A line's information is flat up to binning: any minimum is an artefact.
+    if (screen.straight_line) {
+        record_flag(record, "converged", false);
+        note(record, "trivial",
+             "the series is a straight line: it has no delay structure (any minimum of its "
+             "mutual information is one of the histogram's bins)");
+    }
     return true;
 }
 

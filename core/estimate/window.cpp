@@ -1,6 +1,7 @@
 // The C-C embedding window and delay (Kim, Eykholt & Salas 1999).
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "cc/cc_statistic.h"
 #include "estimate/stage_lines.h"
@@ -46,10 +47,12 @@ bool window_estimator(Context& context) {
 
     Record& record = context.record;
     open_record(record);
-    // Independent samples (white noise) have no delay structure for the C-C
-    // statistics to show: a smallest Scor among them is a fluctuation.
-    bool independent = false;
-    if (!scan_given) {
+    // The information's delay rule tells whether there is a delay structure
+    // for the C-C statistics to show: among independent samples (white
+    // noise), in a map's or a linear process's information (no significant
+    // minimum), in a drift or a straight line, a smallest Scor is no window.
+    const char* structureless = nullptr;
+    {
         EstimateCall call = nested_call(context.call, "estimate_delay");
         Record found;
         Refusal refusal;
@@ -58,18 +61,22 @@ bool window_estimator(Context& context) {
         if (delay_estimator(nested)) {
             tau = record_number(found, "estimate");
             if (std::isnan(tau)) tau = 2;
-            independent = has_note(found, "independent");
+            for (const char* code : {"independent", "noMinimum", "nonStationary", "trivial"}) {
+                if (structureless == nullptr && has_note(found, code)) structureless = code;
+            }
         }
         record_release(found);
-        const double scan = 10 * tau < 60 ? 10 * tau : 60;
-        largest = static_cast<std::int32_t>(scan > 20 ? scan : 20);
-        if (used < 4 * largest) {
-            const std::int32_t wanted = largest;
-            largest = used / 4;
-            note_short_series(context, 4 * static_cast<std::int64_t>(wanted),
-                              "that a scan of the delays up to %d needs (four each); delays up "
-                              "to %d are scanned",
-                              wanted, largest);
+        if (!scan_given) {
+            const double scan = 10 * tau < 60 ? 10 * tau : 60;
+            largest = static_cast<std::int32_t>(scan > 20 ? scan : 20);
+            if (used < 4 * largest) {
+                const std::int32_t wanted = largest;
+                largest = used / 4;
+                note_short_series(context, 4 * static_cast<std::int64_t>(wanted),
+                                  "that a scan of the delays up to %d needs (four each); delays "
+                                  "up to %d are scanned",
+                                  wanted, largest);
+            }
         }
     }
     record_flag(record, "converged", true);
@@ -103,12 +110,28 @@ bool window_estimator(Context& context) {
         note(record, "windowAtEnd", "the smallest Scor is at the largest delay scanned, %d: raise %s",
              largest, option_name(context, MAX_DELAY));
     }
-    if (independent) {
+    if (structureless != nullptr) {
         record_flag(record, "converged", false);
-        note(record, "independent",
-             "the samples look independent (the mutual information at lag 1 is within its "
-             "noise floor), as for white noise: the C-C statistics have no delay structure to "
-             "read a window or a delay from");
+        if (std::strcmp(structureless, "independent") == 0) {
+            note(record, "independent",
+                 "the samples look independent (the mutual information at lag 1 is within its "
+                 "noise floor), as for white noise: the C-C statistics have no delay structure "
+                 "to read a window or a delay from");
+        } else if (std::strcmp(structureless, "noMinimum") == 0) {
+            note(record, "noMinimum",
+                 "the mutual information has no minimum above its noise floor (a map's falls "
+                 "straight into it; a linear process's decays smoothly): the C-C statistics "
+                 "have no delay structure to read a window or a delay from; for a map take "
+                 "delay 1 and the dimension of estimate_dimension");
+        } else if (std::strcmp(structureless, "nonStationary") == 0) {
+            note(record, "nonStationary",
+                 "the series drifts, as for a trend or a random walk: the C-C statistics of a "
+                 "non-stationary series show no window; difference or detrend it");
+        } else {
+            note(record, "trivial",
+                 "the series is a straight line: it has no delay structure to read a window "
+                 "or a delay from");
+        }
     }
     const std::int32_t k = first_local_minimum(spread, largest);
     double delay = std::nan("");

@@ -590,6 +590,12 @@ def estimate_delay(x, *, method="information", max_lag=None, bins=None, progress
     - when the autocorrelation stays above 1/e up to `max_lag` (a trend, a
       random walk), NaN with a note that the series may be non-stationary.
 
+    A straight line has no delay structure: any minimum of its I is one of
+    the histogram's bins, so its delay is not converged (code ``"trivial"``).
+    Nor is the delay of a drifting series (the means of ten segments vary
+    by more than 0.25 of its variance: a trend), whose I reflects the drift
+    as much as the dynamics (code ``"nonStationary"``).
+
     A few outliers (beyond 10 median absolute deviations of the median,
     scaled by 1.4826) are held at the bulk's extremes before I is read,
     with a note, so that the histogram spans the bulk.
@@ -670,8 +676,18 @@ def estimate_window(x, *, max_delay=None, length=None, progress=False, workers=1
     then false with a note, as it is when dSmean has no local minimum
     (``delay`` NaN).
 
-    ``converged`` shows that the smallest Scor lies inside the scan and
-    dSmean has a minimum. It does not show that the series is deterministic.
+    The C-C statistics are read only where the mutual information of
+    :func:`estimate_delay` shows a delay structure: where its samples look
+    independent (white noise; code ``"independent"``), where its information
+    has no minimum above the noise floor (a map, a linear process such as
+    AR(1); ``"noMinimum"``), where it drifts (``"nonStationary"``) and on a
+    straight line (``"trivial"``), the window is given with ``converged``
+    false and a note: a smallest Scor there is no window. For a map take
+    delay 1 and the dimension of :func:`estimate_dimension`.
+
+    ``converged`` shows that the smallest Scor lies inside the scan, dSmean
+    has a minimum and the mutual information has one too. It does not show
+    that the series is deterministic.
 
     References
     ----------
@@ -883,7 +899,11 @@ def correlation_dimension(x, *, delay=None, dimensions=None, radii=None, theiler
     ``converged`` shows that the top dimensions share a plateau of flat
     local slopes. A converged D2 is not a test of determinism or of a low
     dimension: coloured noise, drifting series, outliers and coarse
-    quantisation can make plateaus; compare with surrogate data.
+    quantisation can make plateaus; compare with surrogate data. A plateau
+    below a slope of 0.25 is not converged either (code ``"fewStates"``):
+    the delay vectors keep to a few repeated states (a periodic orbit
+    sampled a whole number of times per period, a fixed point), so C steps
+    only at their spacing.
 
     A series shorter than the rule is made for is still estimated, with
     ``converged`` false and a note saying what is short (code

@@ -90,6 +90,16 @@ def series(name):
         x = lorenz(N)
         x[list(SPIKES)] += 100 * x.std() * np.array([1, -1, 1, 1, -1])
         return x
+    if name == "lorenz+drift":
+        x = lorenz(N)
+        return x + 2 * x.std() * np.arange(N) / N
+    if name == "periodic":
+        # A forced hardening oscillator on its period-3 orbit, 75 samples a
+        # period: the delay vectors repeat.
+        T = phasekit.hard_spring_flow([1, 0, 0], 2 * math.pi / 100, 4 * N + 4000, 0.05, 1, 7.5, 1)
+        return T[4000::4, 0][:N].copy()
+    if name == "line":
+        return np.arange(3000.0)
     if name == "lorenz 8-bit":
         x = lorenz(N)
         return np.round((x - x.min()) / (x.max() - x.min()) * 255)
@@ -143,6 +153,8 @@ def test_known_invariants_are_reached(name, run, reached):
     ("white", 1, False, "independent"),
     ("ar1", 20, False, "noMinimum"),
     ("walk", math.nan, False, "nonStationary"),
+    ("line", 47, False, "trivial"),  # the minimum is one of the histogram's bins
+    ("lorenz+drift", 11, False, "nonStationary"),  # the drift moves the minimum from 3
 ])
 def test_the_delay_of_maps_flows_and_noise(name, delay, converged, code):
     found = phasekit.estimate_delay(series(name))
@@ -151,14 +163,29 @@ def test_the_delay_of_maps_flows_and_noise(name, delay, converged, code):
     assert code is None or code in found.note_codes, found.notes
 
 
-@pytest.mark.parametrize("name, converged, code", [
-    ("lorenz", True, None),
-    ("white", False, "independent"),  # a smallest Scor among independent samples is chance
+@pytest.mark.parametrize("name, options, converged, code", [
+    ("lorenz", {}, True, None),
+    # A smallest Scor among independent samples is chance, with or without
+    # the scan's range given.
+    ("white", {}, False, "independent"),
+    ("white", {"max_delay": 30}, False, "independent"),
+    # A map's information has no minimum: no delay structure to read.
+    ("henon", {}, False, "noMinimum"),
+    ("logistic", {"max_delay": 30}, False, "noMinimum"),
+    ("ar1", {}, False, "noMinimum"),
+    ("line", {}, False, "trivial"),
+    ("lorenz+drift", {}, False, "nonStationary"),
 ])
-def test_the_window_of_a_flow_and_of_noise(name, converged, code):
-    found = phasekit.estimate_window(series(name))
+def test_the_window_of_a_flow_and_of_series_without_delay_structure(name, options, converged,
+                                                                     code):
+    found = phasekit.estimate_window(series(name), **options)
     assert found.converged == converged, (found.estimate, found.notes)
     assert (code is None and not found.note_codes) or code in found.note_codes, found.notes
+
+
+def test_the_c_c_delay_of_a_map_is_not_converged():
+    found = phasekit.estimate_delay(series("henon"), method="cc")
+    assert not found.converged and "noMinimum" in found.note_codes, found.notes
 
 
 UNSUPPORTED = {
@@ -210,6 +237,12 @@ def test_outliers_are_named_and_do_not_squash_the_attractor():
     # The radii follow the bulk: the dimension is that of the clean series.
     assert abs(found.estimate - D2("lorenz").estimate) <= 0.02
     assert found.range is not None
+
+
+def test_a_periodic_orbit_sampled_on_its_period_has_few_states_not_dimension_0():
+    found = D2("periodic")
+    assert abs(found.estimate) < 0.01 and not found.converged, (found.estimate, found.notes)
+    assert found.note_codes == ("fewStates",), found.notes
 
 
 def test_a_straight_line_is_trivial_not_random():

@@ -235,7 +235,9 @@ def test_series_of_a_hundred_to_a_thousand_samples_are_estimated_with_a_note(n):
 
 def test_a_short_series_has_fewer_bins():
     short = phasekit.estimate_delay(series("lorenz")[:200])
-    assert short.note_codes == ("shortSeries",) and short.bins == 8 and not short.converged
+    # Ten time units of Lorenz x: its segments' means drift with the lobes.
+    assert short.note_codes == ("shortSeries", "nonStationary"), short.notes
+    assert short.bins == 8 and not short.converged
     shortest = phasekit.estimate_delay(series("lorenz")[:50])
     assert shortest.bins == 5 and not shortest.converged
 

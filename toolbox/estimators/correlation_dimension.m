@@ -83,7 +83,11 @@
 %     That the top dimensions share a plateau of flat local slopes. A
 %     converged D2 is not a test of determinism or of a low dimension:
 %     coloured noise, drifting series, outliers and coarse quantisation can
-%     make plateaus; compare with surrogate data.
+%     make plateaus; compare with surrogate data. A plateau below a slope
+%     of 0.25 is not converged either (code fewStates): the delay vectors
+%     keep to a few repeated states (a periodic orbit sampled a whole
+%     number of times per period, a fixed point), so C steps only at their
+%     spacing.
 %
 %     INFO.converged is false too, with a note that says what to do,
 %     wherever the series cannot support the number, whatever its curves

@@ -40,7 +40,12 @@
 %     map gets TAU = 1); either way INFO.converged is false with a note.
 %     When the autocorrelation stays above 1/e up to MaxLag (a trend, a
 %     random walk), TAU is NaN with a note that the series may be
-%     non-stationary. A few outliers (beyond 10 median absolute deviations
+%     non-stationary. A straight line has no delay structure (any minimum
+%     of its I is one of the histogram's bins): its TAU is not converged,
+%     with a note (code trivial); nor is the TAU of a drifting series
+%     (the means of ten segments vary by more than 0.25 of its variance: a
+%     trend), whose I reflects the drift as much as the dynamics (code
+%     nonStationary). A few outliers (beyond 10 median absolute deviations
 %     of the median, scaled by 1.4826) are held at the bulk's extremes
 %     before I is read, with a note.
 %

@@ -27,9 +27,19 @@
 %     then false with a note, as it is when DSMEAN has no local minimum
 %     (INFO.delay NaN).
 %
+%     The C-C statistics are read only where the mutual information of
+%     ESTIMATE_DELAY shows a delay structure: where its samples look
+%     independent (white noise; code independent), where its information
+%     has no minimum above the noise floor (a map, a linear process such as
+%     AR(1); noMinimum), where it drifts (nonStationary) and on a straight
+%     line (trivial), the window is given with INFO.converged false and a
+%     note: a smallest SCOR there is no window. For a map take delay 1 and
+%     the dimension of ESTIMATE_DIMENSION.
+%
 %   What INFO.converged shows
-%     That the smallest SCOR lies inside the scan and DSMEAN has a minimum.
-%     It does not show that the series is deterministic.
+%     That the smallest SCOR lies inside the scan, DSMEAN has a minimum and
+%     the mutual information has one too. It does not show that the series
+%     is deterministic.
 %
 %   INFO fields
 %     delays, Smean, dSmean, Scor   the curves of WINDOW_SCAN over t = 1..MaxDelay
