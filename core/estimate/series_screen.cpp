@@ -158,12 +158,26 @@ OutlierScreen screen_outliers(Series x) {
     return screen;
 }
 
-SeriesScreen screen_series(Series x) {
-    SeriesScreen screen{};
+ScreenWithoutLattice screen_without_lattice(Series x) {
+    ScreenWithoutLattice screen{};
     screen.drift_index = drift_index(x);
     screen.drifting = screen.drift_index > kDriftLimit;
     if (x.length < 1) return screen;
     static_cast<OutlierScreen&>(screen) = screen_outliers(x);
+    double lowest = x.data[0];
+    double highest = x.data[0];
+    for (std::int32_t i = 1; i < x.length; ++i) {
+        if (x.data[i] < lowest) lowest = x.data[i];
+        if (x.data[i] > highest) highest = x.data[i];
+    }
+    screen.straight_line = is_straight_line(x, highest - lowest);
+    return screen;
+}
+
+SeriesScreen screen_series(Series x) {
+    SeriesScreen screen{};
+    static_cast<ScreenWithoutLattice&>(screen) = screen_without_lattice(x);
+    if (x.length < 1) return screen;
 
     // The lattice: the gaps between neighbours in ascending order, read
     // from the sorted keys (a zero comes back as +0: a gap to a zero, or
@@ -193,7 +207,6 @@ SeriesScreen screen_series(Series x) {
     work_free(keys);
     screen.levels = screen.quantum > 0.0 ? range / screen.quantum + 1.0 : 1.0;
     screen.coarse = screen.levels <= kCoarseLevels;
-    screen.straight_line = is_straight_line(x, range);
     return screen;
 }
 

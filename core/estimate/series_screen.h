@@ -47,16 +47,19 @@ struct OutlierScreen {
     double bulk_high;
 };
 
-struct SeriesScreen : OutlierScreen {
+// Everything but the lattice: what needs no order of the values beyond
+// the selections of the outliers.
+struct ScreenWithoutLattice : OutlierScreen {
     double drift_index;  // NaN with fewer than kDriftSegments samples
     bool drifting;       // drift_index > kDriftLimit
+    bool straight_line;  // every second difference within 1e-9 of the range
+};
 
+struct SeriesScreen : ScreenWithoutLattice {
     std::int32_t distinct_values;
     double quantum;  // smallest gap between two distinct values (0: constant)
     double levels;   // range / quantum + 1 (1: constant)
     bool coarse;     // levels <= kCoarseLevels
-
-    bool straight_line;  // every second difference within 1e-9 of the range
 };
 
 // The median of x and the median of |x - median| (for an even N, the mean
@@ -65,9 +68,12 @@ struct SeriesScreen : OutlierScreen {
 // x must be finite.
 OutlierScreen screen_outliers(Series x);
 
-// screen_outliers, the drift and the line in a pass each, and the lattice
-// from the keys of the values sorted (common/ordered_keys.h). x must be
-// finite.
+// screen_outliers, then the drift, the range and the line in a pass each.
+// x must be finite.
+ScreenWithoutLattice screen_without_lattice(Series x);
+
+// screen_without_lattice and the lattice, from the keys of the values
+// sorted (common/ordered_keys.h). x must be finite.
 SeriesScreen screen_series(Series x);
 
 // x with each outlier of `screen` held at the nearer extreme of the bulk,
