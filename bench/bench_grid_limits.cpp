@@ -15,9 +15,14 @@
 //    second (the pairs of each dimension x radii) against the limit loop's
 //    for as many radii; beside it, the work the limit loop leaves out: the
 //    grid's own piece that turns the differences of each lag into bytes
-//    (the number of radii each exceeds), timed alone in the first-level
-//    cache, and the most the grid could reach with both (the limit loop's
-//    compares plus those bytes).
+//    (the number of radii each exceeds) or codes (a bit for each radius
+//    exceeded), timed alone in the first-level cache, and the most the
+//    grid could reach with the limit loop's compares plus those bytes
+//    (codes are counted without a compare a radius, so a grid that takes
+//    them can pass both this figure and the limit loop itself); and
+//    the same grid from the counts of the 256-bit path (the path of
+//    processors without AVX-512), its time and whether its bits are the
+//    grid's.
 //  - The small-radius grid (N = 100000, 20 radii 0.001 .. 0.05, boxes): the
 //    whole call on one thread, then its boxes built once and counted in
 //    four shares per thread on 1, 2, 4, 8 and all threads (as the Python
@@ -46,6 +51,7 @@
 
 #include "bench_support.h"
 
+#include "common/workspace.h"
 #include "corrsum/correlation_grid.h"
 #include "pairs/counting_paths.h"
 #include "pairs/pair_counts.h"
@@ -243,9 +249,16 @@ std::vector<double> radii_between(double lo, double hi, int count, bool logarith
 // work the limit loop leaves out: every position of every lag gets the
 // number of radii its difference exceeds), on 8192 positions of a series in
 // the first-level cache; 0 where the processor lacks the path.
+// Codes in place of bytes where the path's stream takes them.
+bool takes_codes(int radii, phasekit::CountingPath path) {
+    const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
+    return pieces.takes_codes != nullptr && pieces.takes_codes(radii, (kDims - 1) * kDelay);
+}
+
 double bytes_rate(int radii, phasekit::CountingPath path) {
     const phasekit::pairs::StreamPieces pieces = phasekit::pairs::stream_pieces(path);
     if (pieces.bytes == nullptr) return 0.0;
+    const bool codes = takes_codes(radii, path);
     constexpr std::int64_t kPositions = 8192, kLag = 100;
     const std::vector<double> x = phasekit::bench::lorenz_x_series(kPositions + kLag);
     double lo = x[0], hi = x[0];
@@ -253,11 +266,16 @@ double bytes_rate(int radii, phasekit::CountingPath path) {
     std::vector<double> y(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) y[i] = (x[i] - lo) / (hi - lo);
     const std::vector<double> r = radii_between(0.5 / radii, 0.5, radii, false);
-    std::vector<std::uint8_t> S(kPositions + 64);
+    std::vector<std::uint32_t> S(kPositions + 64);
     constexpr int kReps = 4000;
     const double t = best_of(25, [&] {
-        for (int rep = 0; rep < kReps; ++rep)
-            pieces.bytes(y.data(), kLag, kPositions, r.data(), radii, S.data());
+        for (int rep = 0; rep < kReps; ++rep) {
+            if (codes)
+                pieces.codes(y.data(), kLag, kPositions, r.data(), radii, S.data());
+            else
+                pieces.bytes(y.data(), kLag, kPositions, r.data(), radii,
+                             reinterpret_cast<std::uint8_t*>(S.data()));
+        }
         benchmark::DoNotOptimize(S.data());
     });
     return static_cast<double>(kPositions) * kReps / t;
@@ -288,6 +306,29 @@ std::vector<double> whole_grid(const std::vector<double>& x, const std::vector<d
     phasekit::correlation_grid(out.data(), Series{x.data(), static_cast<std::int32_t>(x.size())},
                                kDelay, kDimList.data(), kDims, radii.data(),
                                static_cast<std::int32_t>(radii.size()), kWindow);
+    return out;
+}
+
+// The grid from the far counts of one counting path over the series'
+// normalised copy, as the grid call counts them (every dimension listed,
+// the radii ascending).
+std::vector<double> grid_by_path(const std::vector<double>& x, const std::vector<double>& radii,
+                                 phasekit::CountingPath path) {
+    const auto N = static_cast<std::int32_t>(x.size());
+    const auto k = static_cast<std::int32_t>(radii.size());
+    double* y = phasekit::normalised_copy(Series{x.data(), N});
+    std::vector<std::int64_t> by_dimension(kDims * radii.size(), 0), far(by_dimension.size());
+    phasekit::PairCountScratch scratch;
+    phasekit::far_pair_counts_using(path, phasekit::VectorColumns{y, kDelay, 1, N, kDelay},
+                                    kDimList.data(), kDims, radii.data(), k, kWindow,
+                                    by_dimension.data(), scratch);
+    phasekit::release_pair_count_scratch(scratch);
+    phasekit::work_free(y);
+    for (std::int32_t j = 0; j < kDims; ++j)
+        for (std::int32_t q = 0; q < k; ++q) far[j + q * kDims] = by_dimension[j * k + q];
+    std::vector<double> out(far.size());
+    phasekit::correlation_grid_from_far_counts(out.data(), far.data(), N, kDelay, kDimList.data(),
+                                               kDims, k, kWindow);
     return out;
 }
 
@@ -423,12 +464,23 @@ int main(int argc, char** argv) {
         const double made = bytes_rate(count, widest);
         if (made > 0.0 && limit > 0.0) {
             const double bytes_time = pair_dimensions_of(50000, 1) / made;
-            std::printf("  its bytes alone (in L1, %.3g differences/s): %.3f s, %.2f of the "
-                        "grid's time; limit loop plus bytes: %.2f of the 256-bit limit loop, "
+            const char* piece = takes_codes(count, widest) ? "codes" : "bytes";
+            std::printf("  its %s alone (in L1, %.3g differences/s): %.3f s, %.2f of the "
+                        "grid's time; limit loop plus %s: %.2f of the 256-bit limit loop, "
                         "%.2f of the 512-bit one\n",
-                        made, bytes_time, bytes_time / t,
+                        piece, made, bytes_time, bytes_time / t, piece,
                         (compares / limit) / (compares / limit + bytes_time),
                         wide > 0.0 ? (compares / wide) / (compares / wide + bytes_time) : 0.0);
+        }
+        if (widest != phasekit::CountingPath::avx2 &&
+            phasekit::counting_path_available(phasekit::CountingPath::avx2)) {
+            std::vector<double> narrow;
+            const double t256 = best_of(
+                2, [&] { narrow = grid_by_path(x50, radii, phasekit::CountingPath::avx2); });
+            std::printf("  by the 256-bit path: %.3f s, %.3g compares/s, %.2f of the 256-bit "
+                        "limit loop; same bits as the grid: %s\n",
+                        t256, compares / t256, limit > 0.0 ? compares / t256 / limit : 0.0,
+                        phasekit::bench::same_bits(narrow, out) ? "yes" : "NO");
         }
     }
     const std::vector<double> x = phasekit::bench::lorenz_x_series(100000);

@@ -10,6 +10,7 @@
 
 #include "common/memory_need.h"
 #include "common/workspace.h"
+#include "random/counter_random.h"
 
 namespace phasekit::host {
 namespace {
@@ -259,7 +260,8 @@ std::int32_t choice(const Call& call, int index, const char* name, const char* c
 
 std::uint64_t seed_scalar(const Call& call, int index, const char* name) {
     const double value = scalar(call, index, name);
-    if (!(value >= 0.0 && value <= 9007199254740992.0) || value != std::trunc(value)) {
+    if (!(value >= 0.0 && value <= static_cast<double>(kLargestSeed)) ||
+        value != std::trunc(value)) {
         refuse(call, "badSeed", "%s must be a whole number from 0 to 2^53; got %.17g.", name,
                value);
     }

@@ -11,6 +11,7 @@
 
 #include "cc/sweep_tables.h"
 #include "common/libm.h"
+#include "common/moments.h"
 #include "common/poll_pacer.h"
 #include "common/workspace.h"
 #include "pairs/correlation_value.h"
@@ -186,7 +187,7 @@ double cc_statistic_from_far_counts(const std::int64_t* far, std::int32_t m, std
 
 void cc_sweep(double* mean_out, double* spread_out, double* corrected_out,
               const double* x, std::int32_t N, std::int32_t T) {
-    const SweepTables tables = obtain_sweep_tables(population_std(x, N));
+    const SweepTables tables = obtain_sweep_tables(population_deviation(x, N));
     std::int64_t far[kSweepCounts];
     double sums[4 * 4];
     double* buffer = work_doubles(N);
@@ -231,7 +232,7 @@ void cc_sweep_far_counts(std::int64_t* far, const double* x, std::int32_t N, std
     for (std::int64_t i = 0; i < length; ++i) far[i] = 0;
     if (length == 0) return;
     const std::int32_t L = N / t;
-    const SweepTables tables = obtain_sweep_tables(population_std(x, N));
+    const SweepTables tables = obtain_sweep_tables(population_deviation(x, N));
     double* buffer = work_doubles(L);
     PairCountScratch scratch;
     const double per_subseries = subset_units(L, 5);

@@ -16,17 +16,15 @@ namespace phasekit {
 double cc_statistic(std::int32_t m, const double* x, std::int32_t N, double r,
                     std::int32_t t);
 
-// Two-pass population standard deviation, sqrt(sum (x_i - mean)^2 / n).
-double population_std(const double* x, std::int32_t n);
-
 // Largest / smallest of a[0..n) keeping the first of equal values (a value
 // replaces the held one only when strictly greater / less). n <= 0 reads
 // nothing and gives NaN.
 double max_of(const double* a, std::int32_t n);
 double min_of(const double* a, std::int32_t n);
 
-// For t = 1..T: with sigma the population deviation of x, h = sigma * 0.5 and
-// radii h, h*2, h*3, h*4, the sixteen S(m, N, r_j, t) for m = 2..5 give
+// For t = 1..T: with sigma the population deviation of x
+// (population_deviation, common/moments.h), h = sigma * 0.5 and radii
+// h, h*2, h*3, h*4, the sixteen S(m, N, r_j, t) for m = 2..5 give
 //   mean_out[t-1]      = (sum of the sixteen, m-major) * 0.0625,
 //   spread_out[t-1]    = (sum over m of max_j S - min_j S) * 0.25,
 //   corrected_out[t-1] = |mean| + spread.

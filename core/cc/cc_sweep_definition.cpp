@@ -9,7 +9,8 @@
 namespace phasekit {
 namespace {
 
-// sigma = sqrt(sum (x_i - mean)^2 / N), both sums in index order.
+// sigma = sqrt(sum (x_i - mean)^2 / N), both sums in index order; formed
+// here, not by common/moments.h, so that a fault there shows against it.
 double deviation_definition(const double* x, std::int32_t N) {
     double total = 0.0;
     for (std::int32_t i = 0; i < N; ++i) total = total + x[i];

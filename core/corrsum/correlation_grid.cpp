@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pairs/box_counts.h"
+#include "common/moments.h"
 #include "common/workspace.h"
+#include "pairs/box_counts.h"
 #include "pairs/correlation_value.h"
 #include "pairs/pair_counts.h"
 
@@ -13,16 +14,14 @@ namespace phasekit {
 // Working copy y_i = (x_i - mean) / range of the series (see the header).
 double* normalised_copy(Series x) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
-    double sum = 0.0;
+    const double mean = mean_in_order(x.data, N);
     double hi = 0.0;
     double lo = 0.0;
     for (std::int32_t i = 0; i < N; ++i) {
         const double v = x.data[i];
-        sum = sum + v;
         if (v > hi) hi = v;
         if (v < lo) lo = v;
     }
-    const double mean = sum / static_cast<double>(N);
     const double range = hi - lo;
     auto* y = static_cast<double*>(work_malloc(static_cast<std::size_t>(N) * sizeof(double)));
     for (std::int32_t i = 0; i < N; ++i) y[i] = (x.data[i] - mean) / range;

@@ -11,9 +11,10 @@
 
 namespace phasekit {
 
-// Normalises x into a working copy, y_i = (x_i - mean) / range, where one
-// pass in index order keeps sum, hi and lo, all starting at 0.0 (so the
-// range hi - lo is that of the series together with 0), and mean = sum / N.
+// Normalises x into a working copy, y_i = (x_i - mean) / range, where mean
+// is mean_in_order(x, N) (common/moments.h: the sum from 0.0 in index order
+// over N) and hi and lo start at 0.0 (so the range hi - lo is that of the
+// series together with 0).
 // Then out[j + q*n] = correlation_sum(y, N, tau, dims[j], radii[q], w). The
 // caller's series is only read.
 void correlation_grid(double* out, Series x, std::int32_t tau,
@@ -61,11 +62,13 @@ void correlation_grid_far_counts_of_share(std::int64_t* far, const void* block, 
                                           std::int32_t shares, ProgressSpan progress = {});
 
 // The definition (correlation_grid_definition.cpp): the same normalisation,
-// written there on its own, then every cell by the pair-by-pair correlation
-// sum.
+// written there on its own (normalised_series_definition, which the
+// reference subset's definition shares), then every cell by the pair-by-pair
+// correlation sum.
 void correlation_grid_definition(double* out, Series x, std::int32_t tau,
                                  const std::int32_t* dims, std::int32_t n,
                                  const double* radii, std::int32_t k, std::int32_t w);
+double* normalised_series_definition(Series x);  // work_malloc; the caller frees it
 
 // The fast path's normalised working copy (work_malloc; the caller frees it).
 double* normalised_copy(Series x);

@@ -10,11 +10,10 @@
 #include "corrsum/correlation_sum.h"
 
 namespace phasekit {
-namespace {
 
 // y_i = (x_i - mean) / range: the mean of the samples summed in index order,
 // the range from the largest and smallest of 0 and the samples.
-double* normalised_series(Series x) {
+double* normalised_series_definition(Series x) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
     double total = 0.0;
     double largest = 0.0;
@@ -31,13 +30,11 @@ double* normalised_series(Series x) {
     return y;
 }
 
-}  // namespace
-
 void correlation_grid_definition(double* out, Series x, std::int32_t tau,
                                  const std::int32_t* dims, std::int32_t n,
                                  const double* radii, std::int32_t k, std::int32_t w) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
-    double* y = normalised_series(x);
+    double* y = normalised_series_definition(x);
     for (std::int32_t j = 0; j < n; ++j) {
         const std::int32_t m = dims[j];
         for (std::int32_t q = 0; q < k; ++q)

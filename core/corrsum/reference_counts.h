@@ -81,8 +81,8 @@ void reference_grid(double* out, Series x, std::int32_t tau, const std::int32_t*
                     std::int32_t n, const double* radii, std::int32_t k, std::int32_t w,
                     ReferenceRuns runs, ProgressSpan progress = {});
 
-// The definition (reference_counts_definition.cpp): the normalisation
-// written on its own, then every pair of every reference, coordinates
+// The definition (reference_counts_definition.cpp): the grid definition's
+// normalisation (normalised_series_definition), then every pair of every reference, coordinates
 // compared one by one until one differs by more than the radius.
 void reference_grid_definition(double* out, Series x, std::int32_t tau,
                                const std::int32_t* dims, std::int32_t n, const double* radii,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/workspace.h"
+#include "corrsum/correlation_grid.h"
 #include "corrsum/reference_counts.h"
 
 namespace phasekit {
@@ -15,19 +16,7 @@ void reference_grid_definition(double* out, Series x, std::int32_t tau,
                                const std::int32_t* dims, std::int32_t n, const double* radii,
                                std::int32_t k, std::int32_t w, ReferenceRuns runs) {
     const std::int32_t N = x.length;
-    // y_i = (x_i - mean) / range, the range that of the samples and 0.
-    double total = 0.0;
-    double largest = 0.0;
-    double smallest = 0.0;
-    for (std::int32_t i = 0; i < N; ++i) {
-        total = total + x.data[i];
-        if (x.data[i] > largest) largest = x.data[i];
-        if (x.data[i] < smallest) smallest = x.data[i];
-    }
-    const double mean = total / static_cast<double>(N);
-    const double range = largest - smallest;
-    auto* y = static_cast<double*>(work_malloc(static_cast<std::size_t>(N) * sizeof(double)));
-    for (std::int32_t i = 0; i < N; ++i) y[i] = (x.data[i] - mean) / range;
+    double* y = normalised_series_definition(x);
 
     const std::int64_t M = static_cast<std::int64_t>(N) - static_cast<std::int64_t>(dims[n - 1] - 1) * tau;
     for (std::int32_t d = 0; d < n; ++d) {

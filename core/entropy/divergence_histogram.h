@@ -5,15 +5,14 @@
 #include <cstdint>
 
 #include "common/libm.h"
+#include "common/moments.h"
 
 namespace phasekit {
 
 // Mean absolute deviation from the mean, both sums in index order from 0.0
 // and divided by n as a double.
 inline double mean_absolute_deviation(const double* y, std::int32_t n) {
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) sum += y[i];
-    const double mean = sum / static_cast<double>(n);
+    const double mean = mean_in_order(y, n);
     double deviation = 0.0;
     for (std::int32_t i = 0; i < n; ++i) deviation += std::fabs(y[i] - mean);
     return deviation / static_cast<double>(n);

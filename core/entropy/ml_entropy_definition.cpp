@@ -14,7 +14,7 @@ namespace phasekit {
 namespace {
 
 // The radius r: the mean absolute deviation from the mean, both sums in
-// index order and divided by n.
+// index order and divided by n (its own mean, not common/moments.h's).
 double radius_definition(const double* y, std::int32_t n) {
     double total = 0.0;
     for (std::int32_t i = 0; i < n; ++i) total = total + y[i];

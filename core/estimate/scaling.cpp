@@ -8,25 +8,10 @@
 
 namespace phasekit::estimate {
 
-double sum_in_order(const double* values, std::int64_t count) {
-    double sum = 0.0;
-    for (std::int64_t k = 0; k < count; ++k) sum += values[k];
-    return sum;
-}
-
-double mean_in_order(const double* values, std::int64_t count) {
-    return sum_in_order(values, count) / static_cast<double>(count);
-}
-
 double sample_deviation(const double* values, std::int64_t count) {
     if (count == 1) return std::isfinite(values[0]) ? 0.0 : std::nan("");
     const double mean = mean_in_order(values, count);
-    double squares = 0.0;
-    for (std::int64_t k = 0; k < count; ++k) {
-        const double centred = values[k] - mean;
-        squares += centred * centred;
-    }
-    return std::sqrt(squares / static_cast<double>(count - 1));
+    return std::sqrt(squared_deviations(values, count, mean) / static_cast<double>(count - 1));
 }
 
 double round_half_away(double value) {
@@ -47,8 +32,7 @@ std::int32_t autocorrelation_time(const double* x, std::int32_t n) {
     // The deviations are formed afresh for each product (the same values
     // each time), so that the reading needs no working memory.
     const double mean = mean_in_order(x, n);
-    double total = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) total += (x[i] - mean) * (x[i] - mean);
+    const double total = squared_deviations(x, n, mean);
     if (total == 0) return 1;
     const double level = libm_exp(-1.0);
     // Slowly decorrelating series (a random walk) take many lags: the host

@@ -1,16 +1,16 @@
-// The pieces several estimators read their curves with: sums in index
-// order, the first local minimum, the autocorrelation time, local slopes
-// and the searches for a flat or a linear range. Each is one function, so
-// a rule can be replaced in one place.
+// The pieces several estimators read their curves with: the sample
+// deviation, the first local minimum, the autocorrelation time, local slopes
+// and the searches for a flat or a linear range (the mean in index order is
+// common/moments.h's). Each is one function, so a rule can be replaced in
+// one place.
 #pragma once
 
 #include <cstdint>
 
+#include "common/moments.h"
+
 namespace phasekit::estimate {
 
-// Sums from the first element to the last, starting at 0.
-double sum_in_order(const double* values, std::int64_t count);
-double mean_in_order(const double* values, std::int64_t count);
 // Sample standard deviation: squared deviations from the mean in order, over
 // count - 1 (0 for one finite value).
 double sample_deviation(const double* values, std::int64_t count);

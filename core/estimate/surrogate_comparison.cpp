@@ -7,6 +7,7 @@
 
 #include "common/workspace.h"
 #include "estimate/stage_lines.h"
+#include "random/counter_random.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
 
@@ -78,7 +79,8 @@ bool check_surrogate_request(const Context& context, SurrogateRequest* request) 
     }
     if (!count_option(context, count_option_index, 1, 0, &request->count)) return false;
     if (seed.given) {
-        if (seed.invalid || !(seed.number >= 0.0 && seed.number <= 9007199254740992.0) ||
+        if (seed.invalid ||
+            !(seed.number >= 0.0 && seed.number <= static_cast<double>(kLargestSeed)) ||
             seed.number != std::floor(seed.number)) {
             refuse(context.refusal, "badSeed", "%s must be a whole number from 0 to 2^53.",
                    option_label(context, seed_option_index).text);

@@ -68,6 +68,13 @@ struct StreamPieces {
                   std::int32_t n, std::uint8_t* S) = nullptr;
     void (*count)(std::uint8_t* W, const std::uint8_t* S, bool first, std::int64_t len,
                   std::int32_t q0, std::int32_t g, std::int64_t* total) = nullptr;
+    // Where the stream takes codes instead of bytes (n radii, pads of `pad`
+    // positions after each lag): whether it does, and the codes it makes
+    // in their place (16 bits each for n <= 16, else 32). Null where the
+    // path has no codes.
+    bool (*takes_codes)(std::int32_t n, std::int64_t pad) = nullptr;
+    void (*codes)(const double* base, std::int64_t k, std::int64_t n1, const double* radii,
+                  std::int32_t n, void* S) = nullptr;
 };
 // The pieces of the avx2 or avx512 stream; empty when the path is not
 // available here.

@@ -1,7 +1,11 @@
 // The stream form of far_pair_counts, shared by the 256-bit and the 512-bit
 // path: each supplies the bytes of a stretch of one lag (Ops::bytes, the
 // radii of a chunk made ready once by Ops::prepare) and the counting of a
-// span of bytes under up to Ops::kThresholds radii (Ops::count).
+// span of bytes under up to Ops::kThresholds radii (Ops::count). A path may
+// take wider elements than bytes (Ops::Element, its pad Ops::kPadByte in
+// every byte of one, its passes Ops::kSpan positions long): the codes of
+// pair_counts_avx512.cpp, in which bit q of a difference's element is set
+// when it exceeds radius q.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +40,8 @@ namespace phasekit::pairs {
 
 constexpr std::uint8_t kPad = 127;
 // Positions counted per pass over the dimensions (a multiple of 64; at
-// most 255 * 64, so that the 512-bit byte counters cannot wrap).
+// most 255 * 64, so that the 512-bit byte counters cannot wrap), unless
+// the path sets its own (Ops::kSpan).
 constexpr std::int64_t kSpan = 8192;
 // Stream bytes gathered before they are counted, when no lag is longer.
 constexpr std::int64_t kBatch = 16384;
@@ -75,6 +80,8 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                             std::int32_t nd, const double* radii, std::int32_t nr,
                             LagRange range, std::int64_t* far, PairCountScratch& scratch,
                             ProgressSpan progress) {
+    using Element = typename Ops::Element;
+    constexpr std::int64_t span = Ops::kSpan;
     const std::int32_t mmax = dims[nd - 1];
     const std::int64_t w = range.first;
     const std::int64_t s = c.col_step;
@@ -92,9 +99,9 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
     // The stream has room for the pads read past its last lag and for the
     // tail up to a multiple of 64; the tile's bytes follow it.
     const std::int64_t stream_bytes = cap + pad + 64;
-    auto* S = scratch_array<std::uint8_t>(scratch, 0, stream_bytes + kSpan + pad + 64);
-    std::uint8_t* tile = S + stream_bytes;
-    auto* W = scratch_array<std::uint8_t>(scratch, 1, kSpan);
+    auto* S = scratch_array<Element>(scratch, 0, stream_bytes + span + pad + 64);
+    Element* tile = S + stream_bytes;
+    auto* W = scratch_array<Element>(scratch, 1, span);
     auto* slot = scratch_array<std::int32_t>(scratch, 2, mmax);
     auto* pairs = scratch_array<std::int64_t>(scratch, 3, nd);
     auto* counted = scratch_array<std::int64_t>(scratch, 4, static_cast<std::int64_t>(nd) * chunk);
@@ -114,7 +121,7 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         const std::int64_t k1 = lag_end - k0 < kTileLags ? lag_end : k0 + kTileLags;
         const double lags = static_cast<double>(k1 - k0);
         const std::int64_t A = tiled_positions(c.count, k1 - 1, pad);
-        const std::int64_t tiles = (A + kSpan - 1) / kSpan;
+        const std::int64_t tiles = (A + span - 1) / span;
         tile_positions += lags * static_cast<double>(A);
         tile_bytes += lags * static_cast<double>(A + tiles * pad);
         streamed += lags * static_cast<double>(c.count - A + pad) -
@@ -136,12 +143,12 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         const typename Ops::Radii prepared = Ops::prepare(part, n);
         for (std::int32_t sl = 0; sl < nd; ++sl) pairs[sl] = 0;
         for (std::int64_t e = 0; e < static_cast<std::int64_t>(nd) * n; ++e) counted[e] = 0;
-        // Counts len positions (a multiple of 64, at most kSpan) of the bytes
+        // Counts len positions (a multiple of 64, at most span) of the bytes
         // at B over every dimension, adding to sums[sl * stride + q].
-        auto count_positions = [&](const std::uint8_t* B, std::int64_t len, std::int64_t* sums,
+        auto count_positions = [&](const Element* B, std::int64_t len, std::int64_t* sums,
                                    std::int64_t stride) {
             for (std::int32_t m = 1; m <= mmax; ++m) {
-                const std::uint8_t* column = B + static_cast<std::int64_t>(m - 1) * s;
+                const Element* column = B + static_cast<std::int64_t>(m - 1) * s;
                 const std::int32_t sl = slot[m - 1];
                 pacer.advance(static_cast<double>(len) * passes(n, sl >= 0));
                 if (sl < 0) {
@@ -161,9 +168,10 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
             // The bytes of the batch, pads included, then its spans.
             pacer.advance(static_cast<double>(used) * ((n + 3) / 4));
             const std::int64_t positions = (used + 63) / 64 * 64;
-            std::memset(S + used, kPad, static_cast<std::size_t>(positions - used + pad));
-            for (std::int64_t p0 = 0; p0 < positions; p0 += kSpan) {
-                const std::int64_t len = positions - p0 < kSpan ? positions - p0 : kSpan;
+            std::memset(S + used, Ops::kPadByte,
+                        static_cast<std::size_t>(positions - used + pad) * sizeof(Element));
+            for (std::int64_t p0 = 0; p0 < positions; p0 += span) {
+                const std::int64_t len = positions - p0 < span ? positions - p0 : span;
                 count_positions(S + p0, len, counted, n);
             }
             // Every position that is no pair was counted as far.
@@ -180,8 +188,8 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
         for (std::int64_t k0 = w; k0 < lag_end; k0 += kTileLags) {
             const std::int64_t k1 = lag_end - k0 < kTileLags ? lag_end : k0 + kTileLags;
             const std::int64_t A = tiled_positions(c.count, k1 - 1, pad);
-            for (std::int64_t a0 = 0; a0 < A; a0 += kSpan) {
-                const std::int64_t len = A - a0 < kSpan ? A - a0 : kSpan;
+            for (std::int64_t a0 = 0; a0 < A; a0 += span) {
+                const std::int64_t len = A - a0 < span ? A - a0 : span;
                 for (std::int64_t k = k0; k < k1; ++k) {
                     pacer.advance(static_cast<double>(len + pad) * ((n + 3) / 4));
                     Ops::bytes(c.base + a0, k, len + pad, prepared, tile);
@@ -193,7 +201,8 @@ void far_pair_counts_stream(const VectorColumns& c, const std::int32_t* dims,
                 const std::int64_t rest = c.count - k - A;
                 if (used + rest + pad > cap) count_stream();
                 Ops::bytes(c.base + A, k, rest, prepared, S + used);
-                std::memset(S + used + rest, kPad, static_cast<std::size_t>(pad));
+                std::memset(S + used + rest, Ops::kPadByte,
+                            static_cast<std::size_t>(pad) * sizeof(Element));
                 for (std::int32_t sl = 0; sl < nd; ++sl) {
                     const std::int64_t p = rest - static_cast<std::int64_t>(dims[sl] - 1) * s;
                     if (p > 0) pairs[sl] += p;

@@ -452,6 +452,9 @@ __attribute__((target("avx2"))) void count_span256(std::uint8_t* W, const std::u
 
 struct StreamOps256 {
     static constexpr std::int32_t kThresholds = 12;
+    using Element = std::uint8_t;
+    static constexpr std::uint8_t kPadByte = kPad;
+    static constexpr std::int64_t kSpan = pairs::kSpan;
     using Radii = BucketRadii;
     // n radii padded with NaN to a multiple of four.
     static Radii prepare(const double* radii, std::int32_t n) {

@@ -19,6 +19,11 @@
 
 namespace phasekit {
 
+// The seeds every call takes: the whole numbers from 0 to 2^53, each exact
+// as a double (the number a MATLAB or Python caller passes). Their refusals
+// say "from 0 to 2^53".
+inline constexpr std::uint64_t kLargestSeed = std::uint64_t{1} << 53;
+
 inline std::uint64_t splitmix64_mix(std::uint64_t z) {
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;

@@ -6,19 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-namespace phasekit {
+#include "common/moments.h"
 
-inline double population_deviation(const double* x, std::int32_t n) {
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) sum += x[i];
-    const double mean = sum / n;
-    double squares = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double d = x[i] - mean;
-        squares += d * d;
-    }
-    return std::sqrt(squares / n);
-}
+namespace phasekit {
 
 inline double prediction_error_from_neighbours(const std::int32_t* neighbour, const double* x,
                                                std::int32_t n, std::int32_t points,

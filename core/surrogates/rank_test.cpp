@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/moments.h"
+
 namespace phasekit {
 
 RankTest rank_test(double data_statistic, const double* surrogate_statistics, std::int32_t n) {
@@ -35,29 +37,9 @@ RankTest rank_test_below(double data_statistic, const double* surrogate_statisti
     return t;
 }
 
-namespace {
-
-struct Moments {
-    double mean, variance;
-};
-
-Moments moments(const double* x, std::int32_t n) {
-    double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) sum += x[i];
-    const double mean = sum / n;
-    double squares = 0.0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double d = x[i] - mean;
-        squares += d * d;
-    }
-    return {mean, squares / n};
-}
-
-}  // namespace
-
 SurrogateCaveats surrogate_caveats(const double* x, std::int32_t n) {
     SurrogateCaveats c{};
-    const double sigma = std::sqrt(moments(x, n).variance);
+    const double sigma = population_deviation(x, n);
     double steps = 0.0;
     for (std::int32_t i = 1; i < n; ++i) {
         const double d = x[i] - x[i - 1];
@@ -69,8 +51,8 @@ SurrogateCaveats surrogate_caveats(const double* x, std::int32_t n) {
     c.jump_in_steps = step > 0.0 ? jump / step : 0.0;
     c.end_mismatch = c.jump_in_sigma > 0.5 && c.jump_in_steps > 3.0;
     const std::int32_t half = n / 2;
-    const Moments first = moments(x, half);
-    const Moments second = moments(x + (n - half), half);
+    const Moments first = population_moments(x, half);
+    const Moments second = population_moments(x + (n - half), half);
     c.halves_mean_gap_in_sigma = std::fabs(first.mean - second.mean) / sigma;
     const double larger = first.variance > second.variance ? first.variance : second.variance;
     const double smaller = first.variance > second.variance ? second.variance : first.variance;

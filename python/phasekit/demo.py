@@ -98,21 +98,26 @@ VALIDATED = ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise")
 
 def validate(progress=True, workers=1):
     """Each estimate's mean and spread over five initial conditions beside the
-    published value, for the five generators and a white-noise control."""
+    published value, for the five generators and a white-noise control; the
+    mean is over the converged estimates, and "judged" counts them."""
     print(f"\n{'system':<12} {'quantity':<10} {'mean +- spread (5 runs)':>22} "
           f"{'published':>10} judged")
     results = {}
     for name in VALIDATED:
         values = np.full((5, 4), np.nan)
+        converged = np.zeros((5, 4), dtype=bool)
         for start in range(1, 6):
             s = known_system(name, start)
             s.name = f"{name} {start}/5"
             r = analyse(s, progress, workers, nonlinearity=False)
             values[start - 1] = [r["dimension"], r["D2"], r["lambda"], r["K"]]
+            converged[start - 1] = [r[f"{q}_info"].converged for q in ("dimension", "D2", "lambda", "K")]
         published = [s.published["embedding"], s.published["dimension"],
                      s.published["lyapunov"], np.nan]
         for q, quantity in enumerate(("dimension", "D2", "lambda", "K")):
-            judged = values[np.isfinite(values[:, q]), q]
+            # Only converged estimates are judged: a number the estimator
+            # itself does not vouch for must not enter the mean.
+            judged = values[converged[:, q] & np.isfinite(values[:, q]), q]
             estimate = "cannot judge" if judged.size == 0 else \
                 f"{np.mean(judged):.4g} +- {np.std(judged, ddof=1) if judged.size > 1 else 0:.2g}"
             print(f"{name:<12} {quantity:<10} {estimate:>22} {number(published[q], '%.4g'):>10} "

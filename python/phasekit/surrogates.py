@@ -20,7 +20,7 @@ from . import _core
 from ._parts import worker_count
 from ._progress import ProgressBar
 
-KINDS = ("shuffle", "phase", "aaft", "iaaft")
+KINDS = _core.surrogate_kinds
 STATISTICS = ("prediction_error", "time_reversal_asymmetry", "correlation_sum_at")
 
 
@@ -40,7 +40,7 @@ def _seed(seed, function):
         raise _convert._refuse(function, "badSeed",
                                f"seed must be a whole number from 0 to 2^53; got {value!r}.")
     value = int(value)
-    if not 0 <= value <= 2 ** 53:
+    if not 0 <= value <= _core.largest_seed:
         raise _convert._refuse(function, "badSeed",
                                f"seed must be a whole number from 0 to 2^53; got {value}.")
     return value
@@ -128,8 +128,6 @@ def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=Fals
     function = "surrogates"
     data = _convert.vector(x, "x", function)
     count = _convert.count(n, "n", function)
-    if count < 1:
-        raise _convert._refuse(function, "outOfRange", f"n must be at least 1; got {count}.")
     name = _kind(kind, function)
     s = _seed(seed, function)
     cap = (_core.surrogate_default_iteration_cap if max_iterations is None
@@ -139,11 +137,12 @@ def surrogates(x, n, kind="iaaft", seed=0, *, max_iterations=None, progress=Fals
     finished = False
     try:
         if len(ranges) == 1:
-            parts = [_core.surrogates_part(data, name, s, 0, count, cap, bar)]
+            parts = [_core.surrogates_part(data, count, name, s, 0, count, cap, bar)]
         else:
             with ThreadPoolExecutor(len(ranges)) as pool:
                 parts = list(pool.map(
-                    lambda r: _core.surrogates_part(data, name, s, r[0], r[1], cap, None), ranges))
+                    lambda r: _core.surrogates_part(data, count, name, s, r[0], r[1], cap, None),
+                    ranges))
         finished = True
     finally:
         if bar is not None:

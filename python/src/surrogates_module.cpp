@@ -13,47 +13,28 @@
 #include "checks.h"
 #include "common/workspace_libc.h"
 #include "domains.h"
+#include "random/counter_random.h"
 #include "surrogates/discriminating_statistics.h"
 #include "surrogates/rank_test.h"
 #include "surrogates/surrogates.h"
 
 namespace py = pybind11;
 using namespace phasekit;
+using binding::length_of;
+using binding::refuse;
+using binding::require;
+using binding::require_finite;
+using binding::require_span;
+using binding::require_vector;
 using binding::run_core;
+using binding::Vector;
 
 namespace {
 
-using Vector = py::array_t<double, py::array::c_style>;
-
-std::int32_t length_of(const Vector& v) { return static_cast<std::int32_t>(v.size()); }
-
-[[noreturn]] void refuse(const char* function, const char* reason, const std::string& message) {
-    const std::string identifier = std::string("phasekit:") + function + ":" + reason;
-    py::object error = py::module_::import("phasekit._errors").attr("ArgumentError")(message, identifier);
-    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
-    throw py::error_already_set();
-}
-
-void require(const char* function, domains::Range range, std::int32_t value, const char* name) {
-    char message[160];
-    if (domains::outside_range_message(range, value, name, message, sizeof message)) {
-        refuse(function, "outOfRange", message);
-    }
-}
-
-void require(const char* function, calls::Checked argument, std::int32_t value) {
-    require(function, argument.range, value, argument.name);
-}
-
-void require_finite(const char* function, const Vector& x) {
-    const double* v = x.data();
-    for (py::ssize_t i = 0; i < x.size(); ++i) {
-        if (!std::isfinite(v[i])) {
-            refuse(function, "notFinite",
-                   "x must be finite; element " + std::to_string(i) + " is " +
-                       (std::isnan(v[i]) ? "nan" : (v[i] > 0 ? "inf" : "-inf")) + ".");
-        }
-    }
+// A series every statistic reads: one-dimensional and finite.
+void require_series(const char* function, const Vector& x) {
+    require_vector(function, x, "x");
+    require_finite(function, x, "x");
 }
 
 void require_varying(const char* function, const Vector& x) {
@@ -70,37 +51,42 @@ void require_length(const char* function, bool enough, const std::string& messag
     if (!enough) refuse(function, "tooShort", message);
 }
 
-// Surrogates first ... end-1 as rows of an (end - first, n) array, and
-// their iterations.
-py::tuple surrogates_part(const Vector& x, const std::string& kind, std::uint64_t seed,
-                          std::int32_t first, std::int32_t end, std::int32_t cap,
-                          const py::object& progress) {
+// Surrogates first ... end-1 of the n of a call as rows of an
+// (end - first, N) array, and their iterations.
+py::tuple surrogates_part(const Vector& x, std::int32_t n, const std::string& kind,
+                          std::uint64_t seed, std::int32_t first, std::int32_t end,
+                          std::int32_t cap, const py::object& progress) {
     const char* function = "surrogates";
+    require(function, calls::surrogates::n, n);
     const std::int32_t k = surrogate_kind_of(kind.c_str());
     if (k < 0) {
-        refuse(function, "unknownKind",
-               "kind must be 'shuffle', 'phase', 'aaft' or 'iaaft'; got '" + kind + "'.");
+        // The core's names, in the plug-in's words: 'shuffle', 'phase', 'aaft' or 'iaaft'.
+        std::string names;
+        for (std::int32_t j = 0; j < kSurrogateKinds; ++j) {
+            if (j > 0) names += j + 1 < kSurrogateKinds ? ", " : " or ";
+            names += std::string("'") + surrogate_kind_name(static_cast<SurrogateKind>(j)) + "'";
+        }
+        refuse(function, "unknownKind", "kind must be " + names + "; got '" + kind + "'.");
     }
-    if (seed > (std::uint64_t{1} << 53)) {
+    if (seed > kLargestSeed) {
         refuse(function, "badSeed", "seed must be a whole number from 0 to 2^53; got " + std::to_string(seed) + ".");
     }
-    require(function, domains::Range{0, domains::kNoHighest}, first, "first");
-    require(function, domains::Range{first + 1, domains::kNoHighest}, end, "n");
+    require_span(function, first, end, 0, n, "surrogates");
     require(function, calls::surrogates::cap.range, cap, "max_iterations");
-    require_finite(function, x);
+    require_series(function, x);
     require_length(function, x.size() >= 2,
                    "x must hold at least 2 samples; it has " + std::to_string(x.size()) + ".");
     require_varying(function, x);
-    const std::int32_t n = length_of(x);
+    const std::int32_t N = length_of(x);
     const std::int32_t count = end - first;
-    binding::require_memory(function, surrogates_bytes(n, count));
-    py::array_t<double> out({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(n)});
+    binding::require_memory(function, surrogates_bytes(N, count));
+    py::array_t<double> out({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(N)});
     py::array_t<std::int32_t> iterations(static_cast<py::ssize_t>(count));
     double* o = out.mutable_data();
     std::int32_t* it = iterations.mutable_data();
     // A C-ordered (count, n) array is the column-major n x count the core writes.
     run_core(progress, [&] {
-        make_surrogates(o, it, x.data(), n, static_cast<SurrogateKind>(k), seed, first, end, cap);
+        make_surrogates(o, it, x.data(), N, static_cast<SurrogateKind>(k), seed, first, end, cap);
     });
     return py::make_tuple(out, iterations);
 }
@@ -108,7 +94,7 @@ py::tuple surrogates_part(const Vector& x, const std::string& kind, std::uint64_
 double asymmetry(const Vector& x, std::int32_t tau) {
     const char* function = "time_reversal_asymmetry";
     require(function, calls::time_reversal_asymmetry::tau, tau);
-    require_finite(function, x);
+    require_series(function, x);
     require_length(function, x.size() > tau,
                    "x must hold more than tau = " + std::to_string(tau) + " samples; it has " +
                        std::to_string(x.size()) + ".");
@@ -125,7 +111,7 @@ double predict(const Vector& x, std::int32_t tau, std::int32_t m, std::int32_t w
     require(function, calls::prediction_error::m, m);
     require(function, calls::prediction_error::w, w);
     require(function, calls::prediction_error::h, h);
-    require_finite(function, x);
+    require_series(function, x);
     const std::int64_t points = prediction_points(length_of(x), tau, m, h);
     require_length(function, points > w,
                    "x is too short: " + std::to_string(x.size()) + " samples give " +
@@ -150,7 +136,7 @@ double correlation_at(const Vector& x, std::int32_t tau, std::int32_t m, double 
         std::snprintf(message, sizeof message, "r must be finite and at least 0; got %.17g.", r);
         refuse(function, "badRadius", message);
     }
-    require_finite(function, x);
+    require_series(function, x);
     const std::int64_t vectors = static_cast<std::int64_t>(x.size()) - static_cast<std::int64_t>(m - 1) * tau;
     require_length(function, vectors > w,
                    "x is too short: " + std::to_string(x.size()) + " samples give " +
@@ -167,7 +153,7 @@ double correlation_at(const Vector& x, std::int32_t tau, std::int32_t m, double 
 py::dict rank_test_binding(const Vector& x, double t, const Vector& T) {
     const char* function = "surrogate_rank_test";
     require(function, calls::surrogate_rank_test::ts_count.range, length_of(T), "len(T)");
-    require_finite(function, x);
+    require_series(function, x);
     require_length(function, x.size() >= 4,
                    "x must hold at least 4 samples; it has " + std::to_string(x.size()) + ".");
     require_varying(function, x);
@@ -192,8 +178,15 @@ py::dict rank_test_binding(const Vector& x, double t, const Vector& T) {
 void register_surrogate_calls(py::module_& m) {
     m.attr("surrogate_default_iteration_cap") = kDefaultIterationCap;
     m.attr("fewest_surrogates_at_five_percent") = kFewestSurrogatesAtFivePercent;
-    m.def("surrogates_part", &surrogates_part, py::arg("x").noconvert(), py::arg("kind"),
-          py::arg("seed"), py::arg("first"), py::arg("end"), py::arg("cap"), py::arg("progress"));
+    m.attr("largest_seed") = kLargestSeed;
+    py::tuple kinds(kSurrogateKinds);
+    for (std::int32_t k = 0; k < kSurrogateKinds; ++k) {
+        kinds[k] = py::str(surrogate_kind_name(static_cast<SurrogateKind>(k)));
+    }
+    m.attr("surrogate_kinds") = kinds;
+    m.def("surrogates_part", &surrogates_part, py::arg("x").noconvert(), py::arg("n"),
+          py::arg("kind"), py::arg("seed"), py::arg("first"), py::arg("end"), py::arg("cap"),
+          py::arg("progress"));
     m.def("time_reversal_asymmetry", &asymmetry, py::arg("x").noconvert(), py::arg("tau"));
     m.def("prediction_error", &predict, py::arg("x").noconvert(), py::arg("tau"), py::arg("m"),
           py::arg("w"), py::arg("h"), py::arg("progress"));

@@ -9,6 +9,8 @@ import pytest
 import phasekit
 from phasekit import _convert, _core
 
+from described_calls import ROOT, descriptor_module
+
 X = phasekit.convection_flow([1, 1, 1], 0.01, 6000, 10, 28, 8 / 3)[1000::5, 0]
 S_STAT_BITS = 0x3F625A6E323A7C5D  # s_stat(2, X, 0.5, 3) by the Octave plug-in
 
@@ -143,16 +145,32 @@ def test_shapes_of_the_results():
     assert [curve.shape for curve in scan] == [(4,)] * 3
 
 
-@pytest.mark.parametrize("bad", [math.nan, math.inf, -math.inf])
-def test_the_neighbour_calls_take_finite_series_only(bad):
+# A valid call of every Python call whose plug-in reads a finite series.
+FINITE_SERIES_CALLS = {
+    "false_neighbour_scan": lambda x: phasekit.false_neighbour_scan(x, 3, 4, 10),
+    "lyapunov_divergence": lambda x: phasekit.lyapunov_divergence(x, 3, 4, 10, 5),
+    "surrogates": lambda x: phasekit.surrogates(x, 1, "shuffle"),
+    "time_reversal_asymmetry": lambda x: phasekit.time_reversal_asymmetry(x, 1),
+    "prediction_error": lambda x: phasekit.prediction_error(x, 1, 2, 1),
+    "correlation_sum_at": lambda x: phasekit.correlation_sum_at(x, 1, 2, 0.5, 1),
+}
+
+
+def test_the_finite_series_calls_are_those_of_the_descriptor():
+    calls = descriptor_module().read_calls(ROOT)
+    assert set(FINITE_SERIES_CALLS) == {c.name for c in calls if c.python != "none" and any(
+        a.name == "x" and a.decoding == "finite" for a in c.arguments)}
+
+
+@pytest.mark.parametrize("bad, shown", [(math.nan, "NaN"), (math.inf, "inf"), (-math.inf, "-inf")])
+@pytest.mark.parametrize("name", sorted(FINITE_SERIES_CALLS))
+def test_a_finite_series_call_refuses_a_sample_that_is_not_in_one_message(name, bad, shown):
     x = X.copy()
     x[7] = bad
-    for call in (lambda: phasekit.false_neighbour_scan(x, 3, 4, 10),
-                 lambda: phasekit.lyapunov_divergence(x, 3, 4, 10, 5)):
-        with pytest.raises(phasekit.ArgumentError) as caught:
-            call()
-        assert caught.value.identifier.endswith(":notFinite")
-        assert "x[7]" in str(caught.value)
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        FINITE_SERIES_CALLS[name](x)
+    assert caught.value.identifier == f"phasekit:{name}:notFinite"
+    assert str(caught.value) == f"x must be finite; x[7] is {shown}."
 
 
 def test_shapes_of_the_neighbour_results():

@@ -185,3 +185,8 @@ def test_validate_prints_every_system(tmp_path):
     assert shown.returncode == 0, shown.stderr
     for name in ("lorenz", "rossler", "chen", "double-well", "hard-spring", "noise"):
         assert f"\n{name:<12} D2" in shown.stdout
+    # Only converged estimates are judged: white noise gives an unconverged K
+    # on one of its draws, which must not be averaged into a number.
+    for quantity in ("dimension", "D2", "lambda", "K"):
+        row = re.search(rf"^noise +{quantity} .*$", shown.stdout, re.M).group(0)
+        assert "cannot judge" in row and row.endswith("0 of 5"), row

@@ -59,3 +59,32 @@ def test_the_type_stubs_name_every_call_with_its_parameters():
             arguments = stubbed[name].args
             stub_names = [a.arg for a in arguments.args + arguments.kwonlyargs]
             assert stub_names == list(inspect.signature(target).parameters), name
+
+
+def test_the_type_stubs_give_every_result_class_its_fields_in_order():
+    import ast
+    import dataclasses
+
+    stub = pathlib.Path(phasekit.__file__).with_name("__init__.pyi")
+    classes = {node.name: node for node in ast.parse(stub.read_text()).body
+               if isinstance(node, ast.ClassDef)}
+
+    def stub_fields(name):
+        node = classes[name]
+        inherited = [f for base in node.bases if isinstance(base, ast.Name)
+                     and base.id in classes for f in stub_fields(base.id)]
+        return inherited + [item.target.id for item in node.body
+                            if isinstance(item, ast.AnnAssign)]
+
+    checked = 0
+    for name in phasekit.__all__:
+        target = getattr(phasekit, name)
+        if dataclasses.is_dataclass(target):
+            fields = [f.name for f in dataclasses.fields(target)]
+        elif isinstance(target, type) and issubclass(target, tuple) and hasattr(target, "_fields"):
+            fields = list(target._fields)
+        else:
+            continue
+        assert stub_fields(name) == fields, name
+        checked += 1
+    assert checked > 5

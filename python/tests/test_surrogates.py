@@ -96,6 +96,9 @@ def test_nonlinearity_test_reports_its_verdict_and_statistics():
     (lambda: phasekit.surrogates(np.arange(9.0), 2, "fourier"), "unknownKind"),
     (lambda: phasekit.surrogates(np.arange(9.0), 2, seed=-1), "badSeed"),
     (lambda: phasekit.surrogates(np.arange(9.0), 2, seed=0.5), "badSeed"),
+    (lambda: phasekit.surrogates(np.arange(9.0), 2, seed=2 ** 53 + 1), "badSeed"),
+    (lambda: _core.surrogates_part(np.arange(9.0), 1, "shuffle", 2 ** 53 + 1, 0, 1, 1, None),
+     "badSeed"),
     (lambda: phasekit.surrogates(np.arange(9.0), 0), "outOfRange"),
     (lambda: phasekit.surrogates([1.0, np.nan, 2.0], 1), "notFinite"),
     (lambda: phasekit.prediction_error(np.arange(9.0), 1, 3, 7), "tooShort"),
@@ -104,3 +107,15 @@ def test_bad_input_is_refused_with_its_identifier(call, reason):
     with pytest.raises(phasekit.ArgumentError) as caught:
         call()
     assert caught.value.identifier.endswith(":" + reason)
+
+
+def test_the_largest_seed_is_two_to_the_53():
+    assert phasekit.surrogates(np.arange(9.0), 1, "shuffle", seed=2 ** 53).shape == (1, 9)
+    assert _core.surrogates_part(np.arange(9.0), 1, "shuffle", 2 ** 53, 0, 1, 1, None)[0].shape \
+        == (1, 9)
+
+
+def test_an_unknown_kind_is_refused_naming_the_cores_kinds():
+    with pytest.raises(phasekit.ArgumentError) as caught:
+        phasekit.surrogates(np.arange(9.0), 2, "fourier")
+    assert str(caught.value) == "kind must be 'shuffle', 'phase', 'aaft' or 'iaaft'; got 'fourier'."

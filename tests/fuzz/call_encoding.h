@@ -29,14 +29,17 @@
 #include <string>
 #include <vector>
 
+#include "described_calls.h"
 #include "listed_plugins.h"
 
 namespace phasekit::fuzz {
 
 // --- The plug-ins -----------------------------------------------------------
 // The list and each call form's argument counts come from mex/plugins.txt
-// (listed_plugins.h); what the fuzzer adds is the shape of each call's
-// results (and, in gateway_fuzzer.cpp, which calls are too slow to make).
+// (listed_plugins.h), each call's argument names and result line from
+// mex/calls.txt (described_calls.h); what the fuzzer adds is the shape of
+// each call's results (and, in gateway_fuzzer.cpp, which calls are too slow
+// to make), checked below against the result lines.
 enum class Form {
     Generator,           // T: N x 3
     SStat,               // S: 1 x 1
@@ -109,18 +112,114 @@ constexpr bool every_listed_plugin_has_a_form() {
 static_assert(every_listed_plugin_has_a_form(),
               "kForms must name the result shapes of exactly the plug-ins of mex/plugins.txt");
 
+// What each form promises, as the result line of mex/calls.txt gives it,
+// and the arguments gateway_fuzzer.cpp reads (by name) for the shapes it
+// promises and the cost it skips; every call of the form must have them.
+struct FormPromise {
+    Form form;
+    const char* results;
+    const char* reads;  // names, one space apart
+};
+
+inline constexpr FormPromise kPromises[] = {
+    {Form::Generator, "N x 3", "N"},
+    {Form::SStat, "1 x 1", "m x t"},
+    {Form::WindowScan, "T x 1 each", "T"},
+    {Form::SStatLagged, "1 x 1", "m x t"},
+    {Form::LagInformation, "(L+1) x 1", "x L B"},
+    {Form::PairCountGrid, "n x k", "x dims radii"},
+    {Form::DivergenceEntropy, "1 x n", "x dims"},
+    {Form::FalseNeighbourScan, "mmax x 1 each", "x mmax"},
+    {Form::LyapunovDivergence, "(K+1) x 1 each", "x m K"},
+    {Form::Estimator, "1 x 1, struct", "x"},
+    {Form::Surrogates, "N x n, 1 x n", "x n"},
+    {Form::Statistic, "1 x 1", "x"},  // and m where the call has one
+    {Form::RankTest, "1 x 1 each, texts as character codes", ""},
+    {Form::ReadSeries, "", ""},  // the descriptor gives read_series no result line
+};
+
+// The position of `word` among the space-separated `words`, or -1.
+constexpr int word_position(const char* words, const char* word) {
+    int position = 0;
+    while (*words != '\0') {
+        const char* w = word;
+        const char* at = words;
+        while (*at != '\0' && *at != ' ' && *at == *w) ++at, ++w;
+        if (*w == '\0' && (*at == '\0' || *at == ' ')) return position;
+        while (*words != '\0' && *words != ' ') ++words;
+        while (*words == ' ') ++words;
+        ++position;
+    }
+    return -1;
+}
+
+// Every word of `some` is one of `words`.
+constexpr bool all_among(const char* some, const char* words) {
+    while (*some != '\0') {
+        char word[32] = {};
+        int n = 0;
+        while (*some != '\0' && *some != ' ' && n < 31) word[n++] = *some++;
+        while (*some == ' ') ++some;
+        if (word_position(words, word) < 0) return false;
+    }
+    return true;
+}
+
+constexpr const FormPromise* promise_of(Form form) {
+    for (const FormPromise& p : kPromises) {
+        if (p.form == form) return &p;
+    }
+    return nullptr;
+}
+
+constexpr bool every_described_call_has_a_form() {
+    for (const DescribedCall& c : kDescribedCalls) {
+        if (form_index(c.name) < 0) return false;
+    }
+    return std::size(kForms) == std::size(kDescribedCalls);
+}
+static_assert(every_described_call_has_a_form(),
+              "kForms must name exactly the calls of mex/calls.txt");
+
+constexpr bool every_form_promises_the_described_results() {
+    for (const DescribedCall& c : kDescribedCalls) {
+        const FormPromise* p = promise_of(kForms[form_index(c.name)].form);
+        if (p == nullptr || !same_name(p->results, c.results)) return false;
+    }
+    return true;
+}
+static_assert(every_form_promises_the_described_results(),
+              "a call's result line in mex/calls.txt differs from its form's in kPromises: "
+              "change the shapes the fuzzer promises (gateway_fuzzer.cpp) with it");
+
+constexpr bool every_read_argument_is_described() {
+    for (const DescribedCall& c : kDescribedCalls) {
+        if (!all_among(promise_of(kForms[form_index(c.name)].form)->reads, c.arguments)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(every_read_argument_is_described(),
+              "an argument the fuzzer reads by name (kPromises) is not among its call's in "
+              "mex/calls.txt");
+
 struct PluginForm {
     const char* name;
     Form form;
     int fewest_inputs;
     int full_inputs;
+    const char* arguments;  // the names in order (mex/calls.txt)
 };
 
 // The plug-in `name` of the list; false when it is not listed.
 inline bool find_plugin(const std::string& name, PluginForm* plugin) {
     for (const ListedPlugin& p : kListedPlugins) {
-        if (name == p.name) {
-            *plugin = {p.name, kForms[form_index(p.name)].form, p.fewest_inputs, p.full_inputs};
+        if (name != p.name) continue;
+        for (const DescribedCall& c : kDescribedCalls) {
+            if (name != c.name) continue;
+            *plugin = {p.name, kForms[form_index(p.name)].form, p.fewest_inputs, p.full_inputs,
+                       c.arguments};
             return true;
         }
     }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -156,6 +157,13 @@ std::size_t vector_length(const Argument& a) {
 
 std::size_t row_length(const Argument& a) { return a.columns == 0 ? 0 : a.rows; }
 
+// The position of the argument `name` in the plug-in's descriptor entry, or
+// past every argument list when the call has none of that name.
+std::size_t at(const char* name) {
+    const int position = word_position(plugin().arguments, name);
+    return position < 0 ? SIZE_MAX : static_cast<std::size_t>(position);
+}
+
 struct Shape {
     long long rows = -1, columns = -1;  // -1: the slot stays empty; columns -2: any (a text)
     bool info = false;                  // a struct (an estimator's INFO)
@@ -167,7 +175,7 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
     std::vector<Shape> slots(static_cast<std::size_t>(std::max(c.nlhs, 1)));
     switch (plugin().form) {
         case Form::Generator:
-            slots[0] = {truncated(element0(in[2])), 3};
+            slots[0] = {truncated(element0(in[at("N")])), 3};
             break;
         case Form::SStat:
         case Form::SStatLagged:
@@ -175,31 +183,31 @@ std::vector<Shape> promised_shapes(const DecodedCall& c) {
             break;
         case Form::WindowScan: {
             const int stored = std::min<int>(static_cast<int>(slots.size()), 3);
-            for (int k = 0; k < stored; ++k) slots[k] = {truncated(element0(in[1])), 1};
+            for (int k = 0; k < stored; ++k) slots[k] = {truncated(element0(in[at("T")])), 1};
             break;
         }
         case Form::LagInformation:
-            slots[0] = {truncated(element0(in[1])) + 1, 1};
+            slots[0] = {truncated(element0(in[at("L")])) + 1, 1};
             break;
         case Form::PairCountGrid:
-            slots[0] = {static_cast<long long>(vector_length(in[2])),
-                        static_cast<long long>(vector_length(in[3]))};
+            slots[0] = {static_cast<long long>(vector_length(in[at("dims")])),
+                        static_cast<long long>(vector_length(in[at("radii")]))};
             break;
         case Form::DivergenceEntropy:
-            slots[0] = {1, static_cast<long long>(vector_length(in[3]))};
+            slots[0] = {1, static_cast<long long>(vector_length(in[at("dims")]))};
             break;
         case Form::FalseNeighbourScan:
         case Form::LyapunovDivergence: {
             const long long rows = plugin().form == Form::FalseNeighbourScan
-                                       ? truncated(element0(in[2]))
-                                       : truncated(element0(in[4])) + 1;
+                                       ? truncated(element0(in[at("mmax")]))
+                                       : truncated(element0(in[at("K")])) + 1;
             const int stored = std::min<int>(static_cast<int>(slots.size()), 2);
             for (int k = 0; k < stored; ++k) slots[k] = {rows, 1};
             break;
         }
         case Form::Surrogates: {
-            const long long count = truncated(element0(in[1]));
-            slots[0] = {static_cast<long long>(vector_length(in[0])), count};
+            const long long count = truncated(element0(in[at("n")]));
+            slots[0] = {static_cast<long long>(vector_length(in[at("x")])), count};
             if (slots.size() > 1) slots[1] = {1, count};
             break;
         }
@@ -242,47 +250,54 @@ double largest_entry(const Argument& a) {
 bool too_slow(const DecodedCall& c) {
     const auto& in = c.arguments;
     const std::size_t n = in.size();
-    auto scalar = [&](std::size_t k) { return k < n ? magnitude(element0(in[k])) : 0.0; };
-    auto length = [&](std::size_t k) {
+    auto scalar = [&](const char* name) {
+        const std::size_t k = at(name);
+        return k < n ? magnitude(element0(in[k])) : 0.0;
+    };
+    auto length = [&](const char* name) {
+        const std::size_t k = at(name);
         return k < n ? length_within_range(vector_length(in[k])) : 0.0;
     };
-    auto rows = [&](std::size_t k) { return k < n ? length_within_range(row_length(in[k])) : 0.0; };
+    auto rows = [&](const char* name) {
+        const std::size_t k = at(name);
+        return k < n ? length_within_range(row_length(in[k])) : 0.0;
+    };
     switch (plugin().form) {
         case Form::Generator:
-            return scalar(2) > 1e5;
+            return scalar("N") > 1e5;
         case Form::SStat:
-            return scalar(3) > 1e5 || rows(1) * rows(1) * std::min(scalar(0), 160.0) > 1e7;
         case Form::SStatLagged:
-            return scalar(4) > 1e5 || rows(1) * rows(1) * std::min(scalar(0), 160.0) > 1e7;
+            return scalar("t") > 1e5 || rows("x") * rows("x") * std::min(scalar("m"), 160.0) > 1e7;
         case Form::WindowScan:
-            return scalar(1) > 400;
+            return scalar("T") > 400;
         case Form::LagInformation:
-            return (scalar(1) + 1) * (scalar(2) * scalar(2) + rows(0)) > 2e7;
+            return (scalar("L") + 1) * (scalar("B") * scalar("B") + rows("x")) > 2e7;
         case Form::PairCountGrid: {
-            const double m = n > 2 ? std::min(largest_entry(in[2]), 160.0) + 1 : 1;
-            return length(2) * length(3) * length(0) * length(0) * m > 5e7;
+            const double m = at("dims") < n ? std::min(largest_entry(in[at("dims")]), 160.0) + 1 : 1;
+            return length("dims") * length("radii") * length("x") * length("x") * m > 5e7;
         }
         case Form::DivergenceEntropy:
-            return length(3) * length(0) * length(0) > 4e6;
+            return length("dims") * length("x") * length("x") > 4e6;
         // A series that does not separate its points costs every pair.
         case Form::FalseNeighbourScan:
-            return length(0) * length(0) * std::min(scalar(2) + 1, length(0) + 1) > 4e7;
+            return length("x") * length("x") * std::min(scalar("mmax") + 1, length("x") + 1) > 4e7;
         case Form::LyapunovDivergence:
-            return length(0) * length(0) * std::min(scalar(2), length(0)) > 4e7 ||
-                   length(0) * (scalar(4) + 1) * std::min(scalar(2), length(0)) > 1e8;
+            return length("x") * length("x") * std::min(scalar("m"), length("x")) > 4e7 ||
+                   length("x") * (scalar("K") + 1) * std::min(scalar("m"), length("x")) > 1e8;
         case Form::Surrogates:
-            return length(0) * scalar(1) > 2e4;
+            return length("x") * scalar("n") > 2e4;
         case Form::Statistic:
-            return length(0) * length(0) * std::min(scalar(2) + 1, length(0) + 1) > 4e7;
+            return length("x") * length("x") * std::min(scalar("m") + 1, length("x") + 1) > 4e7;
         case Form::RankTest:
             return false;
         // Options can ask for much work (radii, dimensions, steps); long lists
         // and series beyond the table's are not made.
         case Form::Estimator: {
             for (std::size_t k = 1; k < n; ++k) {
-                if (length(k) > 64 || scalar(k) > 1e4) return true;
+                const double entry = magnitude(element0(in[k]));
+                if (length_within_range(vector_length(in[k])) > 64 || entry > 1e4) return true;
             }
-            return length(0) > 4000;
+            return length("x") > 4000;
         }
         case Form::ReadSeries:
             return false;

@@ -9,7 +9,8 @@ function results = phasekit_demo(varargin)
 %   unit of time (default 1).
 %   PHASEKIT_DEMO('validate') prints, for the five generators and a white
 %   noise control, each estimate's mean and spread over five initial
-%   conditions beside the published value.
+%   conditions beside the published value: the mean of the converged
+%   estimates, and how many of the five converged ('judged').
 %   R = PHASEKIT_DEMO(...) also returns the results, one struct per series.
 %
 %   Options (name, default)
@@ -888,14 +889,19 @@ fprintf('\n%-12s %-10s %22s %10s %s\n', 'system', 'quantity', 'mean +- spread (5
 results = struct();
 for k = 1:numel(systems)
   values = NaN(5, numel(quantities));
+  converged = false(5, numel(quantities));
   for start = 1:5
     s = known_system(systems{k}, start);
     r = analyse(s, false);
     values(start, :) = [r.dimension r.D2 r.lambda r.K];
+    converged(start, :) = [r.dimension_info.converged r.D2_info.converged ...
+                           r.lambda_info.converged r.K_info.converged];
   end
   published = [s.published.embedding s.published.dimension s.published.lyapunov NaN];
   for q = 1:numel(quantities)
-    judged = values(isfinite(values(:, q)), q);
+    % Only converged estimates are judged: a number the estimator itself
+    % does not vouch for must not enter the mean.
+    judged = values(converged(:, q) & isfinite(values(:, q)), q);
     if isempty(judged)
       estimate = 'cannot judge';
     else

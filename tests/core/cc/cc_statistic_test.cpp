@@ -9,6 +9,7 @@
 
 #include "corrsum/correlation_sum.h"
 #include "common/libm.h"
+#include "common/moments.h"
 #include "common/workspace_libc.h"
 #include "exact.h"
 
@@ -98,7 +99,7 @@ TEST(CcSweep, RampOfTenOverThreeDelays) {
 
 TEST(CcSweep, CurvesAreBuiltFromTheSixteenStatistics) {
     const auto x = wobbly(23);
-    const double h = population_std(x.data(), 23) * 0.5;
+    const double h = population_deviation(x.data(), 23) * 0.5;
     const double radii[4] = {h, h * 2.0, h * 3.0, h * 4.0};
     double mean[4], spread[4], corrected[4];
     cc_sweep(mean, spread, corrected, x.data(), 23, 4);
@@ -135,13 +136,7 @@ TEST(CcSweep, EmptyAndOneSampleSeriesGiveZeros) {
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
-TEST(SweepStatistics, PopulationDeviationAndExtremes) {
-    const double pair[2] = {1.0, 3.0};
-    EXPECT_TRUE(SameBits(population_std(pair, 2), 1.0));
-    const double ramp10[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    EXPECT_TRUE(SameBits(population_std(ramp10, 10), std::sqrt(8.25)));
-    EXPECT_TRUE(std::isnan(population_std(nullptr, 0)));
-
+TEST(SweepStatistics, Extremes) {
     const double a[4] = {2.0, kNaN, 5.0, -1.0};
     EXPECT_TRUE(SameBits(max_of(a, 4), 5.0));
     EXPECT_TRUE(SameBits(min_of(a, 4), -1.0));

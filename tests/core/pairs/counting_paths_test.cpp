@@ -178,8 +178,8 @@ TEST_P(CountingPaths, CountTilesAsThePortableLoops) {
 // last place either side of it, a few low-word bits above it (the same
 // high 32 bits) and below (the next high word down), zeros of both signs,
 // subnormals, infinities, NaN. Every run of 32 differences holds such
-// lanes. The radii are 6 (one table of high words), 12 (two) or 23 (three),
-// NaN last; some share a high word, some do not.
+// lanes. The radii are 6 (one table of high words), 12 (two), 16, 17 or 23
+// (three), NaN last; some share a high word, some do not.
 TEST_P(CountingPaths, CountDifferencesLevelWithTheRadiiExactly) {
     const CountingPath path = GetParam();
     if (!counting_path_available(path)) GTEST_SKIP() << "this processor lacks the path";
@@ -219,6 +219,15 @@ TEST_P(CountingPaths, CountDifferencesLevelWithTheRadiiExactly) {
           0.0625, 0.125, 0.2, below, q + std::ldexp(1.0, -23), 0.375, 0.5, 1.0, 3.0, kInf, kNaN},
          {62, 62, 56, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 46, 46, 44, 28, 26, 20, 12, 6, 0,
           0}},
+        // 16 radii (a difference above all of them sets every bit of a
+        // 16-bit code) and 17 (the fewest in 32 bits), three of them
+        // sharing the high word of q.
+        {{-1.0, 0.0, tiny, 1e-300, 0.125, below, q, std::nextafter(q, 1.0), above, 0.375, 0.5,
+          std::nextafter(0.5, 1.0), 0.75, 1.0, 2.0, 3.0},
+         {62, 56, 52, 48, 46, 44, 38, 34, 28, 26, 20, 18, 16, 12, 8, 6}},
+        {{-1.0, 0.0, tiny, 1e-300, 0.125, below, q, std::nextafter(q, 1.0), above, 0.375, 0.5,
+          std::nextafter(0.5, 1.0), 0.75, 1.0, 2.0, 3.0, 1e300},
+         {62, 56, 52, 48, 46, 44, 38, 34, 28, 26, 20, 18, 16, 12, 8, 6, 4}},
     };
     for (const Case& c : cases) {
         const std::vector<std::int64_t> far =
