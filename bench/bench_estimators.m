@@ -1,11 +1,11 @@
 % Each estimator's time against the time of the plug-in calls it makes, on
 % the same series, in one Octave session (best of three), as
 % python/bench/bench_estimators.py does in Python:
-%   octave-cli -q -f --no-history bench/bench_estimators.m PLUGINS [N]
+%   octave-cli -q -f --no-history bench/bench_estimators.m PLUGINS [N [NAME ...]]
 % PLUGINS is the folder of the Octave plug-ins (dist/octave, built by
 % `make demo` or `cmake --build build --target octave_plugins`); N the
 % length of the Lorenz x series (every fifth step of dt 0.01), default
-% 20000. A ratio near 1 means the rules cost nothing beside the calls; the
+% 20000; NAME the estimators to time (default all six). A ratio near 1 means the rules cost nothing beside the calls; the
 % goal is at most 2. A long series is cut where the estimator cuts it (the
 % false neighbours of its first samples, note cutSeries); a correlation
 % dimension of many delay vectors counts the pairs of runs of reference
@@ -17,6 +17,8 @@ n = 20000;
 if numel(args) > 1
   n = str2double(args{2});
 end
+chosen = args(3:end);
+wanted = @(name) isempty(chosen) || any(strcmp(chosen, name));
 T = convection_flow([1 1 1], 0.01, 5000 + 5 * n, 10, 28, 8/3);
 x = T(5001:5:5000 + 5 * n, 1);
 fs = 20;
@@ -89,26 +91,39 @@ end
 [tau, delay] = estimate_delay(x);
 largest = numel(delay.lags) - 1;
 information = @() lag_information(x, largest, delay.bins);
-[~, window] = estimate_window(x);
-[~, d2] = correlation_dimension(x);
-[~, lam] = lyapunov_exponent(x, fs);
-[~, K] = kolmogorov_entropy(x, fs);
-[~, own] = lyapunov_exponent(x, fs, 'Delay', K.delay);
-[~, dim] = estimate_dimension(x, tau);
-[~, lam_dim] = estimate_dimension(x, lam.delay);
-[~, own_dim] = estimate_dimension(x, own.delay);
-rows = {
-  'estimate_delay', @() estimate_delay(x), information
-  'estimate_window', @() estimate_window(x), @() window_calls(x, window, information)
-  'estimate_dimension', @() estimate_dimension(x, tau), @() neighbour_calls(x, tau, dim)
-  'correlation_dimension', @() correlation_dimension(x), @() grid_calls(x, d2, information)
-  'lyapunov_exponent', @() lyapunov_exponent(x, fs), @() lyapunov_calls(x, lam, lam_dim, information)
-  'kolmogorov_entropy', @() kolmogorov_entropy(x, fs), ...
-      @() entropy_calls(x, fs, K, own, own_dim, information)
-};
-top_vectors = n - (d2.dimensions(end) - 1) * d2.delay;
-if d2.references < top_vectors
-  rows(strcmp(rows(:, 1), 'correlation_dimension'), :) = [];
+rows = cell(0, 3);
+if wanted('estimate_delay')
+  rows(end + 1, :) = {'estimate_delay', @() estimate_delay(x), information};
+end
+if wanted('estimate_window')
+  [~, window] = estimate_window(x);
+  rows(end + 1, :) = {'estimate_window', @() estimate_window(x), ...
+                      @() window_calls(x, window, information)};
+end
+if wanted('estimate_dimension')
+  [~, dim] = estimate_dimension(x, tau);
+  rows(end + 1, :) = {'estimate_dimension', @() estimate_dimension(x, tau), ...
+                      @() neighbour_calls(x, tau, dim)};
+end
+if wanted('correlation_dimension')
+  [~, d2] = correlation_dimension(x);
+  if d2.references >= n - (d2.dimensions(end) - 1) * d2.delay
+    rows(end + 1, :) = {'correlation_dimension', @() correlation_dimension(x), ...
+                        @() grid_calls(x, d2, information)};
+  end
+end
+if wanted('lyapunov_exponent')
+  [~, lam] = lyapunov_exponent(x, fs);
+  [~, lam_dim] = estimate_dimension(x, lam.delay);
+  rows(end + 1, :) = {'lyapunov_exponent', @() lyapunov_exponent(x, fs), ...
+                      @() lyapunov_calls(x, lam, lam_dim, information)};
+end
+if wanted('kolmogorov_entropy')
+  [~, K] = kolmogorov_entropy(x, fs);
+  [~, own] = lyapunov_exponent(x, fs, 'Delay', K.delay);
+  [~, own_dim] = estimate_dimension(x, own.delay);
+  rows(end + 1, :) = {'kolmogorov_entropy', @() kolmogorov_entropy(x, fs), ...
+                      @() entropy_calls(x, fs, K, own, own_dim, information)};
 end
 printf('Lorenz x, %d samples: estimator / its plug-in calls (best of 3)\n', n);
 worst = 0;

@@ -1,10 +1,10 @@
 """Each estimator's time against the time of the calls it makes, on the
 same series, in one run (best of three):
 
-    PYTHONPATH=... /usr/bin/python3 python/bench/bench_estimators.py [N]
+    PYTHONPATH=... /usr/bin/python3 python/bench/bench_estimators.py [N [NAME ...]]
 
 N is the length of the Lorenz x series (every fifth step of dt 0.01),
-default 20000. A ratio near 1 means the rules cost nothing beside the
+default 20000; NAME the estimators to time (default all six). A ratio near 1 means the rules cost nothing beside the
 calls; the goal is at most 2. bench/bench_estimators.m does the same in
 Octave.
 
@@ -45,6 +45,7 @@ def cut_length(found, n):
 
 def main():
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 20000
+    chosen = set(sys.argv[2:])
     T = phasekit.convection_flow([1, 1, 1], 0.01, 5000 + 5 * n, 10, 28, 8 / 3)
     x = np.ascontiguousarray(T[5000::5][:n, 0])
     fs = 20
@@ -56,12 +57,18 @@ def main():
         phasekit.lag_information(x, largest, delay.bins)
 
     rows = []
-    rows.append(("estimate_delay", lambda: phasekit.estimate_delay(x), information))
 
-    window = phasekit.estimate_window(x)
-    rows.append(("estimate_window", lambda: phasekit.estimate_window(x),
-                 lambda: (information(), phasekit.window_scan(x[:window.length],
-                                                              len(window.delays)))))
+    def wanted(name):
+        return not chosen or name in chosen
+
+    if wanted("estimate_delay"):
+        rows.append(("estimate_delay", lambda: phasekit.estimate_delay(x), information))
+
+    if wanted("estimate_window"):
+        window = phasekit.estimate_window(x)
+        rows.append(("estimate_window", lambda: phasekit.estimate_window(x),
+                     lambda: (information(), phasekit.window_scan(x[:window.length],
+                                                                  len(window.delays)))))
 
     # The dimension estimator's own calls at a delay (as the exponent's
     # default dimension makes them).
@@ -71,25 +78,28 @@ def main():
         return lambda: phasekit.false_neighbour_scan(head, delay_used, len(found.dimensions),
                                                      found.theiler)
 
-    rows.append(("estimate_dimension", lambda: phasekit.estimate_dimension(x, tau),
-                 neighbour_calls(tau)))
+    if wanted("estimate_dimension"):
+        rows.append(("estimate_dimension", lambda: phasekit.estimate_dimension(x, tau),
+                     neighbour_calls(tau)))
 
-    d2 = phasekit.correlation_dimension(x)
-    centred = x - x.mean()
-    top_vectors = n - (int(d2.dimensions[-1]) - 1) * d2.delay
-    if d2.references < top_vectors:
-        # Runs of at most 1000 reference vectors, as many as the references need.
-        runs = -(-int(d2.references) // 1000)
-        run_length = int(d2.references) // runs
+    if wanted("correlation_dimension"):
+        d2 = phasekit.correlation_dimension(x)
+        centred = x - x.mean()
+        top_vectors = n - (int(d2.dimensions[-1]) - 1) * d2.delay
+        if d2.references < top_vectors:
+            # Runs of at most 1000 reference vectors, as many as the references need.
+            runs = -(-int(d2.references) // 1000)
+            run_length = int(d2.references) // runs
 
-        def pair_counts():
-            _estimator_parts.reference_grid(centred, d2.delay, d2.dimensions, d2.radii,
-                                            d2.theiler, runs, run_length)
-    else:
-        def pair_counts():
-            phasekit.pair_count_grid(centred, d2.delay, d2.dimensions, d2.radii, d2.theiler)
-    rows.append(("correlation_dimension", lambda: phasekit.correlation_dimension(x),
-                 lambda: (information(), pair_counts())))
+            def pair_counts():
+                _estimator_parts.reference_grid(centred, d2.delay, d2.dimensions, d2.radii,
+                                                d2.theiler, runs, run_length)
+        else:
+            def pair_counts():
+                phasekit.pair_count_grid(centred, d2.delay, d2.dimensions, d2.radii,
+                                         d2.theiler)
+        rows.append(("correlation_dimension", lambda: phasekit.correlation_dimension(x),
+                     lambda: (information(), pair_counts())))
 
     def exponent_calls(found):
         neighbours = neighbour_calls(found.delay)
@@ -100,27 +110,30 @@ def main():
                                          found.steps)
         return calls
 
-    lam = phasekit.lyapunov_exponent(x, fs)
-    lam_calls = exponent_calls(lam)
-    rows.append(("lyapunov_exponent", lambda: phasekit.lyapunov_exponent(x, fs),
-                 lambda: (information(), lam_calls())))
+    if wanted("lyapunov_exponent"):
+        lam_calls = exponent_calls(phasekit.lyapunov_exponent(x, fs))
+        rows.append(("lyapunov_exponent", lambda: phasekit.lyapunov_exponent(x, fs),
+                     lambda: (information(), lam_calls())))
 
-    K = phasekit.kolmogorov_entropy(x, fs)
-    own_calls = exponent_calls(phasekit.lyapunov_exponent(x, fs, delay=K.delay))
-    head = x[:cut_length(K, n) * K.delay]
+    if wanted("kolmogorov_entropy"):
+        K = phasekit.kolmogorov_entropy(x, fs)
+        own_calls = exponent_calls(phasekit.lyapunov_exponent(x, fs, delay=K.delay))
+        head = x[:cut_length(K, n) * K.delay]
 
-    def entropy_calls():
-        information()
-        reserve = 32
-        while True:  # the reserves tried, as the estimator tries them
-            try:
-                phasekit.divergence_entropy(head, fs, K.delay, K.dimensions, reserve, K.theiler)
-                break
-            except phasekit.ReserveTooSmallError:
-                reserve *= 2
-        own_calls()
+        def entropy_calls():
+            information()
+            reserve = 32
+            while True:  # the reserves tried, as the estimator tries them
+                try:
+                    phasekit.divergence_entropy(head, fs, K.delay, K.dimensions, reserve,
+                                                K.theiler)
+                    break
+                except phasekit.ReserveTooSmallError:
+                    reserve *= 2
+            own_calls()
 
-    rows.append(("kolmogorov_entropy", lambda: phasekit.kolmogorov_entropy(x, fs), entropy_calls))
+        rows.append(("kolmogorov_entropy", lambda: phasekit.kolmogorov_entropy(x, fs),
+                     entropy_calls))
 
     print(f"Lorenz x, {n} samples: estimator / its calls (best of 3)")
     worst = 0.0
