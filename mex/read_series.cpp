@@ -122,7 +122,7 @@ extern "C" PHASEKIT_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
         if (ends_with(file, binary)) {
             char shown[256];
             escape_visibly(file, static_cast<std::int64_t>(std::strlen(file)), 200, shown,
-                           sizeof shown);
+                           sizeof shown, true);
             host::refuse(call, "notText",
                          "%s is a %s file, not delimited text; read a MAT-file with S = load(file) "
                          "(phasekit_demo does), NumPy files in Python (phasekit.read_series).",

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 
 #include <fcntl.h>
@@ -47,10 +48,11 @@ void refuse(SeriesText* out, SeriesRefusal why, std::int64_t line, const char* f
 }
 
 // A file's name or a culprit, escaped, in a buffer of its own.
+// A field, or a file's name, as the messages show it.
 struct Shown {
     char text[256];
-    Shown(const char* bytes, std::int64_t length, std::int64_t longest) {
-        escape_visibly(bytes, length, longest, text, sizeof text);
+    Shown(const char* bytes, std::int64_t length, std::int64_t longest, bool name = false) {
+        escape_visibly(bytes, length, longest, text, sizeof text, name);
     }
 };
 
@@ -345,7 +347,7 @@ const char* series_refusal_reason(SeriesRefusal refusal) {
 }
 
 int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, char* out,
-                   int capacity) {
+                   int capacity, bool name) {
     int written = 0;
     auto put = [&](const char* s, int n) {
         if (written + n >= capacity) return false;
@@ -373,7 +375,7 @@ int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, 
             i += extra + 1;
             continue;
         }
-        if (c == '"' || c == '\\') {
+        if ((c == '"' || c == '\\') && !name) {
             buffer[0] = '\\';
             buffer[1] = static_cast<char>(c);
             n = 2;
@@ -400,17 +402,62 @@ double series_file_bytes(double file_bytes, bool drop_missing) {
     return bytes_of(file_bytes + 1.0, 1.0) + bytes_of(lines, drop_missing ? 24.0 : 16.0);
 }
 
+std::size_t extended_length_path(const wchar_t* full, wchar_t* out, std::size_t capacity) {
+    const auto starts = [full](const wchar_t* prefix) {
+        std::size_t k = 0;
+        for (; prefix[k] != 0; ++k) {
+            if (full[k] != prefix[k]) return false;
+        }
+        return true;
+    };
+    const auto letter = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); };
+    const wchar_t* prefix = L"";
+    const wchar_t* rest = full;
+    if (starts(L"\\\\?\\") || starts(L"\\\\.\\")) {
+        // Already in a namespace of its own.
+    } else if (starts(L"\\\\")) {
+        prefix = L"\\\\?\\UNC\\";
+        rest = full + 2;
+    } else if (letter(full[0]) && full[1] == L':' && full[2] == L'\\') {
+        prefix = L"\\\\?\\";
+    }
+    std::size_t n = 0;
+    for (const wchar_t* part : {prefix, rest}) {
+        for (; *part != 0; ++part) {
+            if (n + 1 >= capacity) return 0;
+            out[n++] = *part;
+        }
+    }
+    if (n >= capacity) return 0;
+    out[n] = 0;
+    return n;
+}
+
 #if defined(_WIN32)
 namespace {
 // A path is UTF-8 text on every host. Windows' byte-string file calls take
 // it in the ANSI code page, which cannot name most files; the wide calls
-// take UTF-16, which names every file.
+// take UTF-16, which names every file. Made absolute (GetFullPathNameW
+// also turns / into \ and resolves . and ..) and put in the extended-length
+// form, it may be longer than 260 characters; a name that cannot be put in
+// that form (an empty one, a device such as NUL) is used as given.
 struct WidePath {
-    wchar_t text[4096];
+    static constexpr DWORD kUnits = 4096;
+    wchar_t given[kUnits];
+    wchar_t text[2 * kUnits + 8];
     bool valid;
     explicit WidePath(const char* path)
-        : valid(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, text,
-                                    static_cast<int>(sizeof text / sizeof text[0])) > 0) {}
+        : valid(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, given,
+                                    static_cast<int>(kUnits)) > 0) {
+        if (!valid) return;
+        wchar_t full[2 * kUnits];
+        const DWORD n = GetFullPathNameW(given, 2 * kUnits, full, nullptr);
+        if (n == 0 || n >= 2 * kUnits ||
+            extended_length_path(full, text, sizeof text / sizeof text[0]) == 0 ||
+            std::wcsncmp(text, L"\\\\?\\", 4) != 0) {
+            std::memcpy(text, given, sizeof given);
+        }
+    }
 };
 }  // namespace
 #endif
@@ -419,7 +466,7 @@ void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
                      std::int64_t* length, SeriesText* out, bool drop_missing) {
     *bytes = nullptr;
     *length = 0;
-    const Shown name(path, static_cast<std::int64_t>(std::strlen(path)), 200);
+    const Shown name(path, static_cast<std::int64_t>(std::strlen(path)), 200, true);
 #if defined(_WIN32)
     const WidePath wide(path);
     if (!wide.valid) {
@@ -521,7 +568,7 @@ void read_file_bytes(const char* path, std::int64_t max_bytes, char** bytes,
 
 void parse_series_text(const char* text, std::int64_t length, const char* file,
                        const SeriesRequest& request, SeriesText* out) {
-    const Shown name(file, static_cast<std::int64_t>(std::strlen(file)), 200);
+    const Shown name(file, static_cast<std::int64_t>(std::strlen(file)), 200, true);
     if (length >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF) {
         text += 3;

@@ -25,6 +25,7 @@
 // culprit escaped (no control byte reaches the caller's terminal).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace phasekit {
@@ -83,6 +84,16 @@ struct SeriesText {
 // of it is obtained when this exceeds what the host can give.
 double series_file_bytes(double file_bytes, bool drop_missing);
 
+// The extended-length form of an absolute Windows path, which the wide file
+// calls open whatever its length (the plain form stops at 260 characters):
+// C:\dir\f becomes \\?\C:\dir\f and a UNC path \\server\share\f becomes
+// \\?\UNC\server\share\f; a path already in the \\?\ or the device (\\.\)
+// namespace, or not absolute, is kept as it is. Writes the path and its
+// terminating 0 into `out` (room for `capacity` units); returns its length
+// without the 0, or 0 when it does not fit. Plain text on every host (so it
+// is tested everywhere); only the Windows reader uses it.
+std::size_t extended_length_path(const wchar_t* full, wchar_t* out, std::size_t capacity);
+
 // Reads the whole regular file at `path` (at most max_bytes) into working
 // memory; on a refusal *bytes is null and `out` holds the reason. `path` is
 // UTF-8 text on every host (Windows: opened through the UTF-16 calls).
@@ -101,8 +112,10 @@ void read_series_file(const char* path, std::int64_t max_bytes, const SeriesRequ
 // Writes `text` (length bytes) into `out` (capacity bytes, NUL-terminated)
 // with every byte that is not printable escaped (\t, \r, \n, \0, \xHH; '"'
 // and '\' escaped too), keeping well-formed UTF-8 letters, cut to at most
-// `longest` source bytes with "..." after. Returns the bytes written.
+// `longest` source bytes with "..." after. Returns the bytes written. A
+// file's name (`name`) keeps its '\' and '"': it is never quoted, and '\'
+// separates Windows' folders (C:\data\x.csv, not C:\\data\\x.csv).
 int escape_visibly(const char* text, std::int64_t length, std::int64_t longest, char* out,
-                   int capacity);
+                   int capacity, bool name = false);
 
 }  // namespace phasekit

@@ -432,7 +432,9 @@ def write_json(s, r, folder):
                 if isinstance(v, np.ndarray):
                     row["curves"][field.name] = _plain(v)
                 elif field.name not in ("estimate", "spread", "notes", "rule", "converged") and \
-                        not dataclasses.is_dataclass(v):
+                        field.name not in row["parameters"] and not dataclasses.is_dataclass(v):
+                    # The CSV's columns stay as the CSV writes them (the range
+                    # in words, not as indices), as in the Octave demo's JSON.
                     row["parameters"][field.name] = _plain(v)
         rows.append(row)
     test = nonlinearity_row(r)
@@ -453,7 +455,19 @@ def write_json(s, r, folder):
 # --- Plots -----------------------------------------------------------------------
 
 def why_not(info):
-    return info.notes[0] if info.notes else "no result"
+    """Every note of an estimate: which of them made it NaN differs."""
+    return list(info.notes) if info.notes else ["no result"]
+
+
+# A correlation sum is 1 - (2/P) F: where no pair is close (F = P/2) its
+# rounding leaves 0 or 2^-53, while one close pair gives 2/P, above 2^-51
+# wherever P < 2^52. Sums at or below it are counts of no pair.
+NO_PAIR = 2.0 ** -51
+
+
+def some_pair(C):
+    """Where a correlation sum counts at least one close pair."""
+    return np.asarray(C) > NO_PAIR
 
 
 def plots(s, r, folder):
@@ -484,20 +498,32 @@ def plots(s, r, folder):
         fig, axes = figure()
         axes.axis("off")
         axes.text(0.05, 0.6, heading, fontweight="bold", transform=axes.transAxes)
-        for k, line in enumerate(textwrap.wrap(why_not(info), 90)):
+        lines = [line for note in why_not(info) for line in textwrap.wrap(note, 90)]
+        for k, line in enumerate(lines):
             axes.text(0.05, 0.5 - 0.06 * (k + 1), line, transform=axes.transAxes)
         save(fig, what)
 
+    def remark(axes, paragraphs):
+        """Words about a panel below its axes, where no curve runs."""
+        lines = [line for p in paragraphs for line in textwrap.wrap(p, 130)]
+        axes.figure.subplots_adjust(bottom=0.11 + 0.03 * len(lines))
+        axes.figure.text(0.02, 0.015, "\n".join(lines), va="bottom", ha="left", fontsize=9)
+
     def say_why(axes, info):
-        """A drawn curve that gives no number says why, in its frame."""
-        axes.text(0.02, 0.97, "\n".join(textwrap.wrap(why_not(info), 100)), va="top",
-                  transform=axes.transAxes,
-                  bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
+        """A drawn curve that gives no number says why."""
+        remark(axes, why_not(info))
+
+    def outside_legend(axes):
+        """A legend right of the axes: it covers no curve."""
+        axes.legend(loc="upper left", bbox_to_anchor=(1.01, 1), borderaxespad=0)
+        axes.figure.subplots_adjust(right=0.7)
 
     def orbit(x, y, z, labels, title):
         """The trajectory panel: a curve in three dimensions, seen from one angle."""
         fig, axes = figure("3d")
         axes.plot(x, y, z, "b-", lw=0.6)
+        for axis in (axes.xaxis, axes.yaxis, axes.zaxis):  # ticks apart, not run together
+            axis.set_major_locator(matplotlib.ticker.MaxNLocator(5))
         axes.set(xlabel=labels[0], ylabel=labels[1], zlabel=labels[2], title=title)
         axes.view_init(15, 20)
         save(fig, "trajectory")
@@ -528,6 +554,7 @@ def plots(s, r, folder):
 
     def mutual_information(axes, info):
         axes.plot(info.lags, info.information, "b.-")
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         if not np.isnan(r["delay"]):
             axes.plot(r["delay"], info.information[int(r["delay"])], "ro", ms=10)
         axes.set(xlabel=lag_label, ylabel="average mutual information (bits)",
@@ -544,7 +571,8 @@ def plots(s, r, folder):
         axes.plot(info.delays, info.Scor, "m.-", label="corrected S$_{cor}$")
         window = int(r["window"])
         axes.plot(window, info.Scor[window - 1], "rs", ms=10, label=f"window {window}")
-        axes.legend(loc="best", framealpha=0.8)
+        outside_legend(axes)
+        axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel=lag_label, ylabel="C-C statistic",
                  title=f"C-C method: window {window} samples = {g(window * dt)} time units, "
                        f"C-C delay {g(info.delay)} ({verdict(info, r['window'])})")
@@ -558,7 +586,7 @@ def plots(s, r, folder):
         axes.legend(loc="lower right")
         axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension d", ylabel="E1(d), E2(d)",
-                 title=f"False neighbours: dimension {g(r['dimension'])} "
+                 title=f"False neighbours: dimension {number(r['dimension'], '%d')} "
                        f"({verdict(info, r['dimension'])})")
 
     info = r["dimension_info"]
@@ -581,7 +609,7 @@ def plots(s, r, folder):
         lr = np.log10(info.radii)
         colours, mappable = by_m(info)
         for j, m in enumerate(info.dimensions):
-            positive = info.C[j] > 0  # a zero count has no logarithm: not drawn
+            positive = some_pair(info.C[j])  # no pair has no logarithm: not drawn
             axes.plot(lr[positive], np.log10(info.C[j, positive]), ".-", color=colours[j],
                       label=f"m = {m}")
         if info.range is not None:
@@ -597,7 +625,7 @@ def plots(s, r, folder):
         middle = (lr[:-1] + lr[1:]) / 2
         colours, mappable = by_m(info)
         # A slope next to a zero count has no logarithm behind it: not drawn.
-        counted = (info.C[:, :-1] > 0) & (info.C[:, 1:] > 0)
+        counted = some_pair(info.C[:, :-1]) & some_pair(info.C[:, 1:])
         for j in range(info.dimensions.size):
             axes.plot(middle, np.where(counted[j], info.slopes[j], np.nan), ".-", color=colours[j])
         # The axis holds the slopes over the scaling range and D2 (spikes of
@@ -616,32 +644,35 @@ def plots(s, r, folder):
             for v in span:
                 axes.axvline(v, color="k", ls="--")
             low, high = min(low, r["D2"] - info.spread), max(high, r["D2"] + info.spread)
-            verdict_text = (f"D2 = {r['D2']:.3f} +- {info.spread:.2f} over the dashed range")
+            verdict_text = [f"D2 = {r['D2']:.3f} +- {info.spread:.2f} over the dashed range"]
         else:
             verdict_text = why_not(info)
         pad = max(0.3 * (high - low), 0.25)
-        axes.set_ylim(low - pad, high + 2 * pad)  # room above for the verdict
+        axes.set_ylim(low - pad, high + pad)
         m_colour_bar(axes.figure, axes, mappable, info)
         axes.set(xlabel="log$_{10}$ r (normalised units)",
                  ylabel="local slope d log C / d log r",
                  title=f"Local slopes, m = {info.dimensions[0]}..{info.dimensions[-1]}: "
                        f"D2 = {number(r['D2'], '%.3f')} ({verdict(info, r['D2'])})")
-        axes.text(0.02, 0.97, "\n".join(textwrap.wrap(verdict_text, 90)), transform=axes.transAxes,
-                  va="top",
-                  bbox={"facecolor": "white", "alpha": 0.8, "edgecolor": "none"})
+        remark(axes, verdict_text)
 
     info = r["D2_info"]
-    curves("correlation-integrals", info, hasattr(info, "C") and np.any(info.C > 0),
+    curves("correlation-integrals", info, hasattr(info, "C") and np.any(some_pair(info.C)),
            "No correlation integrals", correlation_integrals)
     curves("local-slopes", info, hasattr(info, "slopes") and hasattr(info, "C") and
-           np.any(np.isfinite(info.slopes) & (info.C[:, :-1] > 0) & (info.C[:, 1:] > 0)),
+           np.any(np.isfinite(info.slopes) & some_pair(info.C[:, :-1]) & some_pair(info.C[:, 1:])),
            "No local slopes", local_slopes)
 
     def divergence(axes, info):
-        axes.plot(info.time, info.divergence, "b.-")
+        axes.plot(info.time, info.divergence, "b.-", label="mean log divergence")
         if info.range is not None:
+            # The fit lies on the curve: the dashed lines show where it runs.
             span = info.time[list(info.range)]
-            axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2)
+            axes.plot(span, info.fit[0] * span + info.fit[1], "r-", lw=2,
+                      label="straight-line fit over the dashed range")
+            for v in span:
+                axes.axvline(v, color="k", ls="--")
+            axes.legend(loc="lower right")
         axes.set(xlabel=f"time ({info.steps} steps of {g(dt)} time units)",
                  ylabel="mean log divergence y (nats)",
                  title=f"Divergence of neighbours: lambda = {number(r['lambda'], '%.4g')} "
@@ -658,11 +689,14 @@ def plots(s, r, folder):
         axes.plot(info.dimensions, info.per_dimension, "bo-", label="K(m)")
         if np.isfinite(r["K"]):
             axes.plot(info.top[[0, -1]], [r["K"], r["K"]], "k-", lw=3,
-                      label=f"K = {r['K']:.4g} +- {info.spread:.2g}, mean of the top three")
+                      label=f"K = {r['K']:.4g} +- {info.spread:.2g}\nmean of the top three")
         if np.isfinite(info.bound):
+            # Only where it is the sum of the positive exponents is it K's bound.
+            checked = "boundNotChecked" not in info.note_codes
             axes.plot(info.dimensions[[0, -1]], [info.bound, info.bound], "r--",
-                      label=f"largest Lyapunov exponent {info.bound:.4g} (upper bound)")
-        axes.legend(loc="best", framealpha=0.8)
+                      label=f"largest Lyapunov exponent\n{info.bound:.4g} at K's delay\n" +
+                            ("(upper bound)" if checked else "(not checked: several\nmay be positive)"))
+        outside_legend(axes)
         axes.xaxis.set_major_locator(matplotlib.ticker.MaxNLocator(integer=True))
         axes.set(xlabel="embedding dimension m", ylabel="K (nats per time unit)",
                  title=f"Kolmogorov entropy: K = {number(r['K'], '%.4g')} "

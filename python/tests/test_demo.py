@@ -59,6 +59,11 @@ def test_the_demo_reports_the_estimators_numbers_and_draws_every_plot(tmp_path):
     results = json.loads((tmp_path / "out" / "my_series-results.json").read_text())["results"]
     D2_row = next(row for row in results if row["quantity"] == "correlation dimension D2")
     assert D2_row["curves"]["radii"] == D2.radii.tolist()
+    for row in results[:-1]:  # the CSV's columns, as the CSV writes them
+        csv_row = rows[row["quantity"]]
+        assert {k: row["parameters"][k] for k in ("delay", "dimensions", "theiler", "range",
+                                                   "thinning")} == \
+            {k: csv_row[k] for k in ("delay", "dimensions", "theiler", "range", "thinning")}
     # Chaos, or linear noise: the test at the delay found, in one line, the CSV and the JSON.
     test = phasekit.nonlinearity_test(x, delay=int(delay.estimate))
     assert test.rejected
@@ -169,6 +174,47 @@ def test_arrays_and_files_that_are_not_regular(tmp_path):
         assert refused.value.identifier == f"phasekit:read_series:{reason}"
     shown = demo(tmp_path, "pipe", "20")
     assert shown.returncode == 2 and "pipe is a FIFO" in shown.stderr
+    for name in ("x.npy", "x.mat"):
+        shown = demo(tmp_path, name, "20", "--no-plots", "--no-progress")
+        assert shown.returncode == 0 and ": 400 samples" in shown.stdout, shown.stderr
+
+
+# What the demo cannot read, or cannot write into (the output folder is a
+# file here): status 2 and one line, never a traceback. /proc/self/mem is
+# a regular file no one reads (root included); a file without permission
+# only where the tests do not run as root.
+def test_files_it_cannot_read_and_folders_it_cannot_write_end_in_one_line(tmp_path):
+    (tmp_path / "three.txt").write_text("1\n2\n3\n")
+    (tmp_path / "out").write_text("")  # the output folder is a file
+    (tmp_path / "locked.txt").write_text("1\n2\n3\n")
+    (tmp_path / "locked.txt").chmod(0)
+    cases = [
+        (["/dev/zero"], "/dev/zero is a character device"),
+        (["/proc/self/mem"], "cannot read /proc/self/mem"),
+        ([str(tmp_path)], "is a directory"),
+        (["three.txt"], f"cannot write {tmp_path / 'out'}"),
+    ]
+    if os.geteuid() != 0:
+        cases.append((["locked.txt"], "cannot open locked.txt: Permission denied"))
+    for arguments, expected in cases:
+        shown = demo(tmp_path, *arguments, "--no-plots", "--no-progress")
+        assert shown.returncode == 2, (arguments, shown.stderr)
+        assert shown.stderr.count("\n") == 1 and expected in shown.stderr, shown.stderr
+        assert "Traceback" not in shown.stderr
+
+
+def test_a_correlation_sum_of_no_close_pair_is_not_drawn():
+    # 1 - (2/P) F rounds to 2^-53 for some sums of no close pair (F = P/2);
+    # one close pair gives 2/P. The pairs each sum counts, as the sums
+    # normalise them: P/2 = (M - w)(M - w + 1)/2, M = N - (m - 1) tau.
+    from phasekit.demo import some_pair
+    x = np.random.default_rng(1).standard_normal(1000)
+    dims, radii, w = np.arange(1, 9), np.array([0.01, 0.02, 0.05, 0.1, 0.2]), 1
+    C = phasekit.pair_count_grid(x, 1, dims, radii, w)
+    assert np.count_nonzero(C == 2.0 ** -53) > 0 and np.count_nonzero(C == 0) > 0
+    span = x.size - (dims - 1) - w
+    pairs = (span * (span + 1) // 2)[:, None]
+    assert np.array_equal(some_pair(C), np.rint(C * pairs) >= 1)
 
 
 def test_files_named_beyond_ascii(tmp_path):

@@ -287,6 +287,24 @@ fifo = fullfile(scratch, 'pipe');
 system(sprintf('rm -f %s; mkfifo %s', fifo, fifo));
 failures = refuses(failures, @() phasekit_demo(fifo, 20), ...
                    'phasekit:read_series:notRegularFile', 'is a FIFO (named pipe)');
+failures = refuses(failures, @() phasekit_demo('/dev/zero', 20), ...
+                   'phasekit:read_series:notRegularFile', 'is a character device');
+% A regular file that cannot be read, by root too (the kernel's view of
+% memory), and, where the tests do not run as root, one without permission.
+failures = refuses(failures, @() phasekit_demo('/proc/self/mem', 20), ...
+                   'phasekit:read_series:cannotRead', 'cannot read /proc/self/mem');
+[~, user] = system('id -u');
+if str2double(user) ~= 0
+  locked = write_file(scratch, 'locked.txt', sprintf('1\n2\n'));
+  system(sprintf('chmod 000 %s', locked));
+  failures = refuses(failures, @() phasekit_demo(locked, 20), ...
+                     'phasekit:read_series:cannotRead', 'Permission denied');
+  delete(locked);
+end
+% An output folder that cannot be made (its parent is a file).
+values = write_file(scratch, 'three.txt', sprintf('1\n2\n3\n'));
+failures = refuses(failures, @() phasekit_demo(values, 20, 'Output', fullfile(values, 'out'), 'Plots', false), ...
+                   'phasekit:phasekit_demo:cannotWrite', 'choose another folder with ''Output''');
 path = write_file(scratch, 'values.txt', ['x' sprintf('\n') column]);
 for rate = {'abc', 0, -100}
   failures = refuses(failures, @() phasekit_demo(path, rate{1}, 'Output', scratch), ...

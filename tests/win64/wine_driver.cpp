@@ -8,7 +8,8 @@
 //   - the whole table a second time, after all the error exits, with the
 //     same outcomes;
 //   - read_series on files whose names lie outside the ANSI code page,
-//     passed as MATLAB passes text (UTF-16).
+//     passed as MATLAB passes text (UTF-16), and in a folder whose path
+//     is longer than 260 characters.
 // usage: win64_driver PLUGIN_DIR CASE_TABLE NAME...
 #include <windows.h>
 
@@ -97,6 +98,73 @@ int check_names_beyond_ansi(standin::MexFunction read_series) {
     return failures;
 }
 
+// A file whose path is longer than 260 characters (the plain form's limit)
+// is read through its plain absolute path, with / and .. as well, and
+// through a path relative to the current folder; a missing one in the
+// same folder is refused as missing, its name shown as Windows writes it
+// (one \ between folders), cut after 200 bytes.
+int check_long_paths(standin::MexFunction read_series) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    std::wstring folder = std::wstring(temp, n) + L"phasekit_long_path";
+    std::vector<std::wstring> folders = {folder};
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (int k = 0; k < 5; ++k) {
+        folder += L"\\" + std::wstring(60, wchar_t(L'a' + k));
+        folders.push_back(folder);
+        CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+    }
+    const std::wstring path = folder + L"\\Messung_\u00e4.csv";
+    int failures = 0;
+    const HANDLE file = CreateFileW((L"\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const char text[] = "t,U\n0,0.5\n1,-1.25\n";
+    DWORD written = 0;
+    if (path.size() <= 300 || file == INVALID_HANDLE_VALUE ||
+        !WriteFile(file, text, sizeof text - 1, &written, nullptr)) {
+        std::fprintf(stderr, "FAIL cannot write %s (%zu characters): error %lu\n",
+                     utf8_of(path).c_str(), path.size(), GetLastError());
+        return 1;
+    }
+    CloseHandle(file);
+    // With / and a .. the plain form must be made absolute before it takes
+    // the extended form, which the system does not normalise.
+    std::wstring slashed = folders[2] + L"\\..\\" + path.substr(folders[1].size() + 1);
+    for (wchar_t& c : slashed) c = c == L'\\' ? L'/' : c;
+    SetCurrentDirectoryW(temp);
+    const std::wstring relative = path.substr(n);
+    for (const std::wstring& name : {path, slashed, relative}) {
+        mxArray* in[] = {char_row(name), char_row(L"Column"), char_row(L"U")};
+        standin::CallOutcome o = standin::call_plugin(read_series, 1, {in[0], in[1], in[2]});
+        const std::vector<double> want = {0.5, -1.25};
+        if (o.raised || standin::values_of(o.outputs[0]) != want) {
+            std::fprintf(stderr, "FAIL read_series of %s (%zu characters): %s\n",
+                         utf8_of(name).c_str(), name.size(),
+                         o.raised ? o.message.c_str() : "other values");
+            ++failures;
+        }
+        standin::release_outputs(o);
+        for (mxArray* a : in) standin::destroy_array(a);
+    }
+    const std::wstring absent = folder + L"\\fehlt.csv";
+    mxArray* in = char_row(absent);
+    standin::CallOutcome o = standin::call_plugin(read_series, 1, {in});
+    if (o.identifier != "phasekit:read_series:noFile" ||
+        o.message.find("no file " + utf8_of(absent).substr(0, 150)) == std::string::npos) {
+        std::fprintf(stderr, "FAIL read_series of a missing file: %s %s\n", o.identifier.c_str(),
+                     o.message.c_str());
+        ++failures;
+    }
+    standin::release_outputs(o);
+    standin::destroy_array(in);
+    DeleteFileW((L"\\\\?\\" + path).c_str());
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f) RemoveDirectoryW((L"\\\\?\\" + *f).c_str());
+    if (failures == 0) {
+        std::printf("read_series: a file whose path has %zu characters read\n", path.size());
+    }
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +242,7 @@ int main(int argc, char** argv) {
                 own_libm_cases, table.size());
     if (loaded.count("read_series") != 0) {
         failures += check_names_beyond_ansi(loaded["read_series"].entry);
+        failures += check_long_paths(loaded["read_series"].entry);
     }
     for (auto& entry : loaded) standin::unload_plugin(entry.second);
     if (failures != 0) {

@@ -92,7 +92,12 @@ switch lower(what)
 end
 
 if ~exist(opts.Output, 'dir')
-  mkdir(opts.Output);
+  [made, why] = mkdir(opts.Output);
+  if ~made
+    error('phasekit:phasekit_demo:cannotWrite', ...
+          'phasekit_demo: cannot make the folder %s (%s); choose another folder with ''Output''.', ...
+          opts.Output, why);
+  end
 end
 use_offscreen_graphics();
 results = cell(size(series));
@@ -590,6 +595,38 @@ if exist('OCTAVE_VERSION', 'builtin') ~= 0
 end
 end
 
+% Octave sets gnuplot's encoding to UTF-8; in the C or POSIX locale gnuplot
+% then cannot convert its degree sign to the locale's ASCII and warns on
+% every figure ("iconv failed to convert degree sign"). While the demo
+% draws, the character type its gnuplot inherits is UTF-8; nothing else.
+function restore = utf8_for_gnuplot()
+restore = [];
+if exist('OCTAVE_VERSION', 'builtin') == 0 || ~strcmp(graphics_toolkit(), 'gnuplot')
+  return
+end
+names = {'LC_ALL', 'LC_CTYPE', 'LANG'};
+values = cellfun(@getenv, names, 'UniformOutput', false);
+given = find(~cellfun(@isempty, values), 1);
+if ~isempty(given) && ~any(strcmp(values{given}, {'C', 'POSIX'}))
+  return
+end
+name = 'LC_CTYPE';
+if isequal(given, 1)
+  name = 'LC_ALL';  % it overrides LC_CTYPE
+end
+old = getenv(name);
+setenv(name, 'C.UTF-8');
+restore = onCleanup(@() restore_variable(name, old));
+end
+
+function restore_variable(name, value)
+if isempty(value)
+  unsetenv(name);
+else
+  setenv(name, value);
+end
+end
+
 function fig = new_figure()
 fig = figure('visible', 'off', 'paperunits', 'inches', 'paperposition', [0 0 9 6]);
 end
@@ -606,18 +643,36 @@ function cannot_draw(fig, heading, why)
 set(0, 'currentfigure', fig);
 axis off;
 text(0.05, 0.6, heading, 'fontweight', 'bold', 'interpreter', 'none');
-lines = wrapped(why, 90);
+lines = paragraph_lines(why, 90);
 for k = 1:numel(lines)
   text(0.05, 0.5 - 0.06 * k, lines{k}, 'interpreter', 'none');
 end
 end
 
-% A remark at the top left of the current axes, a line at a time (the
-% gnuplot toolkit takes no text of several lines).
-function say_in_frame(remark)
-lines = wrapped(remark, 90);
+% Words about the current axes below them, where no curve runs: the axes
+% give up the room, and the words go a line at a time (the gnuplot
+% toolkit takes no text of several lines) into an invisible frame over
+% the whole figure.
+function say_below(remarks)
+lines = paragraph_lines(remarks, 120);
+step = 0.03;
+ax = gca();
+position = get(ax, 'position');
+room = step * numel(lines);
+set(ax, 'position', [position(1), position(2) + room, position(3), position(4) - room]);
+frame = axes('position', [0 0 1 1], 'visible', 'off');
 for k = 1:numel(lines)
-  text(0.02, 0.96 - 0.05 * (k - 1), lines{k}, 'units', 'normalized', 'interpreter', 'none');
+  text(0.02, 0.02 + step * (numel(lines) - k), lines{k}, 'parent', frame, ...
+       'interpreter', 'none', 'fontsize', 9);
+end
+axes(ax);
+end
+
+% The lines of a list of paragraphs, each broken at WIDTH characters.
+function lines = paragraph_lines(paragraphs, width)
+lines = {};
+for k = 1:numel(paragraphs)
+  lines = [lines, wrapped(paragraphs{k}, width)];
 end
 end
 
@@ -640,12 +695,20 @@ function label = lag_label(dt)
 label = sprintf('lag in samples (1 sample = %g time units)', dt);
 end
 
-function text = why_not(info)
+% Every note of an estimate: which of them made it NaN differs.
+function notes = why_not(info)
 if isempty(info.notes)
-  text = 'no result';
+  notes = {'no result'};
 else
-  text = info.notes{1};
+  notes = info.notes;
 end
+end
+
+% A correlation sum is 1 - (2/P) F: where no pair is close (F = P/2) its
+% rounding leaves 0 or 2^-53, while one close pair gives 2/P, above 2^-51
+% wherever P < 2^52. Sums at or below it are counts of no pair.
+function counted = some_pair(C)
+counted = C > 2^-51;
 end
 
 function plots(s, r, folder)
@@ -653,9 +716,9 @@ delay = r.delay_info; window = r.window_info; dimension = r.dimension_info;
 D2 = r.D2_info; lambda = r.lambda_info; K = r.K_info;
 % Whether the details of each estimate hold the curves its panel draws.
 reconstructible = ~isempty(s.trajectory) || (~isnan(r.delay) && numel(s.x) > 2 * r.delay + 2);
-has_integrals = isfield(D2, 'C') && any(D2.C(:) > 0);
+has_integrals = isfield(D2, 'C') && any(some_pair(D2.C(:)));
 has_slopes = isfield(D2, 'slopes') && isfield(D2, 'C') && ...
-    any(any(isfinite(D2.slopes) & D2.C(:, 1:end - 1) > 0 & D2.C(:, 2:end) > 0));
+    any(any(isfinite(D2.slopes) & some_pair(D2.C(:, 1:end - 1)) & some_pair(D2.C(:, 2:end))));
 has_divergence = isfield(lambda, 'divergence') && any(isfinite(lambda.divergence));
 has_entropy = isfield(K, 'per_dimension') && any(isfinite(K.per_dimension));
 % One row a panel, one figure each: its file name, the details it shows,
@@ -672,6 +735,7 @@ panels = {
   'entropy',               K,         has_entropy,                   'No entropy curve',          @entropy_panel
   'nonlinearity',          r.nonlinearity, ~isfield(r.nonlinearity, 'failed'), 'No nonlinearity test', @nonlinearity_panel
 };
+restore_locale = utf8_for_gnuplot();
 for k = 1:size(panels, 1)
   [what, info, drawable, heading, draw] = panels{k, :};
   fig = new_figure();
@@ -707,6 +771,7 @@ plot(info.lags, info.information, 'b.-');
 if ~isnan(r.delay)
   hold on; plot(r.delay, info.information(r.delay + 1), 'ro', 'markersize', 10); hold off;
 end
+tight_x(info.lags);
 xlabel(lag_label(s.dt)); ylabel('average mutual information (bits)');
 title(sprintf('Mutual information: delay %g samples = %g time units (%s)', r.delay, r.delay * s.dt, ...
               verdict(info, r.delay)), 'interpreter', 'none');
@@ -719,7 +784,8 @@ hold on;
 plot(r.window, info.Scor(r.window), 'rs', 'markersize', 10);
 hold off;
 legend('mean statistic S', 'mean spread dS', 'corrected S_{cor}', sprintf('window %d', r.window), ...
-       'location', 'northeast');
+       'location', 'northeastoutside');
+tight_x(info.delays);
 xlabel(lag_label(s.dt)); ylabel('C-C statistic');
 title(sprintf('C-C method: window %d samples = %g time units, C-C delay %g (%s)', r.window, ...
               r.window * s.dt, info.delay, verdict(info, r.window)), 'interpreter', 'none');
@@ -730,9 +796,18 @@ function false_neighbour_panel(~, r, info)
 plot(info.dimensions, info.E1, 'bo-', info.dimensions, info.E2, 'gs-');
 legend('E1', 'E2', 'location', 'southeast');
 xlabel('embedding dimension d'); ylabel('E1(d), E2(d)');
-title(sprintf('False neighbours: dimension %g (%s)', r.dimension, verdict(info, r.dimension)), ...
+title(sprintf('False neighbours: dimension %s (%s)', number(r.dimension, '%d'), verdict(info, r.dimension)), ...
       'interpreter', 'none');
 grid on;
+end
+
+% The x axis from the first to the last abscissa (gnuplot rounds it out to
+% a tick, far past the data of a short series).
+function tight_x(values)
+values = values(isfinite(values));
+if ~isempty(values) && max(values) > min(values)
+  xlim([min(values), max(values)]);
+end
 end
 
 % One colour per embedding dimension (viridis), the same in both D2 panels.
@@ -743,11 +818,12 @@ end
 
 function correlation_integral_panel(~, r, info)
 lr = log10(info.radii);
+tight_x(lr);
 colours = m_colours(numel(info.dimensions));
 hold on;
 drawn = [];
 for j = 1:numel(info.dimensions)
-  positive = info.C(j, :) > 0;  % a zero count has no logarithm: not drawn
+  positive = some_pair(info.C(j, :));  % no pair has no logarithm: not drawn
   drawn(end + 1) = plot(lr(positive), log10(info.C(j, positive)), '.-', 'color', colours(j, :));
 end
 if ~isempty(info.range)
@@ -768,7 +844,7 @@ lr = log10(info.radii);
 middle = (lr(1:end - 1) + lr(2:end)) / 2;
 colours = m_colours(numel(info.dimensions));
 % A slope next to a zero count has no logarithm behind it: not drawn.
-counted = info.C(:, 1:end - 1) > 0 & info.C(:, 2:end) > 0;
+counted = some_pair(info.C(:, 1:end - 1)) & some_pair(info.C(:, 2:end));
 slopes = info.slopes;
 slopes(~counted) = NaN;
 hold on;
@@ -789,22 +865,23 @@ else
   high = shown(max(1, round(0.95 * numel(shown))));
 end
 pad = max(0.3 * (high - low), 0.25);
-limits = [low - pad, high + 2 * pad];
+limits = [low - pad, high + pad];
 if ~isempty(info.range)
   plot(lr(info.range), [r.D2 r.D2], 'k-', 'linewidth', 2);
   plot(lr(info.range([1 1])), limits, 'k--', lr(info.range([2 2])), limits, 'k--');
-  verdict_text = sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread);
+  verdict_text = {sprintf('D2 = %.3f +- %.2f over the dashed range', r.D2, info.spread)};
 else
   verdict_text = why_not(info);
 end
 hold off;
 ylim(limits);
+tight_x(middle);
 m = info.dimensions;
 xlabel('log_{10} r (normalised units)'); ylabel('local slope d log C / d log r');
 title(sprintf('Local slopes, m = %d..%d: D2 = %s (%s)', m(1), m(end), number(r.D2, '%.3f'), ...
               verdict(info, r.D2)), 'interpreter', 'none');
-say_in_frame(verdict_text);
 grid on;
+say_below(verdict_text);
 % Last: the colour bar becomes the current axes.
 colormap(colours);
 caxis([m(1) - 0.5, m(end) + 0.5]);
@@ -815,17 +892,24 @@ end
 function divergence_panel(s, r, info)
 plot(info.time, info.divergence, 'b.-');
 if ~isempty(info.range)
+  % The fit lies on the curve: the dashed lines show where it runs.
   span = info.time(info.range);
-  hold on; plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 2); hold off;
+  hold on;
+  plot(span, info.fit(1) * span + info.fit(2), 'r-', 'linewidth', 3);
+  yl = ylim();
+  plot(span([1 1]), yl, 'k--', span([2 2]), yl, 'k--');
+  hold off;
+  legend('mean log divergence', 'straight-line fit over the dashed range', 'location', 'southeast');
 end
+tight_x(info.time);
 xlabel(sprintf('time (%d steps of %g time units)', info.steps, s.dt));
 ylabel('mean log divergence y (nats)');
 title(sprintf('Divergence of neighbours: lambda = %s (%s)', number(r.lambda, '%.4g'), ...
               verdict(info, r.lambda)), 'interpreter', 'none');
-if isnan(r.lambda)
-  say_in_frame(why_not(info));
-end
 grid on;
+if isnan(r.lambda)
+  say_below(why_not(info));
+end
 end
 
 function entropy_panel(~, r, info)
@@ -834,21 +918,27 @@ names = {'K(m)'};
 hold on;
 if isfinite(r.K)
   plot(info.top([1 end]), [r.K r.K], 'k-', 'linewidth', 3);
-  names{end + 1} = sprintf('K = %.4g +- %.2g, mean of the top three', r.K, info.spread);
+  names{end + 1} = sprintf('K = %.4g +- %.2g (top three)', r.K, info.spread);
 end
 if isfinite(info.bound)
+  % Only where it is the sum of the positive exponents is it K's bound.
   plot(info.dimensions([1 end]), [info.bound info.bound], 'r--');
-  names{end + 1} = sprintf('largest Lyapunov exponent %.4g (upper bound)', info.bound);
+  if any(strcmp(info.note_codes, 'boundNotChecked'))
+    how = 'not checked';
+  else
+    how = 'upper bound';
+  end
+  names{end + 1} = sprintf('largest exponent %.4g at K''s delay (%s)', info.bound, how);
 end
 hold off;
-legend(names);
+legend(names, 'location', 'northeastoutside');
 xlabel('embedding dimension m'); ylabel('K (nats per time unit)');
 title(sprintf('Kolmogorov entropy: K = %s (%s)', number(r.K, '%.4g'), verdict(info, r.K)), ...
       'interpreter', 'none');
-if isnan(r.K)
-  say_in_frame(why_not(info));
-end
 grid on;
+if isnan(r.K)
+  say_below(why_not(info));
+end
 end
 
 % The data's statistic against the histogram of the surrogates'.
@@ -885,13 +975,15 @@ end
 function results = validate()
 systems = {'lorenz', 'rossler', 'chen', 'double-well', 'hard-spring', 'noise'};
 quantities = {'dimension', 'D2', 'lambda', 'K'};
-fprintf('\n%-12s %-10s %22s %10s %s\n', 'system', 'quantity', 'mean +- spread (5 runs)', 'published', 'judged');
+% The stages' progress lines come as each run goes; the table, at the end.
+table = sprintf('\n%-12s %-10s %22s %10s %s\n', 'system', 'quantity', 'mean +- spread (5 runs)', 'published', 'judged');
 results = struct();
 for k = 1:numel(systems)
   values = NaN(5, numel(quantities));
   converged = false(5, numel(quantities));
   for start = 1:5
     s = known_system(systems{k}, start);
+    fprintf('%s %d/5\n', systems{k}, start);
     r = analyse(s, false);
     values(start, :) = [r.dimension r.D2 r.lambda r.K];
     converged(start, :) = [r.dimension_info.converged r.D2_info.converged ...
@@ -907,9 +999,10 @@ for k = 1:numel(systems)
     else
       estimate = sprintf('%.4g +- %.2g', mean(judged), std(judged));
     end
-    fprintf('%-12s %-10s %22s %10s %d of 5\n', systems{k}, quantities{q}, estimate, ...
-            number(published(q), '%.4g'), numel(judged));
+    table = [table sprintf('%-12s %-10s %22s %10s %d of 5\n', systems{k}, quantities{q}, ...
+                           estimate, number(published(q), '%.4g'), numel(judged))];
   end
   results.(strrep(systems{k}, '-', '_')) = values;
 end
+fprintf('%s', table);
 end

@@ -168,6 +168,12 @@ TEST(SeriesText, RefusesWithTheCulpritShownEscaped) {
     const Read long_line = parse("x\n" + std::string(kLongestLine + 1, '1') + "\n");
     EXPECT_EQ(long_line.message,
               "line 2 of f.csv is 1048577 bytes long; lines of at most 1048576 bytes are read");
+    // A file's name keeps its \ (Windows' separator) and ", never quoted;
+    // its control bytes are escaped, and a culprit's \ still is.
+    SeriesText out;
+    parse_series_text("x\n1\\2\n", 6, "C:\\data\\\"a\"\x1b.csv", SeriesRequest{}, &out);
+    EXPECT_EQ(take(out).message,
+              "line 2, column 1 (\"x\") of C:\\data\\\"a\"\\x1B.csv holds \"1\\\\2\", not a number");
 }
 
 TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
@@ -220,6 +226,34 @@ TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
     unlink(fifo.c_str());
     unlink(file.c_str());
     rmdir(folder);
+}
+
+TEST(SeriesText, WindowsPathsTakeTheExtendedLengthForm) {
+    const std::wstring long_folder(300, L'd');
+    const struct {
+        std::wstring full, expected;
+    } cases[] = {
+        {L"C:\\data\\x.csv", L"\\\\?\\C:\\data\\x.csv"},
+        {L"z:\\" + long_folder + L"\\x.csv", L"\\\\?\\z:\\" + long_folder + L"\\x.csv"},
+        {L"\\\\server\\share\\x.csv", L"\\\\?\\UNC\\server\\share\\x.csv"},
+        {L"\\\\?\\C:\\x.csv", L"\\\\?\\C:\\x.csv"},
+        {L"\\\\?\\UNC\\server\\share\\x.csv", L"\\\\?\\UNC\\server\\share\\x.csv"},
+        {L"\\\\.\\NUL", L"\\\\.\\NUL"},
+        {L"x.csv", L"x.csv"},
+        {L"C:x.csv", L"C:x.csv"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        wchar_t out[400];
+        const std::size_t n = extended_length_path(c.full.c_str(), out, 400);
+        EXPECT_EQ(std::wstring(out), c.expected);
+        EXPECT_EQ(n, c.expected.size());
+    }
+    // Exactly the room for the path and its 0, and one unit less.
+    wchar_t out[19];
+    EXPECT_EQ(extended_length_path(L"C:\\data\\x.csv", out, 18), 17u);
+    EXPECT_EQ(extended_length_path(L"C:\\data\\x.csv", out, 17), 0u);
+    EXPECT_EQ(extended_length_path(L"", out, 0), 0u);
 }
 
 }  // namespace
