@@ -78,7 +78,7 @@ using testing::logistic;
 // --- outcomes from the definitions ------------------------------------------
 
 Matrix result(std::size_t rows, std::size_t columns, std::vector<double> values) {
-    return Matrix{true, rows, columns, std::move(values)};
+    return Matrix{true, rows, columns, std::move(values), false, {}};
 }
 
 Outcome results(std::vector<Matrix> m) {
@@ -210,7 +210,7 @@ using EstimatorOptions = std::vector<std::pair<std::string, Argument>>;
 // estimate, in order; a flag a logical, indices from 1 in a row, a list
 // of texts a cell row.
 Matrix info_of(const estimate::Record& record) {
-    Matrix info{true, 1, 1, {}};
+    Matrix info{true, 1, 1, {}, false, {}};
     info.is_struct = true;
     for (std::int32_t k = 0; k < record.count; ++k) {
         const estimate::RecordField& r = record.fields[k];

@@ -207,7 +207,9 @@ TEST(SeriesFile, OpensOnlyRegularFilesWithinTheLimit) {
         const Read r = take(out);
         EXPECT_EQ(r.refusal, c.refusal) << c.path;
         EXPECT_EQ(r.message, c.message);
-        if (c.refusal == SeriesRefusal::kNone) EXPECT_EQ(r.values, (std::vector<double>{1, 2}));
+        if (c.refusal == SeriesRefusal::kNone) {
+            EXPECT_EQ(r.values, (std::vector<double>{1, 2}));
+        }
     }
     // A sparse file of 2^40 bytes: refused by what its values would need,
     // before any of it is read.
