@@ -25,11 +25,12 @@
 //    grid's.
 //  - The small-radius grid (N = 100000, 20 radii 0.001 .. 0.05, boxes): the
 //    whole call on one thread, then its boxes built once and counted in
-//    four shares per thread on 1, 2, 4, 8 and all threads (as the Python
-//    workers count it; benchmarks may start threads, the plug-ins never do).
+//    pieces that shrink, the longest first, on 1, 2, 4, 8 and all threads
+//    (as the Python workers count it; benchmarks may start threads, the
+//    plug-ins never do), beside four pieces of equal work per thread.
 //  - The large grid (N = 100000, 10 radii 0.05 .. 0.5): the whole call on
-//    one thread, then four parts of equal work of the lags per thread on
-//    the same thread counts.
+//    one thread, then the lags in pieces that shrink, and in four parts of
+//    equal work per thread, on the same thread counts.
 // Each split prints the time its boxes took to build (on one thread), how
 // evenly its threads ended (their mean busy time over the longest), and,
 // at the top thread count, as many whole calls run at once (nothing shared
@@ -40,6 +41,7 @@
 #include <sched.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -354,19 +356,52 @@ std::vector<std::int64_t> equal_work_cuts(std::int32_t N, int parts) {
     return cuts;
 }
 
+// Fractions 0 = f_0 < ... < f_n = 1 of the work in pieces that shrink, as
+// the Python workers take them: each 2 / parts of the work left, none less
+// than a quarter of 1 / parts.
+std::vector<double> tapered_bounds(int parts) {
+    std::vector<double> bounds = {0.0};
+    const double smallest = 0.25 / parts;
+    double done = 0.0;
+    while (done < 1.0) {
+        const double step = std::max((1.0 - done) * 2.0 / parts, smallest);
+        done = 1.0 - (done + step) < 0.5 * smallest ? 1.0 : done + step;
+        bounds.push_back(done);
+    }
+    return bounds;
+}
+
+// Lag cuts w = c_0 < ... < c_n = N at the tapered bounds of the pairs.
+std::vector<std::int64_t> tapered_cuts(std::int32_t N, int parts) {
+    const std::vector<double> bounds = tapered_bounds(parts);
+    std::vector<std::int64_t> cuts = {kWindow};
+    const double all = (N - kWindow) * (N - kWindow + 1.0) / 2.0;
+    double done = 0.0;
+    std::int64_t k = kWindow;
+    for (std::size_t p = 1; p + 1 < bounds.size(); ++p) {
+        while (k < N && done < all * bounds[p]) done += N - k++;
+        if (k > cuts.back() && k < N) cuts.push_back(k);
+    }
+    cuts.push_back(phasekit::kEveryLag);
+    return cuts;
+}
+
+// The shares of a block of boxes that tapered pieces take runs of.
+constexpr std::int32_t kBoxShares = 1 << 20;
+
 void add_into(std::vector<std::int64_t>& total, const std::vector<std::int64_t>& part) {
     for (std::size_t c = 0; c < total.size(); ++c) total[c] += part[c];
 }
 
-// The grid split `parts` ways on `threads` threads: shares of one block of
-// boxes (built first, on one thread), or parts of the lags.
+// The grid split among `threads` threads: pieces of one block of boxes
+// (built first, on one thread), or parts of the lags. Tapered: pieces that
+// shrink, the longest first (as the Python workers take them); else four
+// parts of equal work per thread.
 std::vector<double> split_grid(const std::vector<double>& x, const std::vector<double>& radii,
-                               int threads, bool boxes, double* seconds, double* built,
-                               double* balance) {
+                               int threads, bool boxes, bool tapered, double* seconds,
+                               double* built, double* balance) {
     const Series s{x.data(), static_cast<std::int32_t>(x.size())};
     const auto k = static_cast<std::int32_t>(radii.size());
-    const int parts = 4 * threads;
-    std::vector<std::vector<std::int64_t>> far(parts, std::vector<std::int64_t>(kDims * k, 0));
     std::vector<std::int64_t> total(kDims * k, 0);
     *seconds = timed([&] {
         std::vector<unsigned char> block;
@@ -378,12 +413,30 @@ std::vector<double> split_grid(const std::vector<double>& x, const std::vector<d
                                                    radii.data(), k, kWindow);
         }
         *built = seconds_since(start);
-        const std::vector<std::int64_t> cuts = equal_work_cuts(s.length, parts);
+        // Box pieces: runs [cuts[p], cuts[p + 1]) of the shares; lag parts:
+        // lags [cuts[p], cuts[p + 1]).
+        std::vector<std::int64_t> cuts;
+        if (!tapered && boxes) {
+            for (int p = 0; p <= 4 * threads; ++p) cuts.push_back(p);
+        } else if (!tapered) {
+            cuts = equal_work_cuts(s.length, 4 * threads);
+        } else if (boxes) {
+            for (const double f : tapered_bounds(4 * threads)) {
+                const auto share = static_cast<std::int64_t>(std::llround(f * kBoxShares));
+                if (cuts.empty() || share > cuts.back()) cuts.push_back(share);
+            }
+        } else {
+            cuts = tapered_cuts(s.length, 4 * threads);
+        }
+        const int parts = static_cast<int>(cuts.size()) - 1;
+        const auto shares = static_cast<std::int32_t>(boxes && !tapered ? parts : kBoxShares);
+        std::vector<std::vector<std::int64_t>> far(parts, std::vector<std::int64_t>(kDims * k, 0));
         *balance = on_threads(threads, parts, [&](int p) {
             if (boxes)
-                phasekit::correlation_grid_far_counts_of_share(far[p].data(), block.data(), s,
-                                                               kDelay, kDimList.data(), kDims,
-                                                               radii.data(), k, kWindow, p, parts);
+                phasekit::correlation_grid_far_counts_of_shares(
+                    far[p].data(), block.data(), s, kDelay, kDimList.data(), kDims, radii.data(),
+                    k, kWindow, static_cast<std::int32_t>(cuts[p]),
+                    static_cast<std::int32_t>(cuts[p + 1]), shares);
             else
                 phasekit::correlation_grid_far_counts(far[p].data(), s, kDelay, kDimList.data(),
                                                       kDims, radii.data(), k, kWindow,
@@ -407,11 +460,18 @@ void scaling(const char* name, const std::vector<double>& x, const std::vector<d
         const double before = load_average();
         double seconds = 0.0, built = 0.0, balance = 1.0;
         const std::vector<double> split =
-            split_grid(x, radii, threads, boxes, &seconds, &built, &balance);
+            split_grid(x, radii, threads, boxes, true, &seconds, &built, &balance);
+        double even_seconds = 0.0, even_built = 0.0, even_balance = 1.0;
+        const std::vector<double> even =
+            split_grid(x, radii, threads, boxes, false, &even_seconds, &even_built, &even_balance);
         std::printf("  %2d threads: %.3f s (boxes %.3f s, threads busy %.2f of the time), "
-                    "speed-up %.2f (%.2f per thread; load %.1f before), same bits as one: %s\n",
+                    "speed-up %.2f (%.2f per thread; load %.1f before), same bits as one: %s; "
+                    "in equal parts %.3f s (busy %.2f), speed-up %.2f, same bits: %s\n",
                     threads, seconds, built, balance, whole / seconds, whole / seconds / threads,
-                    before, phasekit::bench::same_bits(split, one) ? "yes" : "NO");
+                    before,
+                    phasekit::bench::same_bits(split, one) ? "yes" : "NO", even_seconds,
+                    even_balance, whole / even_seconds,
+                    phasekit::bench::same_bits(even, one) ? "yes" : "NO");
     }
     // The ceiling of the split: as many whole calls at once as the top
     // count of threads, nothing shared but the machine (clock, caches,

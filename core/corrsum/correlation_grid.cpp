@@ -183,12 +183,21 @@ void correlation_grid_far_counts_of_share(std::int64_t* far, const void* block, 
                                           std::int32_t n, const double* radii, std::int32_t k,
                                           std::int32_t w, std::int32_t share,
                                           std::int32_t shares, ProgressSpan progress) {
+    correlation_grid_far_counts_of_shares(far, block, x, tau, dims, n, radii, k, w, share,
+                                          share + 1, shares, progress);
+}
+
+void correlation_grid_far_counts_of_shares(std::int64_t* far, const void* block, Series x,
+                                           std::int32_t tau, const std::int32_t* dims,
+                                           std::int32_t n, const double* radii, std::int32_t k,
+                                           std::int32_t w, std::int32_t first, std::int32_t end,
+                                           std::int32_t shares, ProgressSpan progress) {
     const std::int32_t N = x.length < 0 ? 0 : x.length;
     const GridPlan plan = plan_grid(N, tau, dims, n, radii, k, w);
     if (plan.nd > 0) {
         double* y = normalised_copy(x);
-        far_pair_counts_of_box_share(block, y, N, tau, plan.listed, plan.nd, plan.ascending, k, w,
-                                     share, shares, plan.far, progress);
+        far_pair_counts_of_box_shares(block, y, N, tau, plan.listed, plan.nd, plan.ascending, k,
+                                      w, first, end, shares, plan.far, progress);
         work_free(y);
     }
     for (std::int32_t j = 0; j < n; ++j)

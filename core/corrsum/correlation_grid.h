@@ -60,6 +60,12 @@ void correlation_grid_far_counts_of_share(std::int64_t* far, const void* block, 
                                           std::int32_t n, const double* radii, std::int32_t k,
                                           std::int32_t w, std::int32_t share,
                                           std::int32_t shares, ProgressSpan progress = {});
+// Shares first ... end - 1 of `shares` at once (0 <= first < end <= shares).
+void correlation_grid_far_counts_of_shares(std::int64_t* far, const void* block, Series x,
+                                           std::int32_t tau, const std::int32_t* dims,
+                                           std::int32_t n, const double* radii, std::int32_t k,
+                                           std::int32_t w, std::int32_t first, std::int32_t end,
+                                           std::int32_t shares, ProgressSpan progress = {});
 
 // The definition (correlation_grid_definition.cpp): the same normalisation,
 // written there on its own (normalised_series_definition, which the

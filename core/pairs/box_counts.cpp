@@ -138,45 +138,83 @@ T* obtain_zeroed(std::int64_t count) {
 
 inline bool finite(double v) { return v - v == 0.0; }
 
-// Samples sorted at a time between polls; then the sorted pieces are merged
-// pairwise through a second array, a poll after each merge.
+// The finite doubles as unsigned keys in the same order (a negative one has
+// every bit flipped, a positive one its sign bit), -0 just below +0.
+inline std::uint64_t order_key(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+inline double key_value(std::uint64_t key) {
+    const std::uint64_t bits = (key >> 63) != 0 ? key & ~(std::uint64_t{1} << 63) : ~key;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// Values sorted, counted or moved at a time between polls.
 constexpr std::int64_t kSortPiece = std::int64_t{1} << 16;
 
-// Sorts the n values v (no NaN) ascending, as std::sort would: values that
-// compare equal may change places, and nothing depends on their order.
+// Below this many values std::sort is as fast as the digits' passes.
+constexpr std::int64_t kRadixFrom = std::int64_t{1} << 12;
+constexpr int kDigitBits = 11;
+constexpr std::int64_t kDigits = std::int64_t{1} << kDigitBits;
+
+// Sorts the n values v (no NaN) ascending: values that compare equal (-0
+// and +0) may come in either order, and nothing depends on their order. By
+// the 11-bit digits of their keys, least significant first, a pass skipped
+// where every key has the same digit (the high digits of values of one
+// range); a poll after each pass.
 void sort_polling(double* v, std::int64_t n, PollPacer& pacer) {
-    for (std::int64_t i = 0; i < n; i += kSortPiece) {
-        const std::int64_t end = n - i < kSortPiece ? n : i + kSortPiece;
-        std::sort(v + i, v + end);
-        pacer.advance(16.0 * static_cast<double>(end - i));
+    if (n < kRadixFrom) {
+        std::sort(v, v + n);
+        pacer.advance(16.0 * static_cast<double>(n));
+        return;
     }
-    if (n <= kSortPiece) return;
-    double* other = obtain<double>(n);
-    double* from = v;
-    double* to = other;
-    for (std::int64_t width = kSortPiece; width < n; width *= 2) {
-        for (std::int64_t i = 0; i < n; i += 2 * width) {
-            const std::int64_t mid = n - i < width ? n : i + width;
-            const std::int64_t end = n - i < 2 * width ? n : i + 2 * width;
-            std::merge(from + i, from + mid, from + mid, from + end, to + i);
-            pacer.advance(static_cast<double>(end - i));
+    auto* keys = obtain<std::uint64_t>(2 * n);
+    std::uint64_t* from = keys;
+    std::uint64_t* to = keys + n;
+    for (std::int64_t i = 0; i < n; ++i) from[i] = order_key(v[i]);
+    auto* count = obtain<std::int64_t>(kDigits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        std::fill(count, count + kDigits, std::int64_t{0});
+        for (std::int64_t i0 = 0; i0 < n; i0 += kSortPiece) {
+            const std::int64_t i1 = n - i0 < kSortPiece ? n : i0 + kSortPiece;
+            for (std::int64_t i = i0; i < i1; ++i) ++count[(from[i] >> shift) & (kDigits - 1)];
+            pacer.advance(4.0 * static_cast<double>(i1 - i0));
+        }
+        if (count[(from[0] >> shift) & (kDigits - 1)] == n) continue;
+        std::int64_t at = 0;
+        for (std::int64_t d = 0; d < kDigits; ++d) {
+            const std::int64_t here = count[d];
+            count[d] = at;
+            at += here;
+        }
+        for (std::int64_t i0 = 0; i0 < n; i0 += kSortPiece) {
+            const std::int64_t i1 = n - i0 < kSortPiece ? n : i0 + kSortPiece;
+            for (std::int64_t i = i0; i < i1; ++i)
+                to[count[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+            pacer.advance(8.0 * static_cast<double>(i1 - i0));
         }
         std::swap(from, to);
     }
-    if (from != v) std::copy(from, from + n, v);
-    work_free(other);
+    for (std::int64_t i = 0; i < n; ++i) v[i] = key_value(from[i]);
+    work_free(count);
+    work_free(keys);
 }
 
-// A share of a count: share `index` of `count`, which takes the part
-// [n * index / count, n * (index + 1) / count) of each list of n items it
-// goes through, so that the shares 0 ... count - 1 go through every item
+// A share of a count: shares index ... end - 1 of `count`, which take the
+// part [n * index / count, n * end / count) of each list of n items they
+// go through, so that the shares 0 ... count - 1 go through every item
 // once. Share 0 also takes what is counted once for the whole.
 struct Share {
     std::int32_t index = 0;
+    std::int32_t end = 1;
     std::int32_t count = 1;
 
     std::int64_t from(std::int64_t n) const { return n * index / count; }
-    std::int64_t to(std::int64_t n) const { return n * (index + 1) / count; }
+    std::int64_t to(std::int64_t n) const { return n * end / count; }
     bool first() const { return index == 0; }
 };
 
@@ -452,15 +490,19 @@ class PlaneBoxes {
     // more for each coordinate walked (which `run` and `pair` return), a
     // neighbouring box searched kBoxUnits.
     static constexpr double kBoxUnits = 16.0;
-    // Candidates of one box handed to `run` at a time.
-    static constexpr std::int64_t kRunPiece = 1024;
+    // Home points walked together, and the candidates of one box each of
+    // them is handed to `run` at a time (at most 1024, so that the host is
+    // polled between the pieces of long runs however long the walks).
+    static constexpr std::int64_t kTile = 32;
+    static constexpr std::int64_t kStretch = 512;
 
     // Every pair (a, b), a <= b, whose lag b - a lies in `lags` and whose
     // two leading coordinates may differ by at most r_max: for each boxed
     // point a and each box around it, run(a, from, to) with the slots
-    // [from, to) of that box whose points b have their lag in `lags`
-    // (points differing by more than r_max in a leading coordinate lie
-    // in boxes further apart); and pair(a, b) for every pair with a point
+    // [from, to) of that box whose points b have their lag in `lags`, in
+    // stretches of at most kStretch slots (points differing by more than
+    // r_max in a leading coordinate lie in boxes further apart); and
+    // pair(a, b) for every pair with a point
     // whose leading coordinates are not both finite. Both return the
     // coordinates they walked. A share takes the boxed points (slots) of its
     // part of the pairs tested from them, and its part of the wild points.
@@ -477,7 +519,7 @@ class PlaneBoxes {
         const std::int32_t* cursor[kAround];
         const std::int32_t* box_end[kAround];
         const std::int64_t slot_begin = slot_cut(share.index, share.count);
-        const std::int64_t slot_end = slot_cut(share.index + 1, share.count);
+        const std::int64_t slot_end = slot_cut(share.end, share.count);
         const std::int64_t first_home =
             std::upper_bound(start, start + shape_.boxes + 1, slot_begin) - start - 1;
         for (std::int64_t home = first_home < 0 ? 0 : first_home;
@@ -499,31 +541,46 @@ class PlaneBoxes {
                     ++around;
                 }
             }
-            for (std::int64_t s = home_begin; s < home_end; ++s) {
-                const std::int64_t a = members[s];
-                const std::int64_t first = a + lags.first;
-                const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
+            // The home points in tiles, each neighbouring box in stretches
+            // of kStretch slots walked by every point of the tile in turn:
+            // a stretch is read from memory once per tile, not once per
+            // point (its candidates reach the first-level cache).
+            for (std::int64_t t0 = home_begin; t0 < home_end; t0 += kTile) {
+                const std::int64_t t1 = home_end - t0 > kTile ? t0 + kTile : home_end;
                 for (std::int32_t k = 0; k < around; ++k) {
                     const std::int32_t* end = box_end[k];
-                    const std::int32_t* from = cursor[k];
-                    while (from < end && *from < first) ++from;
-                    cursor[k] = from;
-                    const std::int32_t* to =
-                        last >= N_ ? end
-                                   : std::upper_bound(from, end, last,
-                                                      [](std::int64_t x, std::int32_t v) {
-                                                          return x < v;
-                                                      });
-                    // Long runs in pieces, so that the host is polled
-                    // between them however long the walks.
-                    for (const std::int32_t* piece = from; piece < to; piece += kRunPiece) {
-                        const std::int32_t* piece_end =
-                            to - piece > kRunPiece ? piece + kRunPiece : to;
-                        const std::int64_t walked =
-                            run(a, piece - members, piece_end - members);
-                        pacer.advance(static_cast<double>((piece_end - piece) + walked));
+                    std::int64_t lo[kTile], hi[kTile];
+                    std::int64_t widest = 0;
+                    for (std::int64_t s = t0; s < t1; ++s) {
+                        const std::int64_t a = members[s];
+                        const std::int64_t first = a + lags.first;
+                        const std::int64_t last = lags.end - 1 > N_ ? N_ : a + (lags.end - 1);
+                        const std::int32_t* from = cursor[k];
+                        while (from < end && *from < first) ++from;
+                        cursor[k] = from;
+                        const std::int32_t* to =
+                            last >= N_ ? end
+                                       : std::upper_bound(from, end, last,
+                                                          [](std::int64_t x, std::int32_t v) {
+                                                              return x < v;
+                                                          });
+                        lo[s - t0] = from - members;
+                        hi[s - t0] = to - members;
+                        widest = hi[s - t0] > widest ? hi[s - t0] : widest;
                     }
-                    pacer.advance(kBoxUnits);
+                    // The cursor only moves on: the tile's first point starts
+                    // earliest.
+                    for (std::int64_t c0 = lo[0]; c0 < widest; c0 += kStretch) {
+                        const std::int64_t c1 = widest - c0 > kStretch ? c0 + kStretch : widest;
+                        for (std::int64_t s = t0; s < t1; ++s) {
+                            const std::int64_t from = lo[s - t0] > c0 ? lo[s - t0] : c0;
+                            const std::int64_t to = hi[s - t0] < c1 ? hi[s - t0] : c1;
+                            if (from >= to) continue;
+                            const std::int64_t walked = run(members[s], from, to);
+                            pacer.advance(static_cast<double>((to - from) + walked));
+                        }
+                    }
+                    pacer.advance(kBoxUnits * static_cast<double>(t1 - t0));
                 }
             }
         }
@@ -1219,22 +1276,32 @@ void far_pair_counts_of_box_share(const void* block, const double* y, std::int32
                                   const double* radii, std::int32_t nr, std::int32_t w,
                                   std::int32_t share, std::int32_t shares, std::int64_t* far,
                                   ProgressSpan progress, CountingPath path) {
+    far_pair_counts_of_box_shares(block, y, N, tau, dims, nd, radii, nr, w, share, share + 1,
+                                  shares, far, progress, path);
+}
+
+void far_pair_counts_of_box_shares(const void* block, const double* y, std::int32_t N,
+                                   std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                                   const double* radii, std::int32_t nr, std::int32_t w,
+                                   std::int32_t first, std::int32_t end, std::int32_t shares,
+                                   std::int64_t* far, ProgressSpan progress, CountingPath path) {
     BlockHeader h;
     std::memcpy(&h, block, sizeof h);
     const std::int32_t nf = finite_radii(radii, nr);
     // A NaN radius is exceeded by no difference: its far counts stay 0.
-    if (nf == 0 || shares < 1 || share < 0 || share >= shares) return;
+    if (nf == 0 || shares < 1 || first < 0 || end <= first || end > shares) return;
     const BlockLayout layout = block_layout(h);
     auto* base = const_cast<unsigned char*>(static_cast<const unsigned char*>(block));
-    const Share part{share, shares};
+    const Share part{first, end, shares};
+    const double taken = static_cast<double>(end - first) / shares;
     // Units: the runs and the window of dimension one, and the plane's
     // tests, searches and walks, this share's part of each walk.
     const double walks = radius_walks(nf);
     const double window = static_cast<double>(w < N ? w : N);
-    double units = h.line ? static_cast<double>(N) * (nf + window * walks) / shares : 0.0;
+    double units = h.line ? static_cast<double>(N) * (nf + window * walks) * taken : 0.0;
     if (h.plane) {
         const PlaneBoxes plane(y, N, tau, h.shape, storage_in(base, layout), false);
-        units += plane_units(plane.visits() / shares, dims[nd - 1]) * walks;
+        units += plane_units(plane.visits() * taken, dims[nd - 1]) * walks;
     }
     PollPacer pacer(units, progress);
     for (std::int32_t r0 = 0; r0 < nf; r0 += kWalkRadii) {

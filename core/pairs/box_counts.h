@@ -70,6 +70,15 @@ void far_pair_counts_of_box_share(const void* block, const double* y, std::int32
                                   std::int32_t share, std::int32_t shares, std::int64_t* far,
                                   ProgressSpan progress = {},
                                   CountingPath path = CountingPath::avx512);
+// Shares first ... end - 1 of `shares` (0 <= first < end <= shares) in one
+// count, as their far_pair_counts_of_box_share counts add up: workers can
+// take pieces of any sizes, large ones first and small ones last.
+void far_pair_counts_of_box_shares(const void* block, const double* y, std::int32_t N,
+                                   std::int32_t tau, const std::int32_t* dims, std::int32_t nd,
+                                   const double* radii, std::int32_t nr, std::int32_t w,
+                                   std::int32_t first, std::int32_t end, std::int32_t shares,
+                                   std::int64_t* far, ProgressSpan progress = {},
+                                   CountingPath path = CountingPath::avx512);
 
 // Whether counting the whole call by boxes costs less than the bulk lag
 // scan (false for a largest finite radius of +inf).

@@ -1,6 +1,7 @@
 """Calls on every core against one worker, same run.
 
-    python3 bench_workers.py [N] [grid|small|neighbours|divergence]   (N = 1000000, grid by default)
+    python3 bench_workers.py [N] [grid|small|large|dimension|neighbours|divergence]
+    (N = 1000000, grid by default)
 
 Lorenz x (step 0.01 from (1, 1, 1)). grid: pair_count_grid with tau = 10,
 m = 1..10, ten radii 0.05 to 0.5, w = 50 (the one-worker run of N = 10^6
@@ -10,12 +11,16 @@ K = 0 and K = 100; divergence: those two calls of lyapunov_divergence
 alone. Prints both times of each call, the speed-up over one worker beside
 the number of cores and the load of the machine, and whether both give the
 same bits. small: the grid with 20 radii 0.001 to 0.05 (log-spaced, the
-boxes), on 1, 2, 4, 8 and every worker.
+boxes), on 1, 2, 4, 8 and every worker; large: the grid's ten radii 0.05
+to 0.5 on as many; each then runs as many whole one-worker calls at once
+as there are cores (nothing shared but the machine: the ceiling of any
+split). dimension: correlation_dimension with its defaults.
 """
 
 import os
 import sys
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -59,6 +64,12 @@ def scale(name, call, cores):
         print(f"  {workers} workers {seconds:.2f} s, speed-up {one / seconds:.2f} "
               f"({one / seconds / workers:.2f} per worker; load average {load:.1f} before), "
               f"same bits: {'yes' if bits(result) == bits(on_one) else 'NO'}", flush=True)
+    load = os.getloadavg()[0]
+    with ThreadPoolExecutor(cores) as pool:
+        each = list(pool.map(lambda _: timed(lambda: call(1))[0], range(cores)))
+    mean = sum(each) / cores
+    print(f"  {cores} whole calls at once: {mean:.2f} s each on average, {one / mean:.2f} of one "
+          f"alone (load average {load:.1f} before)", flush=True)
     return same
 
 
@@ -79,6 +90,16 @@ def main():
         return 0 if scale(f"correlation grid, N = {N}, tau = 10, m = 1..10, 20 radii "
                           f"0.001 .. 0.05, w = 50", lambda workers: phasekit.pair_count_grid(
                               x, 10, dims, radii, 50, workers=workers), cores) else 1
+    elif which == "large":
+        dims = list(range(1, 11))
+        radii = [0.05 * q for q in range(1, 11)]
+        return 0 if scale(f"correlation grid, N = {N}, tau = 10, m = 1..10, 10 radii "
+                          f"0.05 .. 0.5, w = 50", lambda workers: phasekit.pair_count_grid(
+                              x, 10, dims, radii, 50, workers=workers), cores) else 1
+    elif which == "dimension":
+        calls = [(f"correlation_dimension, N = {N}, defaults",
+                  lambda workers: (lambda e: (e.C, np.array([e.estimate])))(
+                      phasekit.correlation_dimension(x, workers=workers)))]
     elif which in ("neighbours", "divergence"):
         calls = []
         if which == "neighbours":

@@ -129,15 +129,20 @@ def _run(function, progress, compute, *arguments):
 
 def _run_split(function, progress, workers, plan_name, *arguments):
     """The call in parts of equal work on `workers` threads (or by the
-    runner phasekit.dask passes); None for workers=1, where the whole call
-    runs on this thread."""
+    runner phasekit.dask passes); None for workers=1, or a call too short
+    to share among threads, where the whole call runs on this thread."""
     runner = _parts.runner_for(workers, function)
     if runner is None:
         return None
     # Refused as the whole call would be (its domains, and the memory it
     # needs), before any planning loop runs.
     getattr(_core, function + "_check")(*arguments)
-    plan = getattr(_parts, plan_name)(*arguments, runner.pieces)
+    pieces = runner.pieces
+    if isinstance(runner, _parts.ThreadRunner):
+        pieces = _parts.useful_pieces(plan_name, arguments, pieces)
+        if pieces == 1:
+            return None
+    plan = getattr(_parts, plan_name)(*arguments, pieces)
     if not progress:
         return runner.run(plan)
     bar = ProgressBar(function)

@@ -21,13 +21,14 @@ def reference_piece(x, tau, dims, radii, w, runs, run_length, first, end, progre
 
 
 def reference_grid_plan(x, tau, dims, radii, w, runs, run_length, parts):
-    """Pieces of about equal work: run g holds about run_length (N - s_g)
-    pairs, s_g its first vector, so the cuts follow those sums."""
+    """Pieces that shrink (_parts.tapered_bounds), the longest first: run g
+    holds about run_length (N - s_g) pairs, s_g its first vector, so the
+    cuts follow those sums."""
     top_vectors = len(x) - (int(dims[-1]) - 1) * tau
     starts = np.arange(runs, dtype=np.int64) * top_vectors // runs
     work = np.cumsum(len(x) - starts, dtype=np.float64)
     parts = max(1, min(parts, runs))
-    targets = work[-1] * np.arange(1, parts) / parts
+    targets = work[-1] * np.array(_parts.tapered_bounds(parts)[1:-1])
     inner = np.searchsorted(work, targets, side="left") + 1
     cuts = [0] + sorted(set(int(c) for c in inner if 0 < c < runs)) + [runs]
     pieces = [(reference_piece, (x, tau, dims, radii, w, runs, run_length, a, b))

@@ -32,6 +32,30 @@ from . import _convert, _core
 PIECES_PER_WORKER = 4
 
 
+# The least work worth a piece of its own: below it, starting threads and a
+# piece's own costs (its checks, its copy of the series) outweigh what it
+# shares out. A grid piece holds at least GRID_PIECE_WORK pair-coordinates
+# (about 40 ms of the lag scan at ten radii), a neighbour call's part
+# NEIGHBOUR_PART_POINTS points.
+GRID_PIECE_WORK = 1e8
+NEIGHBOUR_PART_POINTS = 10000
+
+
+def useful_pieces(plan_name, arguments, pieces):
+    """At most `pieces`, as many as the call's work is worth: 1 for a call
+    so short that one worker is the fastest (workers=None is then never
+    slower than one worker)."""
+    if plan_name == "grid_plan":
+        x, tau, dims, radii, w = arguments
+        span = max(0, len(x) - w)
+        work = 0.5 * span * span * (float(np.max(dims)) if len(dims) else 0.0)
+        return max(1, min(pieces, int(work // GRID_PIECE_WORK)))
+    if plan_name in ("false_neighbour_scan_plan", "lyapunov_divergence_plan"):
+        parts = len(arguments[0]) // NEIGHBOUR_PART_POINTS
+        return max(1, min(pieces, parts * PIECES_PER_WORKER))
+    return pieces
+
+
 def worker_count(workers, function):
     """workers=None: every core this process may run on."""
     if workers is None:
@@ -58,6 +82,38 @@ def equal_work_cuts(first, end, count, parts):
     targets = work[-1] * np.arange(1, parts) / parts
     inner = (first + np.searchsorted(work, targets, side="left") + 1).tolist()
     return [first] + sorted(set(min(end, max(first, int(c))) for c in inner)) + [end]
+
+
+def tapered_bounds(parts):
+    """Fractions 0 = f_0 < ... < f_n = 1 of a call's work in pieces that
+    shrink: each takes 2 / parts of the work left, none less than a quarter
+    of 1 / parts. With parts / PIECES_PER_WORKER workers the first pieces
+    are long, so that few are needed, and the last ones short, so that the
+    workers end close together however unevenly the pieces went."""
+    bounds, done = [0.0], 0.0
+    smallest = 0.25 / parts
+    while done < 1.0:
+        step = max((1.0 - done) * 2.0 / parts, smallest)
+        done = 1.0 if 1.0 - (done + step) < 0.5 * smallest else done + step
+        bounds.append(done)
+    return bounds
+
+
+def tapered_cuts(first, end, count, parts):
+    """Cuts first = c_0 < ... < c_n = end of lags k, lag k holding count - k
+    pairs, at the tapered_bounds of their pairs."""
+    first, end = max(first, 0), max(end, first)
+    if end - first <= 1:
+        return [first, end]
+    lags = np.arange(first, end, dtype=np.float64)
+    work = np.cumsum(np.maximum(count - lags, 1.0))
+    targets = work[-1] * np.array(tapered_bounds(parts)[1:-1])
+    inner = (first + np.searchsorted(work, targets, side="left") + 1).tolist()
+    return [first] + sorted(set(min(end, max(first, int(c))) for c in inner) - {first, end}) + [end]
+
+
+# The shares the boxes of a grid are cut into: pieces take runs of them.
+BOX_SHARES = 1 << 20
 
 
 def _ranges(cuts):
@@ -93,8 +149,9 @@ def grid_boxes_piece(x, tau, dims, radii, w, progress=None):
     return _core.pair_count_grid_boxes(x, tau, dims, radii, w, progress)
 
 
-def grid_share_piece(x, tau, dims, radii, w, boxes, share, shares, progress=None):
-    return _core.pair_count_grid_share(x, tau, dims, radii, w, boxes, share, shares, progress)
+def grid_shares_piece(x, tau, dims, radii, w, boxes, first, end, shares, progress=None):
+    return _core.pair_count_grid_shares(x, tau, dims, radii, w, boxes, first, end, shares,
+                                        progress)
 
 
 def s_stat_piece(m, x, r, t, first, end, progress=None):
@@ -159,9 +216,10 @@ def _radius_blocks(radii, dims):
 
 
 def grid_plan(x, tau, dims, radii, w, parts):
-    """Small radii: the grid's boxes built once, then counted in shares of
-    about equal work. Otherwise parts of the lags, for grids of many cells
-    in blocks of the radii too. Each part's counts are merged as it ends."""
+    """Small radii: the grid's boxes built once, then counted in runs of
+    their shares. Otherwise parts of the lags, for grids of many cells in
+    blocks of the radii too. Pieces of one count shrink (tapered_bounds),
+    the longest first. Each part's counts are merged as it ends."""
     N, n, k = len(x), len(dims), len(radii)
 
     def finish(total):
@@ -191,7 +249,7 @@ def grid_plan(x, tau, dims, radii, w, parts):
         return _merged_into(total, counts)
 
     def by_lags(span):
-        cuts = equal_work_cuts(w, N, N, parts)
+        cuts = tapered_cuts(w, N, N, parts)
         pieces = [(grid_piece, (x, tau, dims, radii, w, a, b)) for a, b in _ranges(cuts)]
         return Stage(pieces, finish, span, merge)
 
@@ -199,8 +257,9 @@ def grid_plan(x, tau, dims, radii, w, parts):
         boxes = results[0]
         if boxes is None:
             return by_lags((0.05, 0.95))
-        pieces = [(grid_share_piece, (x, tau, dims, radii, w, boxes, share, parts))
-                  for share in range(parts)]
+        cuts = sorted(set(round(f * BOX_SHARES) for f in tapered_bounds(parts)))
+        pieces = [(grid_shares_piece, (x, tau, dims, radii, w, boxes, a, b, BOX_SHARES))
+                  for a, b in _ranges(cuts)]
         return Stage(pieces, finish, (0.05, 0.95), merge)
 
     return Stage([(grid_boxes_piece, (x, tau, dims, radii, w))], built, (0.0, 0.05))
@@ -285,7 +344,13 @@ def _neighbour_plan(call, piece, arguments, parts):
     their shares into it, in order, when the stage is done. A stage's
     parts are all under way at once (its shares together are at most the
     size of the state), so that no part waits for this thread to merge
-    another. The state's last two arrays are then the call's results."""
+    another. The state's last two arrays are then the call's results.
+    The core cuts its stages finer than its parts already (its queries in
+    4 ranges a part, and each query part checks the trees it reads), so
+    it is asked for one part per worker, not `parts` (PIECES_PER_WORKER a
+    worker): on 15 workers that halves the time of a call on 2 * 10^5
+    samples (python/bench/bench_workers.py divergence)."""
+    parts = max(1, parts // PIECES_PER_WORKER)
     stages, state = getattr(_core, call + "_split")(*arguments, parts)
     merge_share = getattr(_core, call + "_merge")
 

@@ -1,6 +1,6 @@
 // phasekit._core's grid shared among workers by boxes: the block of the
-// grid's boxes built once (pair_count_grid_boxes) and the far counts of one
-// share of it (pair_count_grid_share), which phasekit/_parts.py adds up and
+// grid's boxes built once (pair_count_grid_boxes) and the far counts of a
+// run of its shares (pair_count_grid_shares), which phasekit/_parts.py adds up and
 // finishes with pair_count_grid_finish. The block is a read-only byte
 // array: threads share it, a cluster sends it once; every share checks it
 // against its arguments before it reads it.
@@ -66,16 +66,17 @@ py::object pair_count_grid_boxes(const Vector& x, std::int32_t tau, const Vector
     return std::move(block);
 }
 
-// The far counts of share `share` of `shares` of the grid's boxes, laid
-// out as those of pair_count_grid_part.
-Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& dims,
-                             const Vector& radii, std::int32_t w, const Block& boxes,
-                             std::int32_t share, std::int32_t shares,
-                             const py::object& progress) {
+// The far counts of shares first ... end - 1 of `shares` of the grid's
+// boxes at once, laid out as those of pair_count_grid_part.
+Counts pair_count_grid_shares(const Vector& x, std::int32_t tau, const Vector& dims,
+                              const Vector& radii, std::int32_t w, const Block& boxes,
+                              std::int32_t first, std::int32_t end, std::int32_t shares,
+                              const py::object& progress) {
     const std::vector<std::int32_t> m = grid_dims(x, tau, dims, radii, w);
     require_vector(kCall, boxes, "boxes");
     require(kCall, domains::Range{1, domains::kNoHighest}, shares, "shares");
-    require(kCall, domains::Range{0, shares - 1}, share, "share");
+    require(kCall, domains::Range{0, shares - 1}, first, "first");
+    require(kCall, domains::Range{first + 1, shares}, end, "end");
     const Series series{x.data(), length_of(x)};
     const std::int32_t n = length_of(dims), k = length_of(radii);
     bool matches = false;
@@ -89,8 +90,8 @@ Counts pair_count_grid_share(const Vector& x, std::int32_t tau, const Vector& di
     Counts far(static_cast<py::ssize_t>(n) * k);
     std::int64_t* out = far.mutable_data();
     run_core(progress, [&] {
-        correlation_grid_far_counts_of_share(out, boxes.data(), series, tau, m.data(), n,
-                                             radii.data(), k, w, share, shares);
+        correlation_grid_far_counts_of_shares(out, boxes.data(), series, tau, m.data(), n,
+                                              radii.data(), k, w, first, end, shares);
     });
     return far;
 }
@@ -104,8 +105,8 @@ void register_corrsum(py::module_& m) {
     m.def("pair_count_grid_boxes", &pair_count_grid_boxes, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
           py::arg("w"), py::arg("progress"));
-    m.def("pair_count_grid_share", &pair_count_grid_share, py::arg("x").noconvert(),
+    m.def("pair_count_grid_shares", &pair_count_grid_shares, py::arg("x").noconvert(),
           py::arg("tau"), py::arg("dims").noconvert(), py::arg("radii").noconvert(),
-          py::arg("w"), py::arg("boxes").noconvert(), py::arg("share"), py::arg("shares"),
-          py::arg("progress"));
+          py::arg("w"), py::arg("boxes").noconvert(), py::arg("first"), py::arg("end"),
+          py::arg("shares"), py::arg("progress"));
 }

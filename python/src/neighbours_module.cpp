@@ -184,7 +184,11 @@ py::tuple part_binding(const char* function, const Vector& x, const NeighbourSpl
     const NeighbourPart part = checked_part(function, split, stage, part_index);
     const NeighbourState state =
         checked_state(function, split, order, axis, split_values, neighbours);
-    if (!neighbour_split_readable(split, part, state)) {
+    // The check reads whole searches: without the GIL, so that the parts
+    // of a stage check at once.
+    bool readable = false;
+    run_core(progress, [&] { readable = neighbour_split_readable(split, part, state); });
+    if (!readable) {
         refuse(function, "notItsState",
                "the state holds an index outside its search: not the state its stages merged.");
     }

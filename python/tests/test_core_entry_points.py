@@ -99,7 +99,8 @@ VALID = {
     "pair_count_grid_finish": dict(far=np.zeros(4, np.int64), N=300, tau=1,
                                    dims=np.array([1.0, 2.0]), k=2, w=1),
     "pair_count_grid_boxes": dict(GRID_SMALL, progress=None),
-    "pair_count_grid_share": dict(GRID_SMALL, boxes=BOXES, share=1, shares=3, progress=None),
+    "pair_count_grid_shares": dict(GRID_SMALL, boxes=BOXES, first=1, end=3, shares=3,
+                                   progress=None),
     "s_stat_part": dict(m=2, x=X, r=0.2, t=3, first=0, end=20, progress=None),
     "s_stat_finish": dict(far=np.zeros(6, np.int64), m=2, N=300, t=3),
     "s_stat_lagged_part": dict(m=2, x=X, r=0.2, tau=2, t=3, first=0, end=20, progress=None),
@@ -183,14 +184,16 @@ WRONG = [
     ("pair_count_grid_part", dict(radii=MATRIX), phasekit.ArgumentError, "notVector"),
     ("pair_count_grid_boxes", dict(x=MATRIX), phasekit.ArgumentError, "notVector"),
     ("pair_count_grid_boxes", dict(tau=-1), phasekit.ArgumentError, "outOfRange"),
-    ("pair_count_grid_share", dict(boxes=BOXES[:-8]), phasekit.ArgumentError, "notItsBoxes"),
-    ("pair_count_grid_share", dict(radii=np.array([0.001, 0.003])), phasekit.ArgumentError,
+    ("pair_count_grid_shares", dict(boxes=BOXES[:-8]), phasekit.ArgumentError, "notItsBoxes"),
+    ("pair_count_grid_shares", dict(radii=np.array([0.001, 0.003])), phasekit.ArgumentError,
      "notItsBoxes"),
-    ("pair_count_grid_share", dict(boxes=BOXES.reshape(-1, 8)), phasekit.ArgumentError,
+    ("pair_count_grid_shares", dict(boxes=BOXES.reshape(-1, 8)), phasekit.ArgumentError,
      "notVector"),
-    ("pair_count_grid_share", dict(share=3), phasekit.ArgumentError, "outOfRange"),
-    ("pair_count_grid_share", dict(shares=0), phasekit.ArgumentError, "outOfRange"),
-    ("pair_count_grid_share", dict(boxes=BOXES.astype(np.int8)), TypeError, None),
+    ("pair_count_grid_shares", dict(first=3), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_shares", dict(end=1), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_shares", dict(end=4), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_shares", dict(shares=0), phasekit.ArgumentError, "outOfRange"),
+    ("pair_count_grid_shares", dict(boxes=BOXES.astype(np.int8)), TypeError, None),
     ("s_stat_part", dict(end=-5), phasekit.ArgumentError, "notARange"),
     ("s_stat_part", dict(t=0), phasekit.ArgumentError, "outOfRange"),
     ("s_stat_lagged_part", dict(tau=-1), phasekit.ArgumentError, "outOfRange"),
@@ -350,7 +353,7 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
     if reason is not None:
         # Named by the entry point, or by the whole call whose checks it makes.
         call = entry
-        for suffix in ("_check", "_part", "_finish", "_row", "_boxes", "_share", "_split",
+        for suffix in ("_check", "_part", "_finish", "_row", "_boxes", "_shares", "_split",
                        "_merge"):
             call = call.removesuffix(suffix)
         assert caught.value.identifier in (f"phasekit:{entry}:{reason}",
@@ -368,7 +371,7 @@ def test_a_wrong_argument_raises_by_type_before_anything_is_read(entry, changed,
 # thousand calls in all. Each must return or raise TypeError, ValueError or
 # MemoryError; a crash ends the test run.
 PRIVATE = sorted(entry for entry in VALID if entry.endswith(
-    ("_part", "_finish", "_row", "_length", "_check", "_boxes", "_share", "_split",
+    ("_part", "_finish", "_row", "_length", "_check", "_boxes", "_shares", "_split",
      "_merge", "_counts")))
 
 

@@ -61,6 +61,27 @@ def bits(result):
     return np.asarray(result).tobytes()
 
 
+@pytest.fixture(autouse=True)
+def split_however_short(monkeypatch):
+    """The series here are short: every call is split all the same."""
+    monkeypatch.setattr(_parts, "GRID_PIECE_WORK", 1.0)
+    monkeypatch.setattr(_parts, "NEIGHBOUR_PART_POINTS", 1)
+
+
+def test_a_call_too_short_to_share_runs_whole_on_the_callers_thread(monkeypatch):
+    monkeypatch.undo()
+
+    def no_threads(*_):
+        raise AssertionError("a thread pool for a call of a few milliseconds")
+
+    monkeypatch.setattr(_parts.ThreadRunner, "run", no_threads)
+    x = LORENZ[:2000]
+    assert bits(phasekit.pair_count_grid(x, 3, [1, 2, 4], [0.05, 0.2], 5, workers=None)) == bits(
+        phasekit.pair_count_grid(x, 3, [1, 2, 4], [0.05, 0.2], 5))
+    assert bits(phasekit.lyapunov_divergence(x, 3, 4, 5, 20, workers=None)) == bits(
+        phasekit.lyapunov_divergence(x, 3, 4, 5, 20))
+
+
 @pytest.mark.parametrize("series", [LORENZ, RAGGED], ids=["lorenz", "nan and inf"])
 @pytest.mark.parametrize("name, call", CALLS, ids=[name for name, _ in CALLS])
 def test_every_number_of_workers_gives_the_bits_of_one(name, call, series):
@@ -126,14 +147,16 @@ def test_small_radii_share_one_block_of_boxes_and_refuse_another():
     radii = np.array([0.003, 0.001])
     boxes = _core.pair_count_grid_boxes(LORENZ, 3, dims, radii, 5, None)
     assert boxes is not None and not boxes.flags.writeable
-    total = sum(_core.pair_count_grid_share(LORENZ, 3, dims, radii, 5, boxes, share, 3, None)
-                for share in range(3))
+    # Runs of shares of any lengths add up to the grid.
+    total = sum(_core.pair_count_grid_shares(LORENZ, 3, dims, radii, 5, boxes, a, b, 7, None)
+                for a, b in ((0, 1), (1, 5), (5, 7)))
     assert bits(_core.pair_count_grid_finish(total, len(LORENZ), 3, dims, 2, 5)) == bits(
         phasekit.pair_count_grid(LORENZ, 3, dims, radii, 5))
     other = _core.pair_count_grid_boxes(LORENZ, 3, dims, np.array([0.001, 0.004]), 5, None)
     for block, share in ((other, 0), (boxes[:-8], 0), (boxes, 3)):
         with pytest.raises(phasekit.ArgumentError) as refused:
-            _core.pair_count_grid_share(LORENZ, 3, dims, radii, 5, block, share, 3, None)
+            _core.pair_count_grid_shares(LORENZ, 3, dims, radii, 5, block, share, share + 1, 3,
+                                         None)
         assert refused.value.identifier in ("phasekit:pair_count_grid:notItsBoxes",
                                             "phasekit:pair_count_grid:outOfRange")
     assert _core.pair_count_grid_boxes(LORENZ, 3, dims, np.array([0.3, 0.5]), 5, None) is None

@@ -139,6 +139,17 @@ TEST_P(BoxPaths, GiveTheCountsOfTheBulkScanAndTheDefinitionsCells) {
                                          radii.data(), nr, w, s, shares, shared.data(), {},
                                          GetParam());
         ASSERT_EQ(bulk, shared) << "iteration " << iteration << " in " << shares << " shares";
+        // In runs of shares of any lengths, as workers take pieces that shrink.
+        std::vector<std::int64_t> runs(boxed.size(), 0);
+        const std::int32_t fine = cuts.uniform(1, 3) == 1 ? 1 << 20 : cuts.uniform(1, 40);
+        for (std::int32_t from = 0; from < fine;) {
+            const std::int32_t to = cuts.uniform(0, 2) == 0 ? fine : cuts.uniform(from + 1, fine);
+            far_pair_counts_of_box_shares(block.data(), y.data(), N, tau, dims.data(), nd,
+                                          radii.data(), nr, w, from, to, fine, runs.data(), {},
+                                          GetParam());
+            from = to;
+        }
+        ASSERT_EQ(bulk, runs) << "iteration " << iteration << " in runs of " << fine << " shares";
         if (N > 200) continue;
         for (std::int32_t i = 0; i < nd; ++i)
             for (std::int32_t q = 0; q < nr; ++q)
@@ -352,7 +363,7 @@ TEST(BoxCounts, WideRadiiKeepTheBulkScan) {
 // each value occurs: a pair is near when its two values are at most r apart.
 TEST(BoxCounts, DimensionOneOfALongSeriesCountsFromTheValueCounts) {
     std::mt19937_64 rng(77);
-    const std::int32_t N = 300001;  // five pieces, the last one short: three merges
+    const std::int32_t N = 300001;  // negatives, both zeros and ties, sorted by digits
     std::vector<double> y(N);
     std::int64_t occurs[17] = {};
     for (double& v : y) {
@@ -373,6 +384,21 @@ TEST(BoxCounts, DimensionOneOfALongSeriesCountsFromTheValueCounts) {
         }
         EXPECT_EQ(far[q], static_cast<std::int64_t>(N) * (N - 1) / 2 - near) << "radius " << radii[q];
     }
+    // Against the lag scan: most values in [0.5, 1] (keys that share their
+    // high digits), a tenth of them negative over many exponents.
+    std::vector<double> wide(10000);
+    for (double& v : wide) {
+        const double u = static_cast<double>(rng() % 1000) / 999.0;
+        v = rng() % 10 != 0 ? 0.5 + 0.5 * u : -std::ldexp(u, static_cast<int>(rng() % 40) - 30);
+    }
+    const double small[] = {1e-9, 1e-4, 0.01};
+    std::int64_t boxed[3] = {}, bulk[3] = {};
+    far_pair_counts_by_boxes(wide.data(), 10000, 1, dims, 1, small, 3, 1, boxed);
+    PairCountScratch scratch;
+    far_pair_counts_using(CountingPath::portable, VectorColumns{wide.data(), 1, 1, 10000, 1}, dims,
+                          1, small, 3, 1, bulk, scratch);
+    release_pair_count_scratch(scratch);
+    for (int q = 0; q < 3; ++q) EXPECT_EQ(bulk[q], boxed[q]) << "radius " << small[q];
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
