@@ -26,6 +26,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_C_FLAGS_INIT "-march=x86-64 -mtune=generic")
 set(CMAKE_CXX_FLAGS_INIT "-march=x86-64 -mtune=generic")
+# Windows guarantees the stack only 16-byte alignment, and GCC does not
+# realign it under SEH unwinding, so a 32- or 64-byte vector spilled to the
+# stack may sit at any 16-byte boundary: the assembler writes every aligned
+# vector move as an unaligned one (binutils 2.38 or later), and the macro
+# tells the core so, which lets it dispatch to the 512-bit path. Options,
+# not flags of the cache, so that a tree configured before takes them too
+# (tests/win64/check_vector_moves.sh checks the plug-ins' code).
+add_compile_options(-Wa,-muse-unaligned-vector-move -DPHASEKIT_UNALIGNED_VECTOR_MOVES)
 # libgcc, libstdc++ and (posix thread model) libwinpthread linked in, so a
 # plug-in imports nothing but the host's DLLs and Windows system DLLs.
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")

@@ -25,7 +25,7 @@ case $purpose in
     dist) packages="$build $octave_build $windows $python_build" ;;
     python) packages="g++ $python_build python3-matplotlib python3-tqdm python3-scipy" ;;
     test) packages="$build $octave_build $plots $windows wine64
-                    libgtest-dev libgmock-dev libbenchmark-dev
+                    libgtest-dev googletest libgmock-dev libbenchmark-dev
                     clang libclang-rt-14-dev valgrind
                     $python_build $python_test octave-parallel" ;;
     *) echo "usage: install-deps.sh demo|dist|python|test [LOG]" >&2; exit 2 ;;

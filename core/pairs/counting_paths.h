@@ -10,9 +10,11 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define PHASEKIT_X86_DISPATCH 1
-// The 512-bit path is left out of Windows builds: there the stack is only
-// 16-byte aligned and GCC does not realign it for spilled 64-byte vectors.
-#if !defined(_WIN32)
+// On Windows the stack is only 16-byte aligned and GCC does not realign it
+// for spilled 64-byte vectors, so the 512-bit path is built there only where
+// the assembler turns every aligned vector move into an unaligned one
+// (PHASEKIT_UNALIGNED_VECTOR_MOVES: cmake/toolchain-mingw64.cmake).
+#if !defined(_WIN32) || defined(PHASEKIT_UNALIGNED_VECTOR_MOVES)
 #define PHASEKIT_AVX512_DISPATCH 1
 #endif
 #endif

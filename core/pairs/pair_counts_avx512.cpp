@@ -11,6 +11,10 @@
 // GCC 12 takes the self-initialised _mm512_undefined_* of its own
 // intrinsics for uninitialised values once they are inlined deep enough.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// GCC for Windows warns that a 512-bit vector return changes the ABI; every
+// function here that takes or returns a vector is inlined, so none crosses
+// a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 #include <immintrin.h>
 
 #include "pairs/constant_dispatch.h"

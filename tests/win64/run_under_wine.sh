@@ -4,7 +4,9 @@
 #      only libmx.dll, libmex.dll and Windows system DLLs;
 #   2. the Windows cos, pow and log are within 1 ulp (win64_libm_accuracy,
 #      on 1/LIBM_DIVISOR of its sample; 1 is the full sample);
-#   3. the driver calls every plug-in on the case table (win64_driver).
+#   3. the driver calls every plug-in on the case table (win64_driver);
+#   4. the counting paths of the Windows core against its portable loops
+#      (win64_counting_paths_test), every wide path the processor has run.
 # usage: run_under_wine.sh WINE OBJDUMP BIN_DIR PLUGIN_DIR CASE_TABLE PREFIX LIBM_DIVISOR NAME...
 # The summary is also written to wine_report.txt beside PREFIX.
 #
@@ -90,5 +92,31 @@ run() {
     { cat "$logs/wineboot.log"; echo "FAIL wineboot"; exit 1; }
 run "$bin/win64_libm_accuracy.exe" "$libm_divisor"
 run "$bin/win64_driver.exe" "$(to_windows "$plugins")" "$(to_windows "$cases")" "$@"
+
+# The counting paths' randomized comparisons in the Windows build of the
+# core. A path this processor has must run there, not be skipped: wine
+# passes the processor's features through.
+log=$logs/win64_counting_paths_test.log
+"$wine" "$bin/win64_counting_paths_test.exe" > "$log.crlf" 2>&1
+code=$?
+tr -d '\r' < "$log.crlf" > "$log"
+summary=$(grep -E '^\[  (PASSED|FAILED)  \] [0-9]+ test' "$log" | tr '\n' ' ')
+skipped=$(sed -n 's/^\[  SKIPPED \] \(Wide[^ ]*\).*/\1/p' "$log" | sort -u | tr '\n' ' ')
+echo "counting paths against the portable loops: $summary${skipped:+(skipped: $skipped)}" |
+    tee -a "$report"
+if [ $code -ne 0 ]; then
+    grep -E '^\[  FAILED  \]|Failure|Expected|Which is' "$log" | head -20
+    echo "FAIL win64_counting_paths_test.exe exited with $code"; status=1
+fi
+for feature in avx2 avx512; do
+    flags=$feature
+    [ $feature = avx512 ] && flags="avx512f avx512bw"
+    has=yes
+    for flag in $flags; do grep -qw "$flag" /proc/cpuinfo || has=no; done
+    if [ $has = yes ] && printf '%s' "$skipped" | grep -q "/$feature "; then
+        echo "FAIL the $feature path was skipped on a processor that has it" | tee -a "$report"
+        status=1
+    fi
+done
 [ $status -eq 0 ] || echo "FAILED" >> "$report"
 exit $status
