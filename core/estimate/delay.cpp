@@ -103,7 +103,7 @@ bool delay_estimator(Context& context) {
     double* lags = record_matrix(record, "lags", largest + 1, 1, true);
     for (std::int32_t k = 0; k <= largest; ++k) lags[k] = k;
     double* information = record_matrix(record, "information", largest + 1, 1);
-    const SeriesScreen screen = screen_series(x);
+    const ScreenWithoutLattice screen = screen_without_lattice(x);
     const StageLine stage = begin_stage(context.call, "mutual information, lags 0-%d", largest);
     const DelayReading reading = read_delay(information, x, largest, bins, screen);
     end_stage(stage);

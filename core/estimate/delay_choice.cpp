@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/libm.h"
+#include "common/ordered_keys.h"
 #include "common/workspace.h"
 #include "mutual_info/average_mutual_information.h"
 #include "mutual_info/histogram_bins.h"
@@ -23,22 +24,25 @@ std::int32_t default_delay_bins(std::int32_t N) {
 namespace {
 
 // The bin of each sample, as average_mutual_information bins it: the
-// smallest k with v <= e_k, B - 1 when none.
-void fill_bins(std::int32_t* bins, Series x, std::int32_t B) {
+// smallest k with v <= e_k, B - 1 when none. "v <= e_k" is false below
+// some k and true from there on (histogram_bins.h), so from any first
+// guess the edges themselves lead to it: down while v <= e_{k-1}, then up
+// while not v <= e_k. The guess, from the equal widths, is off by a bin at
+// most where the edges are numbers.
+template <class Bin>
+void fill_bins(Bin* bins, Series x, std::int32_t B) {
     double* edges = static_cast<double*>(work_malloc(sizeof(double) * static_cast<std::size_t>(B)));
     fill_bin_edges(edges, x.data, x.length, B);
+    const double first = edges[0];
+    const double per_bin = B > 1 ? (B - 1) / (edges[B - 1] - edges[0]) : 0.0;
+    const double top = B - 1;
     for (std::int32_t i = 0; i < x.length; ++i) {
-        std::int32_t lo = 0;
-        std::int32_t hi = B - 1;
-        while (lo < hi) {
-            const std::int32_t mid = lo + (hi - lo) / 2;
-            if (x.data[i] <= edges[mid]) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        bins[i] = lo;
+        const double v = x.data[i];
+        const double guess = (v - first) * per_bin + 1.0;
+        std::int32_t k = !(guess >= 0.0) ? 0 : guess >= top ? B - 1 : static_cast<std::int32_t>(guess);
+        while (k > 0 && v <= edges[k - 1]) --k;
+        while (k < B - 1 && !(v <= edges[k])) ++k;
+        bins[i] = static_cast<Bin>(k);
     }
     work_free(edges);
 }
@@ -52,37 +56,81 @@ std::int64_t common_divisor(std::int64_t a, std::int64_t b) {
     return a;
 }
 
-// The plug-in information, in bits, of the pairs (bins[i], bins[(a i + c) mod N]):
-// each occupied cell in code order, the cells counted directly where there
-// are no more of them than pairs, else by sorting the pair codes.
-double scrambled_pairing_information(const std::int32_t* bins, const std::int64_t* marginal,
-                                     std::int64_t* codes, std::int32_t N, std::int32_t B,
-                                     std::int64_t a, std::int64_t c) {
+// Scrambled pairing p: sample i against sample (a i + c) mod N.
+struct Pairing {
+    std::int64_t a;
+    std::int64_t c;
+};
+
+Pairing scrambled_pairing(std::int32_t p, std::int32_t N) {
+    static constexpr double kScramble[2] = {0.6180339887498949, 0.41421356237309503};
+    std::int64_t a = static_cast<std::int64_t>(static_cast<double>(N) * kScramble[p % 2]) + p;
+    while (common_divisor(a, N) != 1) ++a;
+    if (a % N == 0) a = 1;
+    return {a, (7919 * static_cast<std::int64_t>(p)) % N};
+}
+
+// The plug-in information, in bits, of a table of cell counts over N
+// pairs: each occupied cell in code order (code = a B + b).
+double cell_information(const std::int64_t* counts, const std::int64_t* marginal, std::int32_t N,
+                        std::int32_t B) {
+    const double n = static_cast<double>(N);
+    const std::int64_t cells = static_cast<std::int64_t>(B) * B;
+    double information = 0.0;
+    for (std::int64_t code = 0; code < cells; ++code) {
+        if (counts[code] == 0) continue;
+        const double joint = static_cast<double>(counts[code]) / n;
+        const double pa = static_cast<double>(marginal[code / B]) / n;
+        const double pb = static_cast<double>(marginal[code % B]) / n;
+        information += (libm_log(joint / (pa * pb)) / libm_log(2.0)) * joint;
+    }
+    return information;
+}
+
+// The cells of `group` pairings from `first` on counted in one pass over
+// the samples, pairing p's table at tables + (p - first) B^2. The partner
+// of sample i steps by a mod N, so no division is taken per pair.
+template <class Bin>
+void count_pairings(std::int64_t* tables, const Bin* bins, std::int32_t N, std::int32_t B,
+                    std::int32_t first, std::int32_t group) {
+    const std::int64_t cells = static_cast<std::int64_t>(B) * B;
+    std::int64_t step[kFloorPairings];
+    std::int64_t partner[kFloorPairings];
+    for (std::int32_t g = 0; g < group; ++g) {
+        const Pairing pairing = scrambled_pairing(first + g, N);
+        step[g] = pairing.a % N;
+        partner[g] = pairing.c;
+    }
+    for (std::int64_t code = 0; code < group * cells; ++code) tables[code] = 0;
+    for (std::int32_t i = 0; i < N; ++i) {
+        const std::int64_t row = static_cast<std::int64_t>(bins[i]) * B;
+        for (std::int32_t g = 0; g < group; ++g) {
+            ++tables[g * cells + row + bins[partner[g]]];
+            partner[g] += step[g];
+            if (partner[g] >= N) partner[g] -= N;
+        }
+    }
+}
+
+// Pairing p's information where its cells outnumber the pairs: the pair
+// codes sorted (by radix: integers, so any sort gives this order), each run
+// of one code a cell, in code order. `spare`: N more codes.
+template <class Bin>
+double sorted_pairing_information(const Bin* bins, const std::int64_t* marginal,
+                                  std::int64_t* codes, std::int64_t* spare, std::int32_t N,
+                                  std::int32_t B, std::int32_t p) {
+    const Pairing pairing = scrambled_pairing(p, N);
+    const std::int64_t step = pairing.a % N;
+    std::int64_t j = pairing.c;
+    for (std::int32_t i = 0; i < N; ++i) {
+        codes[i] = static_cast<std::int64_t>(bins[i]) * B + bins[j];
+        j += step;
+        if (j >= N) j -= N;
+    }
+    radix_sort_by_key(codes, spare, N,
+                      [](std::int64_t code) { return static_cast<std::uint64_t>(code); });
     const double n = static_cast<double>(N);
     double information = 0.0;
-    const std::int64_t cells = static_cast<std::int64_t>(B) * B;
-    if (cells <= N) {
-        // The count of each cell, in the block of the codes: the occupied
-        // cells in code order, as the sort below meets them, in linear time.
-        for (std::int64_t code = 0; code < cells; ++code) codes[code] = 0;
-        for (std::int64_t i = 0; i < N; ++i) {
-            const std::int64_t j = (a * i + c) % N;
-            ++codes[static_cast<std::int64_t>(bins[i]) * B + bins[j]];
-        }
-        for (std::int64_t code = 0; code < cells; ++code) {
-            if (codes[code] == 0) continue;
-            const double joint = static_cast<double>(codes[code]) / n;
-            const double pa = static_cast<double>(marginal[code / B]) / n;
-            const double pb = static_cast<double>(marginal[code % B]) / n;
-            information += (libm_log(joint / (pa * pb)) / libm_log(2.0)) * joint;
-        }
-        return information;
-    }
-    for (std::int64_t i = 0; i < N; ++i) {
-        const std::int64_t j = (a * i + c) % N;
-        codes[i] = static_cast<std::int64_t>(bins[i]) * B + bins[j];
-    }
-    std::sort(codes, codes + N);
     for (std::int32_t start = 0; start < N;) {
         std::int32_t end = start + 1;
         while (end < N && codes[end] == codes[start]) ++end;
@@ -97,11 +145,16 @@ double scrambled_pairing_information(const std::int32_t* bins, const std::int64_
 
 }  // namespace
 
-InformationFloor information_floor(Series x, std::int32_t B) {
+namespace {
+
+// information_floor with the bins of the samples as `Bin`: bytes where B
+// allows, so that the partners' bins, read in scrambled order, stay in
+// the cache.
+template <class Bin>
+InformationFloor floor_of_bins(Series x, std::int32_t B) {
     InformationFloor floor{0.0, 0.0, 0};
     const std::int32_t N = x.length;
-    if (N < 1 || B < 1) return floor;
-    std::int32_t* bins = static_cast<std::int32_t*>(work_malloc(sizeof(std::int32_t) * static_cast<std::size_t>(N)));
+    Bin* bins = static_cast<Bin*>(work_malloc(sizeof(Bin) * static_cast<std::size_t>(N)));
     std::int64_t* marginal = static_cast<std::int64_t*>(work_calloc(static_cast<std::size_t>(B), sizeof(std::int64_t)));
     fill_bins(bins, x, B);
     for (std::int32_t i = 0; i < N; ++i) ++marginal[bins[i]];
@@ -112,16 +165,30 @@ InformationFloor information_floor(Series x, std::int32_t B) {
     floor.spread = std::sqrt(2.0) * freedom / scale;
 
     std::int64_t* codes = static_cast<std::int64_t*>(work_malloc(sizeof(std::int64_t) * static_cast<std::size_t>(N)));
-    static constexpr double kScramble[2] = {0.6180339887498949, 0.41421356237309503};
     double scrambled = 0.0;
-    // A sort of N codes a pairing: the host may look in between them.
+    // A pass over the pairs of one group of pairings: the host may look in
+    // between them.
     PollPacer pacer(0.0);
-    for (std::int32_t p = 0; p < kFloorPairings; ++p) {
-        std::int64_t a = static_cast<std::int64_t>(static_cast<double>(N) * kScramble[p % 2]) + p;
-        while (common_divisor(a, N) != 1) ++a;
-        const std::int64_t c = (7919 * static_cast<std::int64_t>(p)) % N;
-        scrambled += scrambled_pairing_information(bins, marginal, codes, N, B, a % N == 0 ? 1 : a, c);
-        pacer.advance(32.0 * static_cast<double>(N));
+    const std::int64_t cells = static_cast<std::int64_t>(B) * B;
+    if (cells <= N) {
+        // As many tables of cells as the block of codes holds count at once.
+        const std::int64_t fit = N / cells;
+        const std::int32_t group = fit < kFloorPairings ? static_cast<std::int32_t>(fit) : kFloorPairings;
+        for (std::int32_t first = 0; first < kFloorPairings; first += group) {
+            const std::int32_t here = kFloorPairings - first < group ? kFloorPairings - first : group;
+            count_pairings(codes, bins, N, B, first, here);
+            for (std::int32_t g = 0; g < here; ++g) {
+                scrambled += cell_information(codes + g * cells, marginal, N, B);
+            }
+            pacer.advance(8.0 * here * static_cast<double>(N));
+        }
+    } else {
+        std::int64_t* spare = static_cast<std::int64_t*>(work_malloc(sizeof(std::int64_t) * static_cast<std::size_t>(N)));
+        for (std::int32_t p = 0; p < kFloorPairings; ++p) {
+            scrambled += sorted_pairing_information(bins, marginal, codes, spare, N, B, p);
+            pacer.advance(32.0 * static_cast<double>(N));
+        }
+        work_free(spare);
     }
     scrambled = scrambled / static_cast<double>(kFloorPairings);
     if (scrambled > floor.level) floor.level = scrambled;
@@ -129,6 +196,13 @@ InformationFloor information_floor(Series x, std::int32_t B) {
     work_free(marginal);
     work_free(bins);
     return floor;
+}
+
+}  // namespace
+
+InformationFloor information_floor(Series x, std::int32_t B) {
+    if (x.length < 1 || B < 1) return InformationFloor{0.0, 0.0, 0};
+    return B <= 256 ? floor_of_bins<std::uint8_t>(x, B) : floor_of_bins<std::int32_t>(x, B);
 }
 
 std::int32_t autocorrelation_fall_lag(Series x, std::int32_t L, ProgressSpan span) {
@@ -143,15 +217,30 @@ std::int32_t autocorrelation_fall_lag(Series x, std::int32_t L, ProgressSpan spa
         total += d * d;
     }
     if (!(total > 0.0)) return 0;
-        const std::int32_t last = L < N - 1 ? L : N - 1;
+    const std::int32_t last = L < N - 1 ? L : N - 1;
     PollPacer pacer(static_cast<double>(N) * static_cast<double>(last > 0 ? last : 1), span);
-    for (std::int32_t k = 1; k <= last; ++k) {
-        double lagged = 0.0;
-        for (std::int32_t i = 0; i + k < N; ++i) {
-            lagged += (x.data[i] - mean) * (x.data[i + k] - mean);
+    // kLagsAtOnce lags in one pass: their sums, each in index order, wait
+    // on no one another. The pairs all of them have come first, then the
+    // rest of each lag's.
+    constexpr std::int32_t kLagsAtOnce = 4;
+    for (std::int32_t k = 1; k <= last; k += kLagsAtOnce) {
+        double lagged[kLagsAtOnce] = {};
+        const std::int32_t shared = N - (k + kLagsAtOnce - 1) > 0 ? N - (k + kLagsAtOnce - 1) : 0;
+        for (std::int32_t i = 0; i < shared; ++i) {
+            const double d = x.data[i] - mean;
+            for (std::int32_t g = 0; g < kLagsAtOnce; ++g) {
+                lagged[g] += d * (x.data[i + k + g] - mean);
+            }
         }
-        if (lagged / total <= kInverseE) return k;
-        pacer.advance(static_cast<double>(N - k));
+        for (std::int32_t g = 0; g < kLagsAtOnce; ++g) {
+            for (std::int32_t i = shared; i + k + g < N; ++i) {
+                lagged[g] += (x.data[i] - mean) * (x.data[i + k + g] - mean);
+            }
+        }
+        for (std::int32_t g = 0; g < kLagsAtOnce && k + g <= last; ++g) {
+            if (lagged[g] / total <= kInverseE) return k + g;
+        }
+        pacer.advance(kLagsAtOnce * static_cast<double>(N - k));
     }
     return 0;
 }
@@ -179,7 +268,7 @@ DelayChoice choose_delay(const double* information, std::int32_t L, InformationF
 }
 
 DelayReading read_delay(double* information, Series x, std::int32_t L, std::int32_t bins,
-                        const SeriesScreen& screen) {
+                        const OutlierScreen& screen) {
     DelayReading reading{};
     reading.bins = bins > 0 ? bins : default_delay_bins(x.length);
     reading.outliers_held = screen.outlying;

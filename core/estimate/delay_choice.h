@@ -46,7 +46,8 @@ InformationFloor information_floor(Series x, std::int32_t B);
 //     r(k) = sum_{i < N-k} (x_i - m)(x_{i+k} - m) / sum_i (x_i - m)^2,
 // m the mean, each sum in index order, is 1/e or below (a negative r
 // counts: a map's r(1) may be); 0 when none is, or x is constant. The lags
-// are taken one at a time, so the work ends at the lag found.
+// are taken four at a time, so the work ends within three lags of the one
+// found.
 std::int32_t autocorrelation_fall_lag(Series x, std::int32_t L, ProgressSpan span = {});
 
 enum class DelayBasis : std::int32_t {
@@ -83,6 +84,6 @@ struct DelayReading {
 // screen found a few outliers, on x with them held at the bulk
 // (hold_outliers_at_bulk), whose floor and autocorrelation are read too.
 DelayReading read_delay(double* information, Series x, std::int32_t L, std::int32_t bins,
-                        const SeriesScreen& screen);
+                        const OutlierScreen& screen);
 
 }  // namespace phasekit::estimate

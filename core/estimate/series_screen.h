@@ -32,11 +32,10 @@ inline constexpr double kFewOutliers = 0.01;
 // levels over their range (8-bit data or coarser).
 inline constexpr double kCoarseLevels = 256.0;
 
-struct SeriesScreen {
-    double drift_index;  // NaN with fewer than kDriftSegments samples
-    bool drifting;       // drift_index > kDriftLimit
-
-    double median;
+// What the outliers are: from the median and the median absolute
+// deviation, each an order statistic of x found by selection.
+struct OutlierScreen {
+    double median;       // +0 when zero, whichever the zeros of x
     double robust_unit;  // kRobustUnit * median absolute deviation; 0 when
                          // half the samples or more share one value
     std::int32_t outlier_count;
@@ -46,22 +45,40 @@ struct SeriesScreen {
     bool heavy_tailed;  // more than that
     double bulk_low;    // the extremes of the samples that are not outliers
     double bulk_high;
+};
 
+// Everything but the lattice: what needs no order of the values beyond
+// the selections of the outliers.
+struct ScreenWithoutLattice : OutlierScreen {
+    double drift_index;  // NaN with fewer than kDriftSegments samples
+    bool drifting;       // drift_index > kDriftLimit
+    bool straight_line;  // every second difference within 1e-9 of the range
+};
+
+struct SeriesScreen : ScreenWithoutLattice {
     std::int32_t distinct_values;
     double quantum;  // smallest gap between two distinct values (0: constant)
     double levels;   // range / quantum + 1 (1: constant)
     bool coarse;     // levels <= kCoarseLevels
-
-    bool straight_line;  // every second difference within 1e-9 of the range
 };
 
-// Reads x once for the drift and the line, and sorts one working copy for
-// the median, the deviations and the lattice. x must be finite.
+// The median of x and the median of |x - median| (for an even N, the mean
+// of the two middle values, (a + b) / 2), each found by a radix selection
+// on the keys of common/ordered_keys.h, then the outliers in one pass.
+// x must be finite.
+OutlierScreen screen_outliers(Series x);
+
+// screen_outliers, then the drift, the range and the line in a pass each.
+// x must be finite.
+ScreenWithoutLattice screen_without_lattice(Series x);
+
+// screen_without_lattice and the lattice, from the keys of the values
+// sorted (common/ordered_keys.h). x must be finite.
 SeriesScreen screen_series(Series x);
 
 // x with each outlier of `screen` held at the nearer extreme of the bulk,
 // into out[0 ... N): the histogram of the mutual information then spans
 // the bulk, not the outliers. Other samples are copied as they are.
-void hold_outliers_at_bulk(double* out, Series x, const SeriesScreen& screen);
+void hold_outliers_at_bulk(double* out, Series x, const OutlierScreen& screen);
 
 }  // namespace phasekit::estimate

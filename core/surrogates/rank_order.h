@@ -7,26 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/ordered_keys.h"
+
 namespace phasekit {
 
-// A value's key and its index. The key: the value's bits, those of a
-// negative value all flipped and of the others the sign set, -0 taken as
-// +0 (x + 0.0 is x but for -0, which it makes +0).
+// A value's key (ordered_key: -0 taken as +0) and its index.
 struct RankKey {
     std::uint64_t key;
     std::int32_t index;
 };
 
-inline std::uint64_t rank_key(double value) {
-    std::uint64_t bits;
-    const double zero_unsigned = value + 0.0;
-    std::memcpy(&bits, &zero_unsigned, sizeof bits);
-    // All ones for a negative value, else the sign bit alone (no branch:
-    // the signs of a series are not predictable).
-    const std::uint64_t flip =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(bits) >> 63) | (std::uint64_t{1} << 63);
-    return bits ^ flip;
-}
+inline std::uint64_t rank_key(double value) { return ordered_key(value); }
 
 inline bool rank_before(const RankKey& a, const RankKey& b) {
     return a.key < b.key || (a.key == b.key && a.index < b.index);

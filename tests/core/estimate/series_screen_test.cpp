@@ -109,6 +109,86 @@ TEST(SeriesScreen, RobustUnitIsTheMedianAbsoluteDeviation) {
     }
 }
 
+// The order statistics the screen reads (median, median absolute
+// deviation, the lattice) by selection and radix sort on keys, against the
+// same read from a comparison sort here, on series of every kind of order:
+// ties, zeros of both signs, values that share all but their last bits
+// (every digit of the selection read), middle ranks in far-apart digits,
+// subnormal to huge magnitudes. A zero median is +0 either way.
+TEST(SeriesScreen, OrderStatisticsAreThoseOfTheComparisonSort) {
+    std::uint64_t state = 11;
+    const auto draw = [&state]() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return state >> 11;  // 53 bits
+    };
+    struct Kind {
+        const char* what;
+        double (*value)(std::uint64_t r, std::size_t i, std::size_t n);
+    };
+    const Kind kinds[] = {
+        {"both signs", [](std::uint64_t r, std::size_t, std::size_t) {
+             return (static_cast<double>(r) * 0x1p-53 - 0.5) * 100.0;
+         }},
+        {"twenty tied values",
+         [](std::uint64_t r, std::size_t, std::size_t) { return static_cast<double>(r % 20) / 4.0 - 2.0; }},
+        {"zeros of both signs among few values", [](std::uint64_t r, std::size_t, std::size_t) {
+             const double few[] = {-0.0, 0.0, 1.0, -1.0, 0.5, -0.0, 0.0};
+             return few[r % 7];
+         }},
+        {"mostly zeros of both signs", [](std::uint64_t r, std::size_t, std::size_t) {
+             return r % 10 == 0 ? 3.0 : r % 2 == 0 ? -0.0 : 0.0;
+         }},
+        {"8-bit levels of a sine", [](std::uint64_t, std::size_t i, std::size_t) {
+             return std::round(std::sin(0.37 * static_cast<double>(i)) * 127.5) / 127.5;
+         }},
+        {"neighbours of one in the last bits", [](std::uint64_t r, std::size_t, std::size_t) {
+             return 1.0 + static_cast<double>(r % 300) * 0x1p-52;
+         }},
+        {"two halves far apart", [](std::uint64_t r, std::size_t i, std::size_t n) {
+             return (2 * i < n ? -1e10 : 1e-10) * (1.0 + static_cast<double>(r % 5) * 0x1p-40);
+         }},
+        {"subnormal to huge", [](std::uint64_t r, std::size_t, std::size_t) {
+             const int exponent = static_cast<int>(r % 2000) - 1074;
+             return std::ldexp(r % 3 == 0 ? -1.0 : 1.0, exponent);
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        for (std::size_t n : {1u, 2u, 3u, 64u, 65u, 66u, 1000u, 1001u, 4096u}) {
+            std::vector<double> x(n);
+            for (std::size_t i = 0; i < n; ++i) x[i] = kind.value(draw(), i, n);
+            const std::vector<double> kept = x;
+            const SeriesScreen screen = screen_series(of(x));
+            EXPECT_EQ(x, kept);
+
+            std::vector<double> sorted = x;
+            std::sort(sorted.begin(), sorted.end());
+            const std::size_t half = n / 2;
+            const double median = (n % 2 == 1 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2.0) + 0.0;
+            std::vector<double> deviations(n);
+            for (std::size_t i = 0; i < n; ++i) deviations[i] = std::fabs(x[i] - median);
+            std::sort(deviations.begin(), deviations.end());
+            const double deviation =
+                n % 2 == 1 ? deviations[half] : (deviations[half - 1] + deviations[half]) / 2.0;
+            std::int32_t distinct = 1;
+            double quantum = 0.0;
+            for (std::size_t i = 1; i < n; ++i) {
+                const double gap = sorted[i] - sorted[i - 1];
+                if (gap > 0.0) ++distinct;
+                if (gap > 0.0 && (quantum == 0.0 || gap < quantum)) quantum = gap;
+            }
+            const double levels = quantum > 0.0 ? (sorted[n - 1] - sorted[0]) / quantum + 1.0 : 1.0;
+
+            EXPECT_EQ(bits_of(screen.median), bits_of(median)) << kind.what << ", n " << n;
+            EXPECT_EQ(bits_of(screen.robust_unit), bits_of(kRobustUnit * deviation))
+                << kind.what << ", n " << n;
+            EXPECT_EQ(screen.distinct_values, distinct) << kind.what << ", n " << n;
+            EXPECT_EQ(bits_of(screen.quantum), bits_of(quantum)) << kind.what << ", n " << n;
+            EXPECT_EQ(bits_of(screen.levels), bits_of(levels)) << kind.what << ", n " << n;
+        }
+    }
+    EXPECT_EQ(work_blocks_outstanding(), 0u);
+}
+
 TEST(SeriesScreen, FindsTheLatticeOfQuantisedValues) {
     const SeriesScreen few = screen_series(of({0.0, 0.5, 0.5, 1.5, 1.0}));
     EXPECT_EQ(few.distinct_values, 4);
