@@ -309,7 +309,7 @@ bool read_plugin_list(const std::string& path, std::vector<PluginEntry>* list,
 }
 
 Matrix matrix_of(const mxArray* array) {
-    Matrix m{true, standin::rows_of(array), standin::columns_of(array), {}};
+    Matrix m{true, standin::rows_of(array), standin::columns_of(array), {}, false, {}};
     if (mxGetClassID(array) != mxSTRUCT_CLASS) {
         m.values = standin::values_of(array);
         return m;
