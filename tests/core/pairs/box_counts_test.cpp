@@ -402,6 +402,38 @@ TEST(BoxCounts, DimensionOneOfALongSeriesCountsFromTheValueCounts) {
     EXPECT_EQ(0u, work_blocks_outstanding());
 }
 
+// The sort of dimension one skips a pass of its digits only where every key
+// shares the digit. Here most keys share their high digit (1/128 and 1, of
+// one range of exponents) but a fifth (32) do not, and by their lower digits
+// alone 32 would sort between 1/128 and 1.
+TEST(BoxCounts, DimensionOneSortsKeysThatMostlyShareTheirHighDigit) {
+    std::mt19937_64 rng(78);
+    const std::int32_t N = 100001;
+    const double levels[] = {1.0 / 128, 1.0, 32.0};
+    std::vector<double> y(N);
+    std::int64_t occurs[3] = {};
+    for (double& v : y) {
+        const int draw = static_cast<int>(rng() % 10);
+        const int k = draw < 4 ? 0 : draw < 8 ? 1 : 2;
+        ++occurs[k];
+        v = levels[k];
+    }
+    const std::int32_t dims[] = {1};
+    const double radii[] = {0.5, 1.0, 40.0};
+    std::int64_t far[3] = {};
+    far_pair_counts_by_boxes(y.data(), N, 1, dims, 1, radii, 3, 1, far);
+    for (int q = 0; q < 3; ++q) {
+        std::int64_t near = 0;
+        for (int i = 0; i < 3; ++i) {
+            near += occurs[i] * (occurs[i] - 1) / 2;
+            for (int j = i + 1; j < 3; ++j)
+                if (levels[j] - levels[i] <= radii[q]) near += occurs[i] * occurs[j];
+        }
+        EXPECT_EQ(far[q], static_cast<std::int64_t>(N) * (N - 1) / 2 - near) << "radius " << radii[q];
+    }
+    EXPECT_EQ(0u, work_blocks_outstanding());
+}
+
 // A block whose offsets are sound but whose members are out of order in
 // their box is refused: a share steps through each box's members as if
 // they ascend, and would read past the runs it bounds. One box (radius
