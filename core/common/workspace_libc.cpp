@@ -21,23 +21,20 @@ void* remember(void* block) {
     return block;
 }
 
-struct PollHandlerSlot {
-    PollHandler handler = nullptr;
+// A handler installed for the calling thread, with its context.
+template <class Handler>
+struct HandlerSlot {
+    Handler handler = nullptr;
     void* context = nullptr;
 };
 
-PollHandlerSlot& poll_handler() {
-    thread_local PollHandlerSlot slot;
+HandlerSlot<PollHandler>& poll_handler() {
+    thread_local HandlerSlot<PollHandler> slot;
     return slot;
 }
 
-struct PrintHandlerSlot {
-    PrintHandler handler = nullptr;
-    void* context = nullptr;
-};
-
-PrintHandlerSlot& print_handler() {
-    thread_local PrintHandlerSlot slot;
+HandlerSlot<PrintHandler>& print_handler() {
+    thread_local HandlerSlot<PrintHandler> slot;
     return slot;
 }
 
@@ -70,23 +67,23 @@ void work_fail(const char* message, Failure reason) {
 }
 
 void work_poll(double progress) {
-    const PollHandlerSlot& slot = poll_handler();
+    const HandlerSlot<PollHandler>& slot = poll_handler();
     if (slot.handler == nullptr || !slot.handler(slot.context, progress)) return;
     release_held_blocks();
     throw CallInterrupted{};
 }
 
 void set_poll_handler(PollHandler handler, void* context) {
-    poll_handler() = PollHandlerSlot{handler, handler == nullptr ? nullptr : context};
+    poll_handler() = HandlerSlot<PollHandler>{handler, handler == nullptr ? nullptr : context};
 }
 
 void work_print(const char* text) {
-    const PrintHandlerSlot& slot = print_handler();
+    const HandlerSlot<PrintHandler>& slot = print_handler();
     if (slot.handler != nullptr) slot.handler(slot.context, text);
 }
 
 void set_print_handler(PrintHandler handler, void* context) {
-    print_handler() = PrintHandlerSlot{handler, handler == nullptr ? nullptr : context};
+    print_handler() = HandlerSlot<PrintHandler>{handler, handler == nullptr ? nullptr : context};
 }
 
 double work_memory_available() { return system_memory_available(); }
